@@ -1,0 +1,4 @@
+// Anchor for the form resources; the data lives in the .json files beside this one.
+namespace colvane {
+int formsResourceAnchor() { return 0; }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A status value for operations that can fail: errors travel as values, never as exceptions.
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace colvane {
+
+struct Status
+{
+    bool ok = true;
+    QString message; // user-readable reason when !ok
+
+    static Status success() { return {}; }
+    static Status failure(QString why) { return {false, std::move(why)}; }
+    explicit operator bool() const { return ok; }
+};
+
+// A value or the reason why there is none.
+template <typename T>
+class Result
+{
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    static Result failure(QString why)
+    {
+        Result r;
+        r.m_error = std::move(why);
+        return r;
+    }
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T& value() const { return *m_value; }
+    T& value() { return *m_value; }
+    const T* operator->() const { return &*m_value; }
+    const QString& error() const { return m_error; }
+
+private:
+    Result() = default;
+    std::optional<T> m_value;
+    QString m_error;
+};
+
+} // namespace colvane

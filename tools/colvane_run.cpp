@@ -1,0 +1,2 @@
+// colvane-run: the batch driver (see --help).
+int main() { return 0; }
