@@ -1,0 +1,99 @@
+#include "report/formsetup.h"
+
+#include "report/inidefinition.h"
+#include "report/messages.h"
+#include "report/runstate.h"
+#include "report/textrules.h"
+#include "runtime/clock.h"
+#include "runtime/daytime.h"
+#include "runtime/profile.h"
+
+namespace colvane {
+
+namespace {
+const QString LogoSection = QStringLiteral("Logo Info");
+constexpr int LogoValueCapacity = 32; // the entry text of a call
+const QString DefaultRightText = QStringLiteral("Colvane");
+
+// A value of the default profile as the 32-character entry text holds it; empty when blank.
+QString readLogoValue(const QString& key)
+{
+    const QString value = textrules::cutToCapacity(
+        profile::readString(LogoSection, key, QString(), QString()), LogoValueCapacity);
+    return textrules::isBlank(value) ? QString() : textrules::withoutTrailingBlanks(value);
+}
+} // namespace
+
+bool resetAndOpen(RunState& state)
+{
+    state.fontName.clear();
+    state.headText.clear();
+    state.footText.clear();
+    state.pageHeaderText.clear();
+    state.iniFileName.clear();
+    state.leftText.clear();
+    state.rightText.clear();
+    state.iniValue.clear();
+    state.queue.clear();
+    state.flushPrinter.reset();
+    state.engineFailureShown = false;
+
+    state.runPagesKept = !state.keptPagesFolder.isEmpty();
+    const Status begun = state.store.begin(state.keptPagesFolder);
+    if (!begun) {
+        messages::showStop(messages::ReportNotOpened + begun.message);
+        return false;
+    }
+    const Status opened = state.report->open(&state.queue, &state.store);
+    if (!opened) {
+        messages::showStop(messages::ReportNotOpened + opened.message);
+        return false;
+    }
+    state.target = state.report.get();
+    state.report->bindVariable(PageHeaderTextControl, &state.pageHeaderText);
+    state.report->bindVariable(LeftTextControl, &state.leftText);
+    state.report->bindVariable(RightTextControl, &state.rightText);
+    state.report->bindVariable(HeadTextControl, &state.headText);
+    state.report->bindVariable(FootTextControl, &state.footText);
+    applyLogoSettings(state);
+    return true;
+}
+
+void applyLogoSettings(RunState& state)
+{
+    if (!state.target)
+        return;
+    const QString image = readLogoValue(QStringLiteral("Image"));
+    if (image.isEmpty())
+        return;
+    Report& report = *state.target;
+    report.setText(LogoControl, image);
+    if (const QString v = readLogoValue(QStringLiteral("XPos")); !v.isEmpty())
+        report.setX(LogoControl, textrules::readNumber(v));
+    if (const QString v = readLogoValue(QStringLiteral("YPos")); !v.isEmpty())
+        report.setY(LogoControl, textrules::readNumber(v));
+    if (const QString v = readLogoValue(QStringLiteral("Width")); !v.isEmpty())
+        report.setWidth(LogoControl, textrules::readNumber(v));
+    if (const QString v = readLogoValue(QStringLiteral("Height")); !v.isEmpty())
+        report.setHeight(LogoControl, textrules::readNumber(v));
+}
+
+void setUpTitleAndFont(RunState& state)
+{
+    if (state.fontName.isEmpty())
+        state.fontName = textrules::cutToCapacity(
+            profile::readString(iniSectionName(state.procedureName), QStringLiteral("RepFont"),
+                                QString(), QString()),
+            FontNameCapacity);
+    if (!state.fontName.isEmpty() && state.target)
+        state.target->setFontName(state.fontName);
+
+    state.headText = textrules::cutToCapacity(state.procedureName, HeadTextCapacity);
+    const QString foot = textrules::withoutTrailingBlanks(state.procedureName)
+                         + QStringLiteral(" on ") + DATETEXT(todayDayNumber())
+                         + QStringLiteral(" ,") + TIMETEXT(timeOfDayValue());
+    state.footText = textrules::cutToCapacity(foot, FootTextCapacity);
+    state.rightText = textrules::cutToCapacity(DefaultRightText, RightTextCapacity);
+}
+
+} // namespace colvane

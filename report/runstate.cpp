@@ -1,0 +1,27 @@
+#include "report/runstate.h"
+
+#include "runtime/reportform.h"
+
+namespace colvane {
+
+RunState& runState()
+{
+    static RunState state;
+    return state;
+}
+
+void ensureReportInstance(RunState& state)
+{
+    if (state.initialised)
+        return;
+    state.initialised = true;
+    Result<FormDef> form = loadReportForm();
+    if (!form) {
+        state.formError = form.error();
+        return;
+    }
+    state.report = std::make_unique<Report>(form.value());
+    state.formError.clear();
+}
+
+} // namespace colvane

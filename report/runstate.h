@@ -1,0 +1,75 @@
+#pragma once
+// The state of the one report run: module-level, alive for the whole program. It owns the
+// report form instance (created once from the form definition, opened and closed once per
+// run), the preview page queue and the page store that the engine writes pages into, and
+// the run's texts at their fixed capacities (in characters).
+#include "report/colvane.h"
+#include "runtime/pagequeue.h"
+#include "runtime/pagestore.h"
+#include "runtime/printerport.h"
+#include "runtime/report.h"
+
+#include <QString>
+#include <memory>
+
+namespace colvane {
+
+// Capacities of the run-state texts, in characters.
+constexpr int ProcedureNameCapacity = 99;
+constexpr int IniFileNameCapacity = 199;
+constexpr int IniValueCapacity = 199;
+constexpr int FontNameCapacity = 39;
+constexpr int HeadTextCapacity = 199;
+constexpr int FootTextCapacity = 199;
+constexpr int LeftTextCapacity = 19;
+constexpr int RightTextCapacity = 19;
+constexpr int PageHeaderTextCapacity = 199;
+
+constexpr qint32 AbortedByUser = 999;
+
+struct RunState
+{
+    // The report form instance; null when the form definition could not be loaded
+    // (`formError` says why). Created by initialiseReportBuilder().
+    std::unique_ptr<Report> report;
+    QString formError;
+    bool initialised = false;
+
+    // The target of the column operations: the open report between ".Open" and ".Close",
+    // null otherwise (Idle).
+    Report* target = nullptr;
+
+    qint32 abortFlag = 0;
+    QString procedureName;
+    QString iniFileName;
+    QString iniValue;
+    QString fontName;
+    QString headText;       // "V_H", control 24
+    QString footText;       // "V_F", control 25
+    QString leftText;       // "V_L", control 22
+    QString rightText;      // "V_R", control 23
+    QString pageHeaderText; // "V_O", control 2
+
+    PageQueue queue;
+    PageStore store;
+    QString keptPagesFolder; // empty: page files are private and removed at ".Close"
+    bool runPagesKept = false; // this run's page files went to keptPagesFolder
+
+    // The printer that this run's flush started its job on; kept alive until ".Close"
+    // completes the job, whatever becomes the current printer meanwhile.
+    std::shared_ptr<PrinterPort> flushPrinter;
+    // An engine failure (a page that could not be stored) is shown once per run.
+    bool engineFailureShown = false;
+
+    NotifyProcedure notify;
+
+    bool isOpen() const { return target != nullptr; }
+};
+
+// The one run state of the program.
+RunState& runState();
+
+// Creates the report form instance unless done already.
+void ensureReportInstance(RunState& state);
+
+} // namespace colvane

@@ -1,0 +1,95 @@
+#include "report/textrules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace colvane::textrules {
+
+namespace {
+constexpr QChar Blank = u' ';
+
+// Code-unit index just behind the first `count` characters of `text`.
+qsizetype unitsOfCharacters(const QString& text, qsizetype fromUnit, qsizetype count)
+{
+    qsizetype unit = fromUnit;
+    const qsizetype size = text.size();
+    for (qsizetype c = 0; c < count && unit < size; ++c) {
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < size
+                          && text.at(unit + 1).isLowSurrogate();
+        unit += pair ? 2 : 1;
+    }
+    return unit;
+}
+} // namespace
+
+QString cutToCapacity(const QString& text, int capacity)
+{
+    if (capacity <= 0)
+        return {};
+    if (text.size() <= capacity)
+        return text; // fewer code units than the capacity: fewer characters too
+    return text.left(unitsOfCharacters(text, 0, capacity));
+}
+
+QString characters(const QString& text, int first, int count)
+{
+    if (first < 1 || count <= 0)
+        return {};
+    const qsizetype start = unitsOfCharacters(text, 0, first - 1);
+    const qsizetype end = unitsOfCharacters(text, start, count);
+    return text.mid(start, end - start);
+}
+
+int characterCount(const QString& text)
+{
+    int count = 0;
+    for (qsizetype unit = 0; unit < text.size(); unit = unitsOfCharacters(text, unit, 1))
+        ++count;
+    return count;
+}
+
+QString withoutTrailingBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == Blank)
+        --end;
+    return text.left(end);
+}
+
+bool isBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c != Blank)
+            return false;
+    return true;
+}
+
+bool matchesName(const QString& text, const QString& upperName)
+{
+    return withoutTrailingBlanks(text).toUpper() == upperName;
+}
+
+int readNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == Blank)
+        ++i;
+    bool negative = false;
+    if (i < text.size() && text.at(i) == u'-') {
+        negative = true;
+        ++i;
+    }
+    qint64 value = 0;
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = std::min(limit, value * 10 + (c - u'0'));
+    }
+    if (negative)
+        return int(-value); // -limit is exactly INT_MIN
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+} // namespace colvane::textrules
