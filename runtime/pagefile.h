@@ -4,6 +4,7 @@
 // millimetre is drawn as 1/25 inch (see docs/page-file-format.md). Font sizes are points.
 #include "runtime/status.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -56,5 +57,10 @@ Result<PageDescription> readPageFile(const QString& path);
 // Same, from bytes already in memory.
 Result<PageDescription> decodePage(const QByteArray& bytes);
 QByteArray encodePage(const PageDescription& page);
+// A readable listing of the page, one item a line ("text 20.0,30.0 w0 9pt bold left 'No'"),
+// images by file name only; used for golden listings and diagnostics.
+QString describePage(const PageDescription& page);
+// CRC-32 (IEEE) of bytes, as the file header carries it for the payload.
+quint32 pageFileChecksum(QByteArrayView bytes);
 
 } // namespace colvane

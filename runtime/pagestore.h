@@ -28,6 +28,8 @@ public:
 
     // Removes page folders left behind by processes that no longer run.
     static void sweepStale();
+    // Same, for the folders directly in `parentDir` only; returns how many were removed.
+    static int sweepStaleIn(const QString& parentDir);
 
 private:
     struct Impl;

@@ -25,7 +25,7 @@ public:
 
     // Builds bands and controls afresh from the form and starts previewing: each finished
     // page is written into `store` and its name appended to `queue` (both outlive the run).
-    // Fails when the report is already open.
+    // A store that is not active is begun. Fails when the report is already open.
     Status open(PageQueue* queue, PageStore* store);
     bool isOpen() const;
 
@@ -43,6 +43,7 @@ public:
     std::optional<TextAlign> alignment(int control) const;
 
     // A variable text shows *field, read whenever its band prints. `field` must outlive the run.
+    // A binding holds for later runs too, until it is replaced (nullptr removes it).
     void bindVariable(int control, const QString* field);
     // The report's typeface, used by every text of the page.
     void setFontName(const QString& family);
