@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
 class QProgressDialog;
 
 namespace colvane {
@@ -34,7 +35,6 @@ private:
 };
 
 // The stock icons of the runtime, drawn by the program (printer, red cross, magnifier).
-class QIcon;
 QIcon printerIcon();
 QIcon cancelIcon();
 QIcon zoomIcon();
