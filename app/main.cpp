@@ -1,2 +1,4 @@
 // The demo program's entry point; start-up lives in app/startup.cpp.
-int main() { return 0; }
+#include "app/startup.h"
+
+int main(int argc, char** argv) { return colvane::runProgram(argc, argv); }

@@ -1,0 +1,70 @@
+#pragma once
+// MYWIN, the invoice browse window, built from its form: a fixed-size window with a tab
+// sheet, the list over MYKOVO's InvoiceQueue and a row of buttons; "Print 1" and
+// "Print 2-NoIni" run the demonstration reports through the Demo it is given (not owned,
+// must outlive the window). Control geometry is in window units of the window's font.
+// MYKOVO() is the window procedure: it fills the queue, seeds the INI file and runs the
+// window until it is closed.
+#include "app/browseform.h"
+#include "runtime/windowunits.h"
+
+#include <QDialog>
+#include <QMap>
+
+class QAbstractButton;
+class QTabWidget;
+class QTreeView;
+
+namespace colvane {
+
+class Demo;
+class InvoiceListModel;
+
+class BrowseWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent = nullptr);
+    ~BrowseWindow() override;
+
+    // Shows every control from its source again (after filling, after a report run).
+    void redisplay();
+
+    QTreeView* list() const { return m_list; }
+    QTabWidget* sheet() const { return m_sheet; }
+    // The button with control number `number`, or null.
+    QAbstractButton* button(int number) const { return m_buttons.value(number); }
+    const WindowUnits& units() const { return m_units; }
+    // True while a report run started from this window is under way.
+    bool isRunning() const { return m_running; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createList(const FormControl& control);
+    void createButton(const FormControl& control, QWidget* parent);
+    void placeTabControls();
+    void accepted(int controlNumber);
+
+    BrowseForm m_form;
+    Demo& m_demo;
+    WindowUnits m_units;
+    QTreeView* m_list = nullptr;
+    InvoiceListModel* m_model = nullptr;
+    QTabWidget* m_sheet = nullptr;
+    QMap<int, QAbstractButton*> m_buttons;
+    QMap<int, QWidget*> m_tabs;               // tab control number -> its page
+    QList<QPair<QWidget*, QRect>> m_onTabs;   // controls of a tab with their window-unit rect
+    bool m_running = false;
+};
+
+// The font of the browse window: the form's typeface, size and weight.
+QFont browseWindowFont(const BrowseForm& form);
+
+// The window procedure: InvoiceQueue, RecordCounter and PrinterChoice live for one call.
+void MYKOVO();
+
+} // namespace colvane
