@@ -1,0 +1,29 @@
+#pragma once
+// The command line of colvane-run: options and the optional script file ("-" or none:
+// standard input). Parsing never exits; an unusable command line gives the reason.
+#include "runtime/status.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace colvane {
+
+struct RunOptions
+{
+    bool help = false;
+    bool acceptPrinterSelection = true; // --printer-dialog accept|cancel
+    bool printInPreview = false;        // --preview print|exit
+    QString cupsPrinter;                // --printer NAME
+    QString pdfFile;                    // --pdf FILE
+    QString pagesFolder;                // --pages DIR
+    QDateTime now;                      // --now "YYYY-MM-DD HH:MM:SS"; invalid = the clock
+    QString scriptFile;                 // empty = standard input
+};
+
+// `arguments` without the program name.
+Result<RunOptions> parseRunOptions(const QStringList& arguments);
+
+QString usageText();
+
+} // namespace colvane
