@@ -1,11 +1,21 @@
 #pragma once
 // Window geometry in dialog units of a window's font: x units are a quarter of the font's
 // average character width, y units an eighth of its character height, both taken from the
-// font's real metrics. Every window of the program places its controls through this.
+// font's real metrics (average width: the width of A-Z a-z / 52, rounded up; height:
+// QFontMetricsF::height); pixels are rounded to the nearest. Every window of the program
+// places its controls through this.
 #include <QFont>
 #include <QRect>
 
 namespace colvane {
+
+// The free family that stands in for a Windows one ("MS Sans Serif" -> "Liberation Sans",
+// "Times New Roman" -> "Liberation Serif", "Courier New" -> "Liberation Mono"); other
+// families unchanged.
+QString substituteFamily(const QString& family);
+// A window font of `family` (substituted as above), `pointSize` points (<= 0: the default
+// size) and weight.
+QFont windowFont(const QString& family, int pointSize, bool bold = false);
 
 class WindowUnits
 {
