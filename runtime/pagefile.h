@@ -24,11 +24,15 @@ struct PageText
     TextAlign align = TextAlign::Left;
     double decimalStopMm = 0; // Decimal only: the decimal point stands here, from the box's left
     QString text;
+
+    bool operator==(const PageText&) const = default;
 };
 
 struct PageRule
 {
     double x1Mm = 0, y1Mm = 0, x2Mm = 0, y2Mm = 0; // drawn with the thinnest pen (cosmetic, width 0)
+
+    bool operator==(const PageRule&) const = default;
 };
 
 struct PageImage
@@ -36,6 +40,8 @@ struct PageImage
     double xMm = 0, yMm = 0;
     double widthMm = 0, heightMm = 0; // 0 = natural size of the picture in that direction
     QString path;                     // a picture prepared by the engine (absolute path)
+
+    bool operator==(const PageImage&) const = default;
 };
 
 struct PageDescription

@@ -4,6 +4,7 @@
 
 #include "runtime/paginator.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -200,6 +201,148 @@ private Q_SLOTS:
         QVERIFY(!run.report.setText(99, QStringLiteral("x")));
         QCOMPARE(run.report.x(99), std::nullopt);
         QVERIFY(run.report.hasControl(25));
+    }
+
+    void logo_data()
+    {
+        QTest::addColumn<QString>("picture"); // how the picture file is made
+        QTest::addColumn<QList<int>>("props"); // x, y, width, height set on control 12 (-1: not set)
+        QTest::addColumn<QString>("expected"); // the page's image, or "" for none
+        const QList<int> none{-1, -1, -1, -1};
+        QTest::newRow("no file") << "missing" << none << "";
+        QTest::newRow("garbage") << "garbage.bmp" << none << "";
+        QTest::newRow("metafile") << "logo.wmf" << none << "";
+        QTest::newRow("too large") << "9000x1.bmp" << none << "";
+        QTest::newRow("natural, 96 dpi when none given") << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("natural at 200 dpi") << "100x40-200dpi.bmp" << none << "20.0,16.0 12.5x5.0";
+        QTest::newRow("jpeg") << "96x48.jpg" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("png") << "96x48.png" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("XPos 150") << "96x48-nodpi.bmp" << QList<int>{150, -1, -1, -1} << "170.0,16.0 25.0x12.5";
+        QTest::newRow("YPos 3") << "96x48-nodpi.bmp" << QList<int>{-1, 3, -1, -1} << "20.0,18.0 25.0x12.5";
+        QTest::newRow("Height 12 only") << "96x48-nodpi.bmp" << QList<int>{-1, -1, -1, 12} << "20.0,16.0 25.0x12.0";
+        QTest::newRow("Width 40 only") << "96x48-nodpi.bmp" << QList<int>{-1, -1, 40, -1} << "20.0,16.0 40.0x12.5";
+    }
+    void logo()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QList<int>, props);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(picture);
+        if (picture.contains(QLatin1Char('x')) && picture.front().isDigit()) {
+            const QStringList size = picture.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('.'), 0, 0).split(QLatin1Char('x'));
+            QImage image(size.at(0).toInt(), size.at(1).toInt(), QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            if (picture.contains(QLatin1String("200dpi"))) {
+                image.setDotsPerMeterX(7874);
+                image.setDotsPerMeterY(7874);
+            }
+            QVERIFY(image.save(path));
+            if (picture.contains(QLatin1String("nodpi"))) { // a bitmap that states no resolution
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.seek(38));
+                f.write(QByteArray(8, '\0'));
+            }
+        } else if (picture != QLatin1String("missing")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(picture.endsWith(QLatin1String(".wmf")) ? QByteArray("\xd7\xcd\xc6\x9a\0\0", 6) + QByteArray(200, 'w')
+                                                            : QByteArray("BM this is no bitmap at all"));
+        }
+        EngineRun run;
+        QVERIFY(run.open());
+        QVERIFY(run.report.setText(12, path));
+        QCOMPARE(run.report.text(12), std::optional<QString>(path));
+        if (props.at(0) >= 0)
+            run.report.setX(12, props.at(0));
+        if (props.at(1) >= 0)
+            run.report.setY(12, props.at(1));
+        if (props.at(2) >= 0)
+            run.report.setWidth(12, props.at(2));
+        if (props.at(3) >= 0)
+            run.report.setHeight(12, props.at(3));
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        const PageDescription page = run.pages().at(0);
+        QCOMPARE(textsOf(page), QStringList{QStringLiteral("Page    1")});
+        QCOMPARE(page.rules.size(), 2);
+        if (expected.isEmpty()) {
+            QVERIFY(page.images.isEmpty());
+            return;
+        }
+        QCOMPARE(page.images.size(), 1);
+        const PageImage& im = page.images.at(0);
+        QCOMPARE(QStringLiteral("%1,%2 %3x%4").arg(im.xMm, 0, 'f', 1).arg(im.yMm, 0, 'f', 1).arg(im.widthMm, 0, 'f', 1).arg(im.heightMm, 0, 'f', 1),
+                 expected);
+        QCOMPARE(QFileInfo(im.path).path(), run.store.folder()); // prepared once, beside the pages
+        QVERIFY(QImage(im.path).format() != QImage::Format_Invalid);
+    }
+
+    void flushPrintsQueuedPagesInOrder()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("No"));
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.queue.count(), 3);
+        QFile::remove(run.queue.pageFile(2) + QString()); // unreadable: dropped, the job goes on
+        QList<int> progress;
+        QVERIFY(run.report.flushPreview(printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
+                                        [&](int done, int total) {
+                                            progress << done << total;
+                                            return true;
+                                        }));
+        QVERIFY(run.queue.isEmpty());
+        QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
+        QCOMPARE(printer.log->documentName, QString());
+        for (int i = 0; i < 60; ++i) // straight to the job now
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.queue.isEmpty());
+        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
+        QList<int> numbers;
+        for (const PageDescription& page : printer.log->pages)
+            numbers << page.pageNumber;
+        QCOMPARE(numbers, (QList<int>{1, 3, 4, 5})); // page 5 finished by close()
+        QCOMPARE(printer.log->jobsStarted, 1);
+    }
+
+    void cancelledFlushPrintsNothing()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QVERIFY(run.report.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
+        QVERIFY(run.queue.isEmpty());
+        QVERIFY(run.report.printDetail());
+        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Abandoned);
+        QCOMPARE(printer.log->abandoned, 1);
+        QCOMPARE(printer.log->finished, 0);
+        QVERIFY(printer.log->pages.isEmpty());
+    }
+
+    void refusedFlushKeepsThePages()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        printer.refuseWith = QStringLiteral("The printer Fake does not exist any more.");
+        QCOMPARE(run.report.flushPreview(printer, {}).message, QStringLiteral("The report is not open."));
+        QVERIFY(run.open());
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.report.flushPreview(printer, {}).message, printer.refuseWith);
+        QCOMPARE(run.queue.count(), 1);
+        QVERIFY(!run.report.close().has_value());
     }
 
     void pageNumberPattern_data()

@@ -1,0 +1,162 @@
+// The page store: short private folders, removal, kept folders and the sweep of stale ones.
+#include "runtime/pagequeue.h"
+#include "runtime/pagestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace colvane;
+
+namespace {
+
+// Points TMPDIR somewhere else for the life of the object.
+class TempDirOverride
+{
+public:
+    explicit TempDirOverride(const QString& dir) : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(dir));
+    }
+    ~TempDirOverride()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+qint64 deadPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("/bin/true"), {});
+    if (!p.waitForStarted())
+        return 0;
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+} // namespace
+
+class TstPageStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void privateFolder_data()
+    {
+        QTest::addColumn<int>("tempLength"); // length of TMPDIR
+        QTest::newRow("short TMPDIR") << 0;
+        QTest::newRow("long TMPDIR") << 120;
+    }
+    void privateFolder()
+    {
+        QFETCH(int, tempLength);
+        QTemporaryDir base;
+        QString temp = base.path();
+        if (tempLength > 0) {
+            temp += QLatin1Char('/') + QString(qMax(1, tempLength - int(temp.size()) - 1), QLatin1Char('t'));
+            QVERIFY(QDir().mkpath(temp));
+        }
+        TempDirOverride override(temp);
+        PageStore store;
+        QVERIFY(!store.isActive());
+        QVERIFY(store.nextPagePath().isEmpty());
+        QVERIFY(store.begin());
+        QVERIFY(store.isActive());
+        const QString folder = store.folder();
+        QCOMPARE(QFileInfo(folder).fileName().left(8), QStringLiteral("colvane-"));
+        QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("colvane-%1-").arg(::getpid())));
+        if (tempLength > 0)
+            QCOMPARE(QFileInfo(folder).path(), QStringLiteral("/tmp"));
+        else
+            QCOMPARE(QFileInfo(folder).path(), QDir(temp).absolutePath());
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        const QString first = store.nextPagePath();
+        QCOMPARE(first, folder + QStringLiteral("/1.cvp"));
+        QCOMPARE(store.nextPagePath(), folder + QStringLiteral("/2.cvp"));
+        QVERIFY(first.size() + 6 <= PageFileCapacity); // room for 7-digit page numbers
+        QVERIFY(touch(first));
+        QVERIFY(touch(store.sideFilePath(QStringLiteral("picture-1.png"))));
+
+        QVERIFY(store.begin()); // the next run: the previous folder goes
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(QFileInfo(store.nextPagePath()).fileName(), QStringLiteral("1.cvp"));
+        const QString second = store.folder();
+        store.removeAll();
+        QVERIFY(!QFileInfo::exists(second));
+        QVERIFY(!store.isActive());
+
+        QString third;
+        {
+            PageStore scoped;
+            QVERIFY(scoped.begin());
+            third = scoped.folder();
+            QVERIFY(touch(scoped.nextPagePath()));
+        }
+        QVERIFY(!QFileInfo::exists(third));
+    }
+
+    void keptFolder()
+    {
+        QTemporaryDir base;
+        const QString kept = base.filePath(QStringLiteral("pages"));
+        {
+            PageStore store;
+            QVERIFY(store.begin(kept));
+            QCOMPARE(store.folder(), kept);
+            QVERIFY(touch(store.nextPagePath()));
+        }
+        QVERIFY(QFileInfo::exists(kept + QStringLiteral("/1.cvp")));
+
+        PageStore store;
+        const QString tooLong = base.filePath(QString(90, QLatin1Char('p')));
+        const Status refused = store.begin(tooLong);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.message, QStringLiteral("The page folder %1 has too long a path: page file names must fit in 80 characters.").arg(tooLong));
+        QVERIFY(!store.isActive());
+    }
+
+    void sweep()
+    {
+        QTemporaryDir parent;
+        const qint64 dead = deadPid();
+        QVERIFY(dead > 0);
+        const QString stale = parent.filePath(QStringLiteral("colvane-%1-AbC123").arg(dead));
+        const QString live = parent.filePath(QStringLiteral("colvane-%1-XyZ789").arg(::getppid()));
+        const QString own = parent.filePath(QStringLiteral("colvane-%1-Own000").arg(::getpid()));
+        const QString other = parent.filePath(QStringLiteral("colvane-notapid-Q"));
+        for (const QString& dir : {stale, live, own, other}) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(touch(dir + QStringLiteral("/1.cvp")));
+        }
+        QCOMPARE(PageStore::sweepStaleIn(parent.path()), 1);
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(live));
+        QVERIFY(QFileInfo::exists(own));
+        QVERIFY(QFileInfo::exists(other));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPageStore)
+#include "tst_pagestore.moc"

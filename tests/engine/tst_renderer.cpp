@@ -1,0 +1,177 @@
+// The renderer: ink where rules and aligned texts must be, decimal alignment by numbers,
+// typeface substitution, and drawing from several threads at once.
+#include "runtime/renderer.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentMap>
+
+using namespace colvane;
+
+namespace {
+
+constexpr double PixelsPerMm = 4.0; // about 100 dots per inch
+
+QImage renderAt(const PageDescription& page)
+{
+    QImage image(qRound(page.paperMm.width() * PixelsPerMm), qRound(page.paperMm.height() * PixelsPerMm),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderPage(painter, page, QRectF(0, 0, page.paperMm.width() * PixelsPerMm, page.paperMm.height() * PixelsPerMm));
+    return image;
+}
+
+// Dark pixels in the window given in form millimetres.
+int inkIn(const QImage& image, double x1Mm, double y1Mm, double x2Mm, double y2Mm)
+{
+    int ink = 0;
+    for (int y = int(y1Mm * PixelsPerMm); y < int(y2Mm * PixelsPerMm); ++y)
+        for (int x = int(x1Mm * PixelsPerMm); x < int(x2Mm * PixelsPerMm); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+PageText text(double xMm, double yMm, double widthMm, TextAlign align, const QString& s)
+{
+    PageText t;
+    t.xMm = xMm;
+    t.yMm = yMm;
+    t.widthMm = widthMm;
+    t.align = align;
+    t.text = s;
+    return t;
+}
+
+} // namespace
+
+class TstRenderer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFontDatabase::families().contains(QStringLiteral("Liberation Serif")))
+            QSKIP("fonts-liberation is not installed (scripts/setup.sh installs it)");
+    }
+
+    void inkWhereItBelongs()
+    {
+        PageDescription page;
+        page.rules.append(PageRule{20, 36, 198, 36});
+        page.texts.append(text(160, 267, 33, TextAlign::Right, QStringLiteral("BotRight")));
+        page.texts.append(text(20, 10, 173, TextAlign::Center, QStringLiteral("HEAD")));
+        const QImage image = renderAt(page);
+        QVERIFY(inkIn(image, 25, 35.5, 190, 36.6) > 600); // the rule, one pixel high
+        QCOMPARE(inkIn(image, 25, 37, 190, 40), 0);
+        QCOMPARE(inkIn(image, 199, 35, 206, 37), 0);       // ends at 198
+        QVERIFY(inkIn(image, 183, 267, 193, 271) > 20);    // right-aligned: ink just before 193
+        QCOMPARE(inkIn(image, 193.5, 266, 206, 272), 0);   // ... and none after it
+        QCOMPARE(inkIn(image, 20, 266, 170, 272), 0);      // nothing at the box's left
+        QVERIFY(inkIn(image, 100, 10, 113, 13) > 10);      // centred across 20 to 193
+        QCOMPARE(inkIn(image, 20, 9, 95, 14), 0);
+        QCOMPARE(inkIn(image, 20, 5, 200, 10), 0);         // the box's top is the line's top
+    }
+
+    void decimalAlignment()
+    {
+        QImage device(10, 10, QImage::Format_RGB32);
+        const QStringList values{QStringLiteral("1.5"), QStringLiteral("123.25"), QStringLiteral("7"),
+                                 QStringLiteral("R1,000,000.00")};
+        QList<double> points;
+        double stopPx = 0;
+        for (const QString& value : values) {
+            PageText t = text(130, 40, 0, TextAlign::Decimal, value);
+            t.decimalStopMm = 20;
+            const TextPlacement p = placeText(t, QStringLiteral("Times New Roman"), PixelsPerMm, QPointF(5, 7), &device);
+            stopPx = 5 + 150 * PixelsPerMm;
+            QCOMPARE(p.rect.top(), 7 + 40 * PixelsPerMm);
+            const QFontMetricsF fm(p.font, &device);
+            QCOMPARE(p.rect.width(), fm.horizontalAdvance(value));
+            QCOMPARE(p.baseline.y(), p.rect.top() + fm.ascent());
+            const qsizetype point = value.indexOf(QLatin1Char('.'));
+            if (point < 0)
+                QCOMPARE(p.rect.right(), stopPx); // "7" ends at the stop
+            else
+                points << p.rect.left() + fm.horizontalAdvance(value.left(point));
+        }
+        QCOMPARE(points.size(), 3);
+        for (double x : points)
+            QCOMPARE(x, stopPx);
+    }
+
+    void fontSizesFollowTheScale()
+    {
+        QImage device(10, 10, QImage::Format_RGB32);
+        PageText t = text(0, 0, 0, TextAlign::Left, QStringLiteral("Invoice No"));
+        t.weight = 700;
+        const TextPlacement small = placeText(t, QStringLiteral("Times New Roman"), 2, {}, &device);
+        const TextPlacement large = placeText(t, QStringLiteral("Times New Roman"), 8, {}, &device);
+        QCOMPARE(small.font.family(), QStringLiteral("Liberation Serif"));
+        QCOMPARE(small.font.weight(), QFont::Bold);
+        QVERIFY(qAbs(large.rect.width() / small.rect.width() - 4) < 0.3);
+        // 9 pt is 9/72 inch, 3.125 form millimetres: a line a little taller than that.
+        QVERIFY(large.rect.height() > 3.1 * 8 && large.rect.height() < 4.2 * 8);
+    }
+
+    void substitutes_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif";
+        QTest::newRow("Arial") << "Arial" << "Liberation Sans";
+        QTest::newRow("Courier New") << "Courier New" << "Liberation Mono";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans";
+        QTest::newRow("other") << "DejaVu Sans" << "DejaVu Sans";
+    }
+    void substitutes()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, used);
+        QCOMPARE(substituteFamily(family), used);
+    }
+
+    void missingImageDrawsNothing()
+    {
+        PageDescription page;
+        page.images.append(PageImage{20, 16, 10, 10, QStringLiteral("/nonexistent/picture.png")});
+        QCOMPARE(inkIn(renderAt(page), 0, 0, 206, 292), 0);
+    }
+
+    void imageFillsItsBox()
+    {
+        QTemporaryDir dir;
+        QImage black(10, 10, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        const QString path = dir.filePath(QStringLiteral("black.png"));
+        QVERIFY(black.save(path));
+        PageDescription page;
+        page.images.append(PageImage{20, 16, 30, 12, path});
+        const QImage image = renderAt(page);
+        QCOMPARE(inkIn(image, 20.5, 16.5, 49.5, 27.5), int(29 * 4) * int(11 * 4));
+        QCOMPARE(inkIn(image, 51, 16, 60, 28), 0);
+        QCOMPARE(inkIn(image, 20, 29, 50, 32), 0);
+    }
+
+    // Several threads, each with its own painter, give the very same pixels.
+    void concurrentDrawing()
+    {
+        PageDescription page;
+        page.rules.append(PageRule{20, 36, 198, 36});
+        for (int i = 0; i < 60; ++i)
+            page.texts.append(text(20 + (i % 4) * 40, 40 + (i / 4) * 4, 30, TextAlign(i % 3),
+                                   QStringLiteral("Field - %1 123.45").arg(i)));
+        const QImage expected = renderAt(page);
+        QList<int> jobs(32);
+        const QList<bool> same = QtConcurrent::blockingMapped(jobs, [&](int) { return renderAt(page) == expected; });
+        QVERIFY(!same.contains(false));
+    }
+};
+
+QTEST_MAIN(TstRenderer)
+#include "tst_renderer.moc"
