@@ -5,6 +5,9 @@
 // every unrelated byte, are atomic (temporary file + rename) and locked against other
 // processes. File names are Windows-style: ".\Kovo.Ini" is Kovo.Ini in the current folder; a
 // bare name and the default profile (empty name, "win.ini") live in $XDG_CONFIG_HOME/colvane.
+// Files are UTF-8 (a leading BOM is skipped and kept); a file that is not valid UTF-8 is read
+// and written as Windows-1252 (and becomes UTF-8 when a write brings a character that
+// Windows-1252 lacks). New files use LF; inserted lines take the line end of the file.
 #include "runtime/status.h"
 
 #include <QString>
@@ -29,7 +32,9 @@ QString readString(const QString& section, const QString& key, const QString& de
                    const QString& fileName, int capacity = ValueCapacity);
 
 // WritePrivateProfileString for one key. Creates the file when needed. False (and the old
-// file unchanged) when the file system refuses; `error` receives the reason when given.
+// file unchanged) when the file system refuses, or when a name is empty or the text would
+// break the line structure (a line break anywhere, ']' in the section, '=' in the key);
+// `error` receives the reason when given. The value is written as given, without quotes.
 bool writeString(const QString& section, const QString& key, const QString& value,
                  const QString& fileName, QString* error = nullptr);
 
