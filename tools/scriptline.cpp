@@ -31,6 +31,8 @@ ScriptLine parseScriptLine(const QByteArray& raw)
     if (line.isEmpty() || line.startsWith('#'))
         return {};
 
+    if (!line.startsWith('['))
+        return malformed(QStringLiteral("a JSON array of 1 to 3 strings or nulls is expected"));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError)

@@ -1,0 +1,405 @@
+// The routines of MYKOVO without a window: FillInvoices, SeedIni against real files, and
+// the call sequences of the two demonstration runs, recorded at the call interface and
+// run through the real builder with the scripted UI and a fake printer.
+#include "app/demoruns.h"
+#include "app/programwide.h"
+#include "report/colvane.h"
+#include "runtime/clock.h"
+#include "runtime/daytime.h"
+#include "runtime/printerport.h"
+#include "runtime/programvalues.h"
+#include "runtime/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace colvane;
+
+namespace {
+const QString Title = QStringLiteral("Browse the *** File");
+
+const QByteArray SeededFile = "[Browse the *** File]\n"
+                              "Rep0=1   Invoice No\n"
+                              "Rep1=40  Recon Date\n"
+                              "Rep2=80  Status\n"
+                              "Rep3=120 Amount Format:Decimal\n"
+                              "Rep4=150 Hidden\n"
+                              "V_L=BotLeft\n"
+                              "V_R=BotRight\n"
+                              "V_H=HEAD....\n"
+                              "V_F=FOOT....\n";
+
+QString omittable(const std::optional<QString>& text)
+{
+    return text ? QLatin1Char('"') + *text + QLatin1Char('"') : QStringLiteral("-");
+}
+
+// Records every call as `.Method "p2" "p3"` ('-' for an omitted parameter) and plays the
+// preview's part: ".Preview" leaves `outcome` in PreviewOutcome.
+struct CallRecorder
+{
+    QStringList calls;
+    qint32 outcome = 2;
+
+    ColvaneEntry entry()
+    {
+        return [this](const QString& method, const std::optional<QString>& p2,
+                      const std::optional<QString>& p3) {
+            calls.append(method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') + omittable(p3));
+            if (method == QLatin1String(".Preview"))
+                PreviewOutcome = outcome;
+        };
+    }
+};
+
+class FakeJob : public PrintJob
+{
+public:
+    explicit FakeJob(QList<int>* jobs) : m_jobs(jobs) {}
+    bool addPage(const PageDescription&) override { return ++m_pages > 0; }
+    PrintJobResult finish() override
+    {
+        m_jobs->append(m_pages);
+        return {PrintJobResult::Outcome::Printed, m_pages, {}};
+    }
+    void abandon() override {}
+
+private:
+    QList<int>* m_jobs;
+    int m_pages = 0;
+};
+
+// Counts the pages of every finished job.
+class FakePrinter : public PrinterPort
+{
+public:
+    QList<int> jobs;
+    QString deviceName() const override { return QStringLiteral("Fake printer"); }
+    Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest&) override
+    {
+        std::unique_ptr<PrintJob> job = std::make_unique<FakeJob>(&jobs);
+        return job;
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<InvoiceRecord> twoRecords()
+{
+    return {
+        {QStringLiteral("Field - 1 "), dayNumberFromDate(QDate(2026, 12, 17)), 10000,
+         QStringLiteral("Hidden - 1")},
+        {QStringLiteral("Field - 2 "), dayNumberFromDate(QDate(2026, 12, 16)), 1000000,
+         QStringLiteral("Hidden - 2")},
+    };
+}
+} // namespace
+
+class TestDemoRuns : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fillInvoices();
+    void randomAmountsCoverTheirBounds();
+    void seedIni_data();
+    void seedIni();
+    void seedIniWhenTheFileCannotBeWritten();
+    void callSequence_data();
+    void callSequence();
+    void runsThroughTheBuilder_data();
+    void runsThroughTheBuilder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startFolder;
+    ScriptedUiPort m_ui;
+    std::shared_ptr<FakePrinter> m_printer;
+    QStringList m_notified;
+};
+
+void TestDemoRuns::initTestCase()
+{
+    m_startFolder = QDir::currentPath();
+    setIniFile(QStringLiteral(".\\Kovo.Ini"));
+    QCOMPARE(IniFile, QStringLiteral(".\\Kovo.Ini"));
+    initialiseMainModule();
+    QCOMPARE(PreviewOutcome, 0);
+    initialiseReportBuilder();
+    setNotifyProcedure([this](const QString& a, const QString& b, const QString& c) {
+        m_notified << a + QLatin1Char('|') + b + QLatin1Char('|') + c;
+    });
+    installUi(&m_ui);
+}
+
+void TestDemoRuns::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    setFixedNow(QDateTime(QDate(2026, 12, 18), QTime(10, 30, 0)));
+    m_ui.clearEvents();
+    m_ui.setPrinterSelectionAnswer(true);
+    m_printer = std::make_shared<FakePrinter>();
+    setCurrentPrinter(m_printer);
+    m_notified.clear();
+    PreviewOutcome = 0;
+}
+
+void TestDemoRuns::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+    setFixedNow(QDateTime());
+    m_dir.reset();
+}
+
+void TestDemoRuns::fillInvoices()
+{
+    Demo demo([] { return Title; });
+    demo.FillInvoices();
+
+    QCOMPARE(demo.InvoiceQueue.size(), 10);
+    const int today = todayDayNumber();
+    for (int n = 1; n <= 10; ++n) {
+        const InvoiceRecord& record = demo.InvoiceQueue.at(n - 1);
+        QCOMPARE(record.InvoiceNo, QStringLiteral("Field - %1").arg(n).leftJustified(10, QLatin1Char(' ')));
+        QCOMPARE(record.ReconDate, today - n);
+        QVERIFY2(record.Amount >= 10000 && record.Amount <= 1000000, qPrintable(QString::number(record.Amount)));
+        QCOMPARE(record.Hidden.size(), 10);
+    }
+    QCOMPARE(DATETEXT(demo.InvoiceQueue.first().ReconDate), QStringLiteral("17 Dec 2026"));
+    QCOMPARE(DATETEXT(demo.InvoiceQueue.last().ReconDate), QStringLiteral("08 Dec 2026"));
+    QCOMPARE(demo.InvoiceQueue.at(0).Hidden, QStringLiteral("Hidden - 1"));
+    QCOMPARE(demo.InvoiceQueue.at(8).Hidden, QStringLiteral("Hidden - 9"));
+    QCOMPARE(demo.InvoiceQueue.at(9).Hidden, QStringLiteral("Hidden - 1"));
+    QCOMPARE(demo.InvoiceQueue.at(9).InvoiceNo, QStringLiteral("Field - 10"));
+    // Filling ends with the seeding.
+    QCOMPARE(readAll(QStringLiteral("Kovo.Ini")), SeededFile);
+}
+
+void TestDemoRuns::randomAmountsCoverTheirBounds()
+{
+    // Inclusive at both ends, and a different seed gives different draws.
+    seedRandomGenerator(1);
+    bool low = false;
+    bool high = false;
+    for (int i = 0; i < 1000 && !(low && high); ++i) {
+        const qint32 v = randomInteger(10000, 10001);
+        QVERIFY(v == 10000 || v == 10001);
+        low |= v == 10000;
+        high |= v == 10001;
+    }
+    QVERIFY(low && high);
+
+    QList<qint32> first;
+    QList<qint32> second;
+    seedRandomGenerator(20261218103000);
+    for (int i = 0; i < 10; ++i)
+        first << randomInteger(10000, 1000000);
+    seedRandomGenerator(20261218103001);
+    for (int i = 0; i < 10; ++i)
+        second << randomInteger(10000, 1000000);
+    QVERIFY(first != second);
+}
+
+void TestDemoRuns::seedIni_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<none>": no file
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("no file") << QByteArray("<none>") << SeededFile;
+    QTest::newRow("empty file") << QByteArray() << SeededFile;
+    QTest::newRow("non-blank Rep0, other keys missing")
+        << QByteArray("[Browse the *** File]\r\nRep0=anything\r\n")
+        << QByteArray("[Browse the *** File]\r\nRep0=anything\r\n");
+    QTest::newRow("non-blank Rep0, other letter case")
+        << QByteArray("; mine\n[BROWSE THE *** FILE]\nrep0 = 5 X\n")
+        << QByteArray("; mine\n[BROWSE THE *** FILE]\nrep0 = 5 X\n");
+    QTest::newRow("blank Rep0")
+        << QByteArray("[Browse the *** File]\nRep0=   \n")
+        << SeededFile;
+    QTest::newRow("other sections kept")
+        << QByteArray("[Other]\nRep0=1 Elsewhere\n")
+        << QByteArray("[Other]\nRep0=1 Elsewhere\n") + SeededFile;
+}
+
+void TestDemoRuns::seedIni()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    if (before != "<none>")
+        writeFile(QStringLiteral("Kovo.Ini"), before);
+
+    Demo demo([] { return Title; });
+    demo.SeedIni();
+    QCOMPARE(readAll(QStringLiteral("Kovo.Ini")), after);
+    QCOMPARE(demo.seedError(), QString());
+}
+
+void TestDemoRuns::seedIniWhenTheFileCannotBeWritten()
+{
+    // Kovo.Ini is a folder: every write is refused, for root as well.
+    QVERIFY(QDir().mkdir(QStringLiteral("Kovo.Ini")));
+    Demo demo([] { return Title; });
+    demo.SeedIni();
+    QVERIFY(!demo.seedError().isEmpty());
+    QVERIFY(QFileInfo(QStringLiteral("Kovo.Ini")).isDir());
+    QVERIFY(QDir(QStringLiteral("Kovo.Ini")).isEmpty());
+    QCOMPARE(m_ui.events().size(), 0); // not noticed by the user here
+}
+
+void TestDemoRuns::callSequence_data()
+{
+    QTest::addColumn<bool>("withIni");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList records = {
+        QStringLiteral(".Fld \"Field - 1 \" \"1\""),
+        QStringLiteral(".Fld \"17 Dec 2026\" \"2\""),
+        QStringLiteral(".Fld \"%1\" \"3\""),
+        QStringLiteral(".Fld \"Hidden - 1\" \"4\""),
+        QStringLiteral(".Print - -"),
+        QStringLiteral(".Fld \"Field - 2 \" \"1\""),
+        QStringLiteral(".Fld \"16 Dec 2026\" \"2\""),
+        QStringLiteral(".Fld \"%2\" \"3\""),
+        QStringLiteral(".Fld \"Hidden - 2\" \"4\""),
+        QStringLiteral(".Print - -"),
+    };
+    auto withAmounts = [&records](const QString& a, const QString& b) {
+        QStringList out;
+        for (const QString& line : records)
+            out << (line.contains(QLatin1String("%1")) ? line.arg(a)
+                    : line.contains(QLatin1String("%2")) ? QString(line).replace(QLatin1String("%2"), b)
+                                                         : line);
+        return out;
+    };
+    const QStringList ini = QStringList{QStringLiteral(".Open \"Browse the *** File\" -"),
+                                        QStringLiteral(".Ini \".\\Kovo.Ini\" -")}
+                            + withAmounts(QStringLiteral("   R10,000.00"), QStringLiteral("R1,000,000.00"))
+                            + QStringList{QStringLiteral(".Preview - -")};
+    const QStringList hardcoded =
+        QStringList{QStringLiteral(".Open \"Hardcoded Xpos and Headings\" \"0\""),
+                    QStringLiteral(".XPos \"1\" \"1\""),
+                    QStringLiteral(".XPos \"40\" \"2\""),
+                    QStringLiteral(".XPos \"80\" \"3\""),
+                    QStringLiteral(".XPos \"160\" \"4\""),
+                    QStringLiteral(".Head \"Invoice No\" \"1\""),
+                    QStringLiteral(".Head \"Recon Date\" \"2\""),
+                    QStringLiteral(".Head \"Amount\" \"3\""),
+                    QStringLiteral(".Head \"cccccc\" \"4\""),
+                    QStringLiteral(".Var \"V_L\" \"BotLeft\""),
+                    QStringLiteral(".Var \"V_R\" \"BotRight\""),
+                    QStringLiteral(".Var \"V_H\" \"HEAD....\""),
+                    QStringLiteral(".Var \"V_F\" \"FOOT....\"")}
+        + withAmounts(QStringLiteral("10000"), QStringLiteral("1000000"))
+        + QStringList{QStringLiteral(".Preview - -")};
+    const QString flush = QStringLiteral(".Flush - -");
+    const QString close = QStringLiteral(".Close - -");
+
+    QTest::newRow("ini, print") << true << 1 << ini + QStringList{flush, close};
+    QTest::newRow("ini, exit") << true << 2 << ini + QStringList{close};
+    QTest::newRow("hard-coded, print") << false << 1 << hardcoded + QStringList{flush, close};
+    QTest::newRow("hard-coded, exit") << false << 2 << hardcoded + QStringList{close};
+}
+
+void TestDemoRuns::callSequence()
+{
+    QFETCH(bool, withIni);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, expected);
+
+    CallRecorder recorder;
+    recorder.outcome = outcome;
+    Demo demo([] { return Title; }, recorder.entry());
+    demo.InvoiceQueue = twoRecords();
+    if (withIni)
+        demo.PrintWithIni();
+    else
+        demo.PrintHardcoded();
+    QCOMPARE(recorder.calls, expected);
+    QCOMPARE(demo.RecordCounter, 3);
+    QVERIFY(!QFile::exists(QStringLiteral("Kovo.Ini"))); // the runs never write it
+}
+
+void TestDemoRuns::runsThroughTheBuilder_data()
+{
+    QTest::addColumn<bool>("withIni");
+    QTest::addColumn<bool>("acceptPrinter");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QStringList>("eventKinds");
+    QTest::addColumn<QList<int>>("jobs");
+    QTest::addColumn<QStringList>("notified");
+
+    const QString ini = QStringLiteral("Browse the *** File|Report|");
+    const QString hard = QStringLiteral("Hardcoded Xpos and Headings|Report|");
+    QTest::newRow("ini, print") << true << true << true
+                                << QStringList{"printer-selection", "preview", "message"}
+                                << QList<int>{1} << QStringList{ini + "Printed:0"};
+    QTest::newRow("ini, exit") << true << true << false
+                               << QStringList{"printer-selection", "preview"} << QList<int>{}
+                               << QStringList{ini + "Cancel from Preview"};
+    QTest::newRow("ini, printer selection cancelled")
+        << true << false << true << QStringList{"printer-selection"} << QList<int>{} << QStringList{};
+    QTest::newRow("hard-coded, print") << false << false << true << QStringList{"preview", "message"}
+                                       << QList<int>{1} << QStringList{hard + "Printed:0"};
+    QTest::newRow("hard-coded, exit") << false << true << false << QStringList{"preview"}
+                                      << QList<int>{} << QStringList{hard + "Cancel from Preview"};
+}
+
+void TestDemoRuns::runsThroughTheBuilder()
+{
+    QFETCH(bool, withIni);
+    QFETCH(bool, acceptPrinter);
+    QFETCH(bool, print);
+    QFETCH(QStringList, eventKinds);
+    QFETCH(QList<int>, jobs);
+    QFETCH(QStringList, notified);
+
+    Demo demo([] { return Title; });
+    demo.FillInvoices(); // seeds Kovo.Ini for the INI-driven run
+    const QByteArray seeded = readAll(QStringLiteral("Kovo.Ini"));
+    m_ui.setPrinterSelectionAnswer(acceptPrinter);
+    m_ui.setPreviewAnswer(print ? ScriptedUiPort::PreviewAnswer::Print : ScriptedUiPort::PreviewAnswer::Exit);
+    if (withIni)
+        demo.PrintWithIni();
+    else
+        demo.PrintHardcoded();
+
+    QStringList kinds;
+    for (const QJsonObject& e : m_ui.events())
+        if (e.value(QStringLiteral("event")).toString() != QLatin1String("progress"))
+            kinds << e.value(QStringLiteral("event")).toString();
+    QCOMPARE(kinds, eventKinds);
+    for (const QJsonObject& e : m_ui.events(QStringLiteral("message"))) {
+        QCOMPARE(e.value(QStringLiteral("text")).toString(), QStringLiteral("Report printed on:Fake printer"));
+        QCOMPARE(e.value(QStringLiteral("icon")).toString(), QStringLiteral("printer"));
+    }
+    for (const QJsonObject& e : m_ui.events(QStringLiteral("printer-selection")))
+        QCOMPARE(e.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Select Printer - you can abort while previewing"));
+    QCOMPARE(m_printer->jobs, jobs);
+    QCOMPARE(m_notified, notified);
+    QCOMPARE(readAll(QStringLiteral("Kovo.Ini")), seeded);
+}
+
+QTEST_MAIN(TestDemoRuns)
+#include "tst_demoruns.moc"

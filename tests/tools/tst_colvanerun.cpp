@@ -1,0 +1,217 @@
+// colvane-run run as a process: its events on standard output, its exit status and its
+// messages on standard error. Each run gets its own folder and configuration folder.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Run
+{
+    int exitCode = -1;
+    QStringList events; // stdout lines
+    QString errors;     // stderr
+};
+} // namespace
+
+class TestColvaneRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void mustShowSequence();
+    void scriptFromAFile();
+    void cancelledSelectionSilencesTheRun();
+    void malformedLine_data();
+    void malformedLine();
+    void unusableOptions_data();
+    void unusableOptions();
+    void help();
+    void printIntoPdf();
+
+private:
+    Run run(const QStringList& arguments, const QByteArray& script);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestColvaneRun::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Run TestColvaneRun::run(const QStringList& arguments, const QByteArray& script)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the driver picks offscreen itself
+    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(COLVANE_RUN_PATH), arguments);
+    Run result;
+    if (!process.waitForStarted(60000)) {
+        result.errors = process.errorString();
+        return result;
+    }
+    process.write(script);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        result.errors = QStringLiteral("colvane-run did not finish");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    result.events = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestColvaneRun::mustShowSequence()
+{
+    const Run r = run({}, "[\" .Open\",\"x\"]\n[\".open  \",\"Rep\"]\n[\"\"]\n[\".Ini\",\"  \"]\n");
+    QCOMPARE(r.exitCode, 0);
+    const QStringList expected = {
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method: .Open"})",
+        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:"})",
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":".INI. No File was specified."})",
+    };
+    QCOMPARE(r.events, expected);
+}
+
+void TestColvaneRun::scriptFromAFile()
+{
+    QFile script(m_dir->filePath(QStringLiteral("calls.jsonl")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("\xEF\xBB\xBF# a comment\r\n\r\n[\".Preview.Flush\"]\r\n");
+    script.close();
+    const Run r = run({script.fileName()}, "[\"ignored\"]\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.events, QStringList{
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:.Preview.Flush"})"});
+}
+
+void TestColvaneRun::cancelledSelectionSilencesTheRun()
+{
+    const Run r = run({QStringLiteral("--printer-dialog"), QStringLiteral("cancel")},
+                      "[\".Open\",\"Report A\"]\n"
+                      "[\".Ini\",\"\"]\n"
+                      "[\".XPos\",\"10\",\"1\"]\n"
+                      "[\".Fld\",\"x\",\"1\"]\n"
+                      "[\".Print\"]\n"
+                      "[\".Var\",\"V_Q\",\"x\"]\n"
+                      "[\"nonsense\"]\n"
+                      "[\".Preview\"]\n"
+                      "[\".Flush\"]\n"
+                      "[\".Close\"]\n"
+                      "[\".Open\",\"Report B\",\"0\"]\n"
+                      "[\"nonsense\"]\n"
+                      "[\".Close\"]\n");
+    QCOMPARE(r.exitCode, 0);
+    const QStringList expected = {
+        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"cancel"})",
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:nonsense"})",
+        R"({"event":"notify","texts":["Report B","Report","Cancel from Preview"]})",
+    };
+    QCOMPARE(r.events, expected);
+}
+
+void TestColvaneRun::malformedLine_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("object") << QByteArray("{\"method\":\".Open\"}")
+                            << "line 4: a JSON array of 1 to 3 strings or nulls is expected";
+    QTest::newRow("too many items") << QByteArray("[\".Fld\",\"a\",\"1\",\"x\"]")
+                                    << "line 4: the array has 4 items; 1 to 3 are expected";
+    QTest::newRow("number") << QByteArray("[\".XPos\",\"1\",2]") << "line 4: item 3 is neither a string nor null";
+}
+
+void TestColvaneRun::malformedLine()
+{
+    QFETCH(QByteArray, badLine);
+    QFETCH(QString, error);
+    // The lines before the bad one run; the ones after it do not.
+    const Run r = run({}, "# first\n\n[\"one\"]\n" + badLine + "\n[\"two\"]\n");
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.errors.trimmed(), error);
+    QCOMPARE(r.events, QStringList{
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:one"})"});
+}
+
+void TestColvaneRun::unusableOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown") << QStringList{"--fast"} << "colvane-run: unknown option --fast";
+    QTest::newRow("bad preview") << QStringList{"--preview", "maybe"}
+                                 << "colvane-run: --preview takes print or exit, not \"maybe\"";
+    QTest::newRow("bad now") << QStringList{"--now", "yesterday"}
+                             << "colvane-run: --now takes a local date and time as \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\"";
+    QTest::newRow("missing script") << QStringList{"no-such-script.jsonl"}
+                                    << "colvane-run: the script no-such-script.jsonl cannot be read";
+}
+
+void TestColvaneRun::unusableOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const Run r = run(arguments, "[\"never run\"]\n");
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.errors.split(QLatin1Char('\n')).first(), error);
+    QCOMPARE(r.events, QStringList());
+}
+
+void TestColvaneRun::help()
+{
+    const Run r = run({QStringLiteral("--help")}, "[\"never run\"]\n");
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(!r.events.isEmpty());
+    QCOMPARE(r.events.first(), QStringLiteral("Usage: colvane-run [options] [SCRIPT]"));
+    for (const char* option : {"--printer-dialog accept|cancel", "--preview print|exit", "--printer NAME",
+                               "--pdf FILE", "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--help"})
+        QVERIFY2(r.events.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
+}
+
+void TestColvaneRun::printIntoPdf()
+{
+    const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
+    const QString pages = m_dir->filePath(QStringLiteral("pages"));
+    const Run r = run({QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"), QStringLiteral("print"),
+                       QStringLiteral("--pages"), pages, QStringLiteral("--now"),
+                       QStringLiteral("2026-12-18 09:05:07")},
+                      "[\".Open\",\"Batch\"]\n"
+                      "[\".XPos\",\"1\",\"1\"]\n"
+                      "[\".Head\",\"Invoice No\",\"1\"]\n"
+                      "[\".Fld\",\"Field - 1\",\"1\"]\n"
+                      "[\".Print\"]\n"
+                      "[\".Preview\"]\n"
+                      "[\".Flush\"]\n"
+                      "[\".Close\"]\n");
+    QCOMPARE(r.exitCode, 0);
+    QStringList withoutProgress;
+    for (const QString& e : r.events)
+        if (!e.startsWith(QLatin1String(R"({"event":"progress")")))
+            withoutProgress << e;
+    const QStringList expected = {
+        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
+        R"({"event":"preview","pages":1,"answer":"print"})",
+        QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})").arg(pdf),
+        QStringLiteral(R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})").arg(pdf),
+        R"({"event":"notify","texts":["Batch","Report","Printed:0"]})",
+    };
+    QCOMPARE(withoutProgress, expected);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QVERIFY(!QDir(pages).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestColvaneRun)
+#include "tst_colvanerun.moc"
