@@ -172,6 +172,15 @@ void BrowseWindow::redisplay()
         m_list->setCurrentIndex(m_model->index(current.row(), current.column()));
 }
 
+void BrowseWindow::openAndFill()
+{
+    show();
+    m_demo.FillInvoices();
+    redisplay();
+    if (m_list)
+        m_list->setFocus();
+}
+
 void BrowseWindow::accepted(int controlNumber)
 {
     // One report run at a time: a click that arrives while a run is under way is ignored.
@@ -206,10 +215,7 @@ void MYKOVO()
     BrowseWindow mywin(form.value(), demo);
     window = &mywin;
 
-    mywin.show();
-    demo.FillInvoices();
-    mywin.redisplay();
-    mywin.list()->setFocus();
+    mywin.openAndFill();
 
     QEventLoop loop;
     QObject::connect(&mywin, &QDialog::finished, &loop, &QEventLoop::quit);

@@ -27,6 +27,9 @@ public:
     BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
+    // Shows the window, fills InvoiceQueue (FillInvoices, which seeds the INI file), shows
+    // the rows and puts the focus on the list.
+    void openAndFill();
     // Shows every control from its source again (after filling, after a report run).
     void redisplay();
 
