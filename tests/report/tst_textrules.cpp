@@ -1,0 +1,93 @@
+// The builder's text rules: capacities in characters, blanks, name matching, numbers.
+#include "report/textrules.h"
+
+#include <QTest>
+#include <limits>
+
+using namespace colvane::textrules;
+
+class TextRulesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cut_data();
+    void cut();
+    void readNumber_data();
+    void readNumber();
+    void matching_data();
+    void matching();
+};
+
+void TextRulesTest::cut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("expected");
+    const QString pair = QStringLiteral("\U0001F600");
+    QTest::newRow("shorter") << "abc" << 5 << "abc";
+    QTest::newRow("longer") << "abcdef" << 4 << "abcd";
+    QTest::newRow("zero") << "abc" << 0 << "";
+    QTest::newRow("pair at the edge") << "ab" + pair + "c" << 3 << "ab" + pair;
+    QTest::newRow("pair behind the edge") << "abc" + pair << 3 << "abc";
+    QTest::newRow("only pairs") << pair.repeated(5) << 2 << pair.repeated(2);
+    QTest::newRow("umlauts") << "\u00e4\u00f6\u00fc\u00e4" << 3 << "\u00e4\u00f6\u00fc";
+}
+
+void TextRulesTest::cut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, capacity);
+    QFETCH(QString, expected);
+    QCOMPARE(cutToCapacity(text, capacity), expected);
+    QVERIFY(characterCount(cutToCapacity(text, capacity)) <= capacity);
+}
+
+void TextRulesTest::readNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::newRow("plain") << "120" << 120;
+    QTest::newRow("leading zero") << "01" << 1;
+    QTest::newRow("leading blanks") << "   7" << 7;
+    QTest::newRow("letters behind") << "12abc" << 12;
+    QTest::newRow("minus") << "-15" << -15;
+    QTest::newRow("blank after minus") << "- 5" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("plus is not a sign") << "+5" << 0;
+    QTest::newRow("leading tab is not a blank") << "\t5" << 0;
+    QTest::newRow("fraction stops") << "2.9" << 2;
+    QTest::newRow("saturates high") << "99999999999" << std::numeric_limits<int>::max();
+    QTest::newRow("saturates low") << "-99999999999" << std::numeric_limits<int>::min();
+    QTest::newRow("non-ASCII digits") << "\u0663" << 0;
+}
+
+void TextRulesTest::readNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QCOMPARE(colvane::textrules::readNumber(text), number);
+}
+
+void TextRulesTest::matching_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("exact") << ".OPEN" << true;
+    QTest::newRow("lower") << ".open" << true;
+    QTest::newRow("trailing blanks") << ".Open  " << true;
+    QTest::newRow("leading blank") << " .Open" << false;
+    QTest::newRow("more behind") << ".Open." << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TextRulesTest::matching()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QCOMPARE(matchesName(text, QStringLiteral(".OPEN")), matches);
+}
+
+QTEST_GUILESS_MAIN(TextRulesTest)
+#include "tst_textrules.moc"
