@@ -1,6 +1,7 @@
 #include "runtime/paginator.h"
 
 #include "runtime/pagestore.h"
+#include "runtime/pictures.h"
 
 namespace colvane {
 
@@ -8,51 +9,20 @@ namespace {
 
 constexpr int NormalWeight = 400;
 
-// "s<n>": the text in at most n characters.
-QString stringPictureText(const QString& picture, const QString& value)
-{
-    bool ok = false;
-    const int capacity = picture.mid(1).toInt(&ok);
-    return ok && capacity >= 0 ? value.left(capacity) : value;
-}
-
 } // namespace
 
+// String pictures show the text unchanged up to their capacity; the padding that the
+// picture language adds is left out, so that right and centred alignment see the text.
 QString variableText(const QString& picture, const QString& value)
 {
     if (picture.startsWith(QLatin1Char('s'), Qt::CaseInsensitive))
-        return stringPictureText(picture, value);
-    return value;
+        return formatStringPicture(picture, value).left(value.size());
+    return formatPicture(picture, value);
 }
 
-// "p...p": literal characters and digit places, '<' blank where it would hold a leading zero,
-// '#' always a digit. A number with more digits than places shows all of them.
 QString pageNumberText(const QString& picture, int pageNumber)
 {
-    QString pattern = picture;
-    if (pattern.size() >= 2 && pattern.front() == QLatin1Char('p') && pattern.back() == QLatin1Char('p'))
-        pattern = pattern.mid(1, pattern.size() - 2);
-    QString digits = QString::number(pageNumber);
-    QString out;
-    for (qsizetype i = pattern.size() - 1; i >= 0; --i) {
-        const QChar ch = pattern.at(i);
-        if (ch == QLatin1Char('<') || ch == QLatin1Char('#')) {
-            if (!digits.isEmpty()) {
-                out.prepend(digits.back());
-                digits.chop(1);
-            } else {
-                out.prepend(ch == QLatin1Char('#') ? QLatin1Char('0') : QLatin1Char(' '));
-            }
-            const bool firstPlace = i == 0 || (pattern.at(i - 1) != QLatin1Char('<') && pattern.at(i - 1) != QLatin1Char('#'));
-            if (firstPlace && !digits.isEmpty()) {
-                out.prepend(digits);
-                digits.clear();
-            }
-        } else {
-            out.prepend(ch);
-        }
-    }
-    return out;
+    return formatPatternPicture(picture, pageNumber);
 }
 
 Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore* store)

@@ -39,7 +39,8 @@ struct BandContext
 // the stop at its right edge.
 constexpr double NaturalDecimalStopMm = 20.0;
 
-// The texts a control shows: its display picture applied to its bound value.
+// The texts a control shows: its display picture applied to its bound value, and the page
+// number through a pattern picture ("pPage <<<#p": "Page    7").
 QString variableText(const QString& picture, const QString& value);
 QString pageNumberText(const QString& picture, int pageNumber);
 

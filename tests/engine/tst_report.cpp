@@ -345,6 +345,24 @@ private Q_SLOTS:
         QVERIFY(!run.report.close().has_value());
     }
 
+    void variableTexts_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short, not padded") << "s20" << "BotRight" << "BotRight";
+        QTest::newRow("cut to 20") << "s20" << "abcdefghijklmnopqrstuvwxyz" << "abcdefghijklmnopqrst";
+        QTest::newRow("blanks kept") << "s200" << "Invoices  " << "Invoices  ";
+        QTest::newRow("empty") << "s200" << "" << "";
+    }
+    void variableTexts()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(variableText(picture, value), shown);
+    }
+
     void pageNumberPattern_data()
     {
         QTest::addColumn<int>("pageNumber");
