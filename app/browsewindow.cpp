@@ -19,10 +19,7 @@ namespace colvane {
 
 QFont browseWindowFont(const BrowseForm& form)
 {
-    QFont font(form.fontFamily);
-    font.setPointSize(form.fontPointSize);
-    font.setBold(form.fontBold);
-    return font;
+    return windowFont(form.fontFamily, form.fontPointSize, form.fontBold);
 }
 
 BrowseWindow::BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent)
