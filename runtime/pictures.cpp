@@ -132,6 +132,13 @@ NumberPicture parseNumberPicture(QStringView picture)
         } else if (c == QLatin1Char(',')) {
             p.grouping = true;
             ++i;
+        } else if (c == QLatin1Char('.') && !widthSeen) {
+            qsizetype decEnd = i + 1;
+            while (decEnd < picture.size() && picture[decEnd].isDigit())
+                ++decEnd;
+            p.decimals = qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+            widthSeen = true;
+            i = decEnd;
         } else if (c.isDigit() && !widthSeen) {
             qsizetype end = i;
             while (end < picture.size() && picture[end].isDigit())

@@ -1,5 +1,7 @@
 #include "runtime/windowunits.h"
 
+#include "runtime/renderer.h"
+
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -11,19 +13,6 @@ namespace {
 const QString AverageSample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
 } // namespace
-
-QString substituteFamily(const QString& family)
-{
-    if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
-        || family.compare(QLatin1String("Microsoft Sans Serif"), Qt::CaseInsensitive) == 0
-        || family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Sans");
-    if (family.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Serif");
-    if (family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Mono");
-    return family;
-}
 
 QFont windowFont(const QString& family, int pointSize, bool bold)
 {

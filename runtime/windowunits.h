@@ -9,12 +9,8 @@
 
 namespace colvane {
 
-// The free family that stands in for a Windows one ("MS Sans Serif" -> "Liberation Sans",
-// "Times New Roman" -> "Liberation Serif", "Courier New" -> "Liberation Mono"); other
-// families unchanged.
-QString substituteFamily(const QString& family);
-// A window font of `family` (substituted as above), `pointSize` points (<= 0: the default
-// size) and weight.
+// A window font of `family`, a Windows name replaced by its free stand-in as the renderer
+// does ("MS Sans Serif" -> Liberation Sans), of `pointSize` points (<= 0: the default size).
 QFont windowFont(const QString& family, int pointSize, bool bold = false);
 
 class WindowUnits
