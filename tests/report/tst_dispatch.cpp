@@ -41,6 +41,9 @@ private Q_SLOTS:
     void idleVarSetsTextIdleIniReadsNothing();
     void openOverAnOpenRunStartsAfresh();
     void cEntryOmittedIsNull();
+    void waitPointerAroundPrinterSelection_data();
+    void waitPointerAroundPrinterSelection();
+    void unusableFormIsReportedAtOpen();
 };
 
 void DispatchTest::openMatching_data()
@@ -359,6 +362,51 @@ void DispatchTest::cEntryOmittedIsNull()
     QCOMPARE(f.eventCount(QStringLiteral("preview")), 1);
     colvane_call(nullptr, nullptr, nullptr);
     QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Unknow method:")});
+}
+
+void DispatchTest::waitPointerAroundPrinterSelection_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void DispatchTest::waitPointerAroundPrinterSelection()
+{
+    QFETCH(bool, accept);
+    f.ui.setRecordWaitPointer(true);
+    f.ui.setPrinterSelectionAnswer(accept);
+    Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
+    f.ui.setRecordWaitPointer(false);
+    QStringList order;
+    for (const QJsonObject& e : f.ui.events()) {
+        QString kind = e.value(QStringLiteral("event")).toString();
+        if (kind == QLatin1String("wait-pointer"))
+            kind += e.value(QStringLiteral("on")).toBool() ? QStringLiteral(" on") : QStringLiteral(" off");
+        order.append(kind);
+    }
+    QCOMPARE(order, (QStringList{"wait-pointer on", "printer-selection", "wait-pointer off"}));
+    QCOMPARE(runState().report->isOpen(), accept);
+}
+
+void DispatchTest::unusableFormIsReportedAtOpen()
+{
+    RunState& state = runState();
+    std::unique_ptr<Report> report = std::move(state.report);
+    state.formError = QStringLiteral("The report form x is invalid: no bands.");
+    Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
+    Colvane(QStringLiteral(".XPos"), QStringLiteral("1"), QStringLiteral("1"));
+    Colvane(QStringLiteral(".Close"));
+    state.report = std::move(report);
+    state.formError.clear();
+    const QList<ShownMessage> shown = f.messages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The report form could not be loaded: "
+                                           "The report form x is invalid: no bands."));
+    QCOMPARE(shown[0].caption, QStringLiteral("PRINT"));
+    QCOMPARE(shown[0].icon, QStringLiteral("stop"));
+    QCOMPARE(f.eventCount(QStringLiteral("printer-selection")), 0);
+    QVERIFY(f.notifications.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DispatchTest)

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void keptPagesFolderKeepsFiles();
     void closeHidesFieldsAndEndsRun();
     void shutdownClosesWithoutUi();
+    void previewAfterFlushHasNothingToShow();
+    void pagesThatCannotBeStoredAreReportedOnce();
 };
 
 void OutputTest::previewRule_data()
@@ -327,6 +329,38 @@ void OutputTest::shutdownClosesWithoutUi()
     QVERIFY(!runState().report->isOpen());
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(files[0]));
+}
+
+void OutputTest::previewAfterFlushHasNothingToShow()
+{
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    BuilderFixture::open();
+    printLines(2);
+    Colvane(QStringLiteral(".Preview"));
+    Colvane(QStringLiteral(".Flush"));
+    f.ui.clearEvents();
+    Colvane(QStringLiteral(".Preview"));
+    QCOMPARE(f.eventCount(QStringLiteral("preview")), 0);
+    Colvane(QStringLiteral(".Close"));
+    QCOMPARE(f.printer->printed.size(), 1);
+}
+
+void OutputTest::pagesThatCannotBeStoredAreReportedOnce()
+{
+    const QString dir = f.path(QStringLiteral("pages"));
+    setKeptPagesFolder(dir);
+    BuilderFixture::open();
+    QVERIFY(QDir(dir).removeRecursively());
+    printLines(2 * LinesPerPage + 1);
+    Colvane(QStringLiteral(".Preview"));
+    const QStringList shown = f.messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(QStringLiteral("The report pages could not be stored: ")),
+             qPrintable(shown[0]));
+    QVERIFY(runState().queue.isEmpty());
+    QCOMPARE(f.eventCount(QStringLiteral("preview")), 0); // no page to show
+    Colvane(QStringLiteral(".Close"));
+    QCOMPARE(f.notifications.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(OutputTest)
