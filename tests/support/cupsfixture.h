@@ -1,0 +1,66 @@
+#pragma once
+// A private CUPS scheduler for tests: its own folder (short, under /tmp, so that the socket
+// path stays below the 108-byte limit), listening only on a domain socket in that folder,
+// with raw queues whose backend "capture" copies every job into <folder>/jobs/<job id>.pdf.
+// Owns the cupsd child process and the folder; both go when the fixture is destroyed.
+#include <QProcess>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace colvane::testing {
+
+class CupsFixture
+{
+public:
+    CupsFixture() = default;
+    ~CupsFixture();
+    CupsFixture(const CupsFixture&) = delete;
+    CupsFixture& operator=(const CupsFixture&) = delete;
+
+    // Empty when cupsd, lpadmin and friends are installed; otherwise why a test must skip.
+    static QString missingTools();
+
+    // Writes the configuration into `folder` (empty: a new private folder under /tmp), starts
+    // cupsd and waits until its socket answers. False with error() when it did not start.
+    bool start(const QString& folder = {});
+    // Kills the scheduler; the folder and the captured jobs stay until destruction.
+    void stop();
+    bool isRunning() const;
+
+    QString error() const { return m_error; }
+    QString folder() const { return m_folder; }
+    // The value for CUPS_SERVER: the path of the scheduler's domain socket.
+    QString serverPath() const;
+    // The scheduler's error log, for diagnostics.
+    QString log() const;
+
+    // Queue administration through the scheduler; false with error() when refused.
+    bool addQueue(const QString& name);
+    bool setDefaultQueue(const QString& name);
+    bool rejectJobs(const QString& name);
+    bool stopQueue(const QString& name);
+    bool deleteQueue(const QString& name);
+
+    // The next captured job file not returned before, waiting up to `timeoutMs`; empty when
+    // none arrived in time.
+    QString waitForJobFile(int timeoutMs = 60000);
+    // Every job file captured so far, in job order.
+    QStringList capturedJobFiles() const;
+
+private:
+    bool writeConfiguration();
+    bool runTool(const QString& program, const QStringList& arguments);
+    bool waitForSocket(int timeoutMs);
+
+    std::unique_ptr<QTemporaryDir> m_ownFolder;
+    QString m_folder;
+    std::unique_ptr<QProcess> m_cupsd;
+    QSet<QString> m_returnedJobs;
+    QString m_error;
+};
+
+} // namespace colvane::testing
