@@ -15,6 +15,9 @@ namespace {
 const char* const MonthAbbreviations[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+constexpr int MaxFormatDigits = 5;  // s99999 is the widest string picture
+constexpr int MaxNumberWidth = 512; // wider than any double's digits with grouping
+
 // The characters of `text` from the first, never splitting a surrogate pair.
 qsizetype unitsOfCharacters(const QString& text, qsizetype count)
 {
@@ -43,8 +46,8 @@ FormatNumber formatNumber(QStringView picture)
     qsizetype n = 0;
     while (n < digits.size() && digits[n].isDigit())
         ++n;
-    if (n == 0)
-        return f;
+    if (n == 0 || n > MaxFormatDigits)
+        return f; // no number, or one too long to be a width: not a picture
     f.zeroFill = digits[0] == QLatin1Char('0');
     f.number = digits.left(n).toInt();
     return f;
@@ -136,7 +139,7 @@ NumberPicture parseNumberPicture(QStringView picture)
             qsizetype decEnd = i + 1;
             while (decEnd < picture.size() && picture[decEnd].isDigit())
                 ++decEnd;
-            p.decimals = qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+            p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
             widthSeen = true;
             i = decEnd;
         } else if (c.isDigit() && !widthSeen) {
@@ -144,14 +147,14 @@ NumberPicture parseNumberPicture(QStringView picture)
             while (end < picture.size() && picture[end].isDigit())
                 ++end;
             p.zeroFill = c == QLatin1Char('0') && end - i > 1;
-            p.width = picture.mid(i, end - i).toInt();
+            p.width = end - i > 3 ? MaxNumberWidth : qMin(picture.mid(i, end - i).toInt(), MaxNumberWidth);
             widthSeen = true;
             i = end;
             if (i < picture.size() && picture[i] == QLatin1Char('.')) {
                 qsizetype decEnd = i + 1;
                 while (decEnd < picture.size() && picture[decEnd].isDigit())
                     ++decEnd;
-                p.decimals = qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+                p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
                 i = decEnd;
             }
         } else {

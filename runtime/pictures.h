@@ -2,7 +2,8 @@
 // Display pictures: short texts that say how a value is shown, stored without the leading
 // picture sign (a leading '@' is accepted and ignored). The first letter, in either case,
 // names the kind:
-// - "s<n>": the text cut to n characters (never splitting one) and blank-padded to n.
+// - "s<n>": the text cut to n characters (never splitting one) and blank-padded to n
+//   (n up to 99999; a picture without a usable n shows the text unchanged).
 // - "d<nn>": a date in one of these formats; a leading 0 in nn ("d08") fills day, month
 //   and hour fields with a zero, without it they get a leading blank (" 5 JAN 2026"):
 //   1 mm/dd/yy, 2 mm/dd/yyyy, 3 MON dd, yyyy, 4 dd.mm.yyyy, 5 dd/mm/yy, 6 dd/mm/yyyy,
@@ -19,7 +20,7 @@
 //   ("n~R~13.2": "   R10,000.00"; "n13.2": "     10000.00"). A negative number gets a minus
 //   before the currency text ("-R1,234.00"; the '-' of the picture is accepted and changes
 //   nothing). A number that does not fit the width shows the width filled with '#'. No
-//   width (or 0) means no padding and no limit.
+//   width (or 0) means no padding and no limit; widths are at most 512, decimals at most 15.
 // - "p...p": a pattern of literal text and digit places: '#' always shows a digit, '<'
 //   shows a blank where it would hold a leading zero ("pPage <<<#p": 7 -> "Page    7").
 //   A negative number puts '-' in the place before its first digit. A number with more

@@ -23,6 +23,7 @@ private Q_SLOTS:
         QTest::newRow("s counts characters") << "s2" << QString::fromUtf8("\xf0\x9f\x98\x80\xc3\xa4z")
                                              << QString::fromUtf8("\xf0\x9f\x98\x80\xc3\xa4");
         QTest::newRow("s0") << "s0" << "abc" << "";
+        QTest::newRow("s width beyond any text") << "s2000000000" << "abc" << "abc";
         QTest::newRow("S upper case") << "S3" << "abcd" << "abc";
         QTest::newRow("picture sign accepted") << "@s3" << "abcd" << "abc";
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("grouping asked with a comma") << "n,12.2" << "1234567.891" << "1,234,567.89";
         QTest::newRow("trailing currency") << "n12.2~ kr~" << "1234" << " 1,234.00 kr";
         QTest::newRow("zero fill") << "n06" << "42" << "000042";
+        QTest::newRow("huge width is bounded") << "n99999999999" << "1" << QString(511, QLatin1Char(' ')) + "1";
         QTest::newRow("no width") << "n.1" << "1234.56" << "1234.6";
 
         QTest::newRow("page 1") << "pPage <<<#p" << "1" << "Page    1";
