@@ -1,0 +1,249 @@
+// PreviewWindow: construction from the form (menus, toolbar, status bar, keys), opening and
+// closing. The view side (Refresh, cells, zoom view, events) is in previewwindowview.cpp.
+#include "preview/previewwindow.h"
+
+#include "preview/naturalsize.h"
+#include "preview/pagecell.h"
+#include "preview/previewform.h"
+#include "preview/previewspinbox.h"
+#include "preview/thumbnailrenderer.h"
+#include "preview/zoompagewidget.h"
+#include "runtime/pagefile.h"
+#include "runtime/widgets/qtuiport.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace colvane {
+
+namespace {
+
+using namespace PreviewControl;
+
+QFont previewFont()
+{
+    const PreviewForm& form = previewWindowForm();
+    return windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
+                      form.fontPointSize > 0 ? form.fontPointSize : 10);
+}
+
+QIcon stockIcon(const QString& name)
+{
+    if (name == QLatin1String("printer"))
+        return printerIcon();
+    if (name == QLatin1String("cancel"))
+        return cancelIcon();
+    if (name == QLatin1String("zoom"))
+        return zoomIcon();
+    return {};
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
+    : QMainWindow(parent), m_queue(queue), m_font(previewFont()), m_units(m_font),
+      m_thumbnails(std::make_unique<ThumbnailRenderer>())
+{
+    const PreviewForm& form = previewWindowForm();
+    setFont(m_font);
+    setWindowTitle(form.title.isEmpty() ? QStringLiteral("Report Preview") : form.title);
+    setWindowIcon(printerIcon());
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+
+    // 1. Clear all state (the state starts cleared), 2. open the window.
+    m_client = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new QWidget(m_client);
+    m_toolbar->setFixedHeight(m_units.toPixelsY(form.toolbarUnits.height() > 0 ? form.toolbarUnits.height()
+                                                                                : ToolbarHeightUnits));
+    m_toolbar->setMinimumWidth(m_units.toPixelsX(form.toolbarUnits.width()));
+    m_pageArea = new QWidget(m_client);
+    m_pageArea->setAutoFillBackground(true);
+    QPalette grey = m_pageArea->palette();
+    grey.setColor(QPalette::Window, form.background.isValid() ? form.background : QColor(0x80, 0x80, 0x80));
+    m_pageArea->setPalette(grey);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_pageArea, 1);
+    setCentralWidget(m_client);
+    m_client->installEventFilter(this);
+
+    buildMenus();
+    buildToolbar(m_toolbar);
+    buildStatusBar();
+    installKeys();
+    connect(m_thumbnails.get(), &ThumbnailRenderer::pageReady, this, &PreviewWindow::onPageReady);
+
+    // 3. Minimum width.
+    setMinimumWidth(m_units.toPixelsX(form.minimumWidthUnits > 0 ? form.minimumWidthUnits
+                                                                 : MinimumWindowWidthUnits));
+    resize(std::max(minimumWidth(), 800), 600); // the default size, until maximized
+    // 4. Measure page 1, 5. count the pages, 6. set the control states, 7. No Zoom, Refresh.
+    int naturalWidth = 1;
+    int naturalHeight = 1;
+    measurePageOne(naturalWidth, naturalHeight);
+    openPreview(m_state, m_queue.count(), naturalWidth, naturalHeight);
+    applyOpeningStates();
+    refresh();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::measurePageOne(int& naturalWidth, int& naturalHeight)
+{
+    // All pages are taken to have page 1's size; an unreadable page 1 is measured as A4
+    // (its cell then shows why it cannot be drawn).
+    const Result<PageDescription> page = readPageFile(m_queue.pageFile(1));
+    const QSizeF paperMm = page ? page->paperMm : PageDescription{}.paperMm;
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const double dpiX = where ? where->logicalDotsPerInchX() : 96.0;
+    const double dpiY = where ? where->logicalDotsPerInchY() : 96.0;
+    const QSize natural = naturalPageSizeUnits(paperMm, m_units, dpiX, dpiY);
+    naturalWidth = natural.width();
+    naturalHeight = natural.height();
+}
+
+void PreviewWindow::buildMenus()
+{
+    const PreviewForm& form = previewWindowForm();
+    for (const PreviewFormControl& top : form.children(0)) {
+        if (top.kind != QLatin1String("menu"))
+            continue;
+        QMenu* menu = menuBar()->addMenu(top.text);
+        m_menus.insert(top.number, menu);
+        m_actions.insert(top.number, menu->menuAction());
+        for (const PreviewFormControl& item : form.children(top.number)) {
+            if (item.kind == QLatin1String("separator")) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.text);
+            action->setStatusTip(item.message);
+            action->setEnabled(!item.disabled);
+            action->setCheckable(item.kind == QLatin1String("check"));
+            const int control = item.number;
+            m_actions.insert(control, action);
+            connect(action, &QAction::triggered, this, [this, control] { handle(accepted(m_state, control)); });
+        }
+    }
+}
+
+void PreviewWindow::buildToolbar(QWidget* toolbar)
+{
+    const PreviewForm& form = previewWindowForm();
+    QList<std::pair<QLabel*, int>> buddies;
+    for (const PreviewFormControl& c : form.controls) {
+        if (!c.onToolbar)
+            continue;
+        const QRect geometry = m_units.toPixels(c.rectUnits);
+        if (c.kind == QLatin1String("button")) {
+            auto* button = new QToolButton(toolbar);
+            button->setGeometry(geometry);
+            button->setIcon(stockIcon(c.icon));
+            button->setIconSize(geometry.size() - QSize(6, 6));
+            button->setAutoRaise(true);
+            button->setToolTip(c.tooltip);
+            button->setStatusTip(c.message);
+            button->setFocusPolicy(Qt::TabFocus);
+            const int control = c.number;
+            m_buttons.insert(control, button);
+            connect(button, &QToolButton::clicked, this, [this, control] { handle(accepted(m_state, control)); });
+        } else if (c.kind == QLatin1String("prompt")) {
+            auto* label = new QLabel(c.text, toolbar);
+            label->move(geometry.topLeft());
+            label->adjustSize();
+            buddies.append({label, c.buddy});
+        } else if (c.kind == QLatin1String("spin")) {
+            auto* spin = new PreviewSpinBox(toolbar);
+            spin->setGeometry(geometry);
+            spin->setRange(c.low, c.high);
+            spin->setSingleStep(1);
+            spin->setStatusTip(c.message);
+            spin->installEventFilter(this);
+            const int control = c.number;
+            m_spinBoxes.insert(control, spin);
+            connect(spin, &PreviewSpinBox::stepped, this, [this, control](int value) { onSpinStepped(control, value); });
+            connect(spin, &PreviewSpinBox::entryCommitted, this,
+                    [this, control](int typed) { onSpinEntry(control, typed); });
+        }
+    }
+    for (const auto& [label, buddy] : buddies) {
+        if (PreviewSpinBox* spin = m_spinBoxes.value(buddy))
+            label->setBuddy(spin);
+    }
+}
+
+void PreviewWindow::buildStatusBar()
+{
+    const PreviewForm& form = previewWindowForm();
+    const QList<int> zones = form.statusZones.size() == 3 ? form.statusZones : QList<int>{-1, 90, 70};
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    // Zone 1 is the bar's own message area (control messages); it takes the width left.
+    m_pageZone = new QLabel(bar);
+    m_zoomZone = new QLabel(bar);
+    m_pageZone->setFixedWidth(m_units.toPixelsX(zones.at(1)));
+    m_zoomZone->setFixedWidth(m_units.toPixelsX(zones.at(2)));
+    for (QLabel* zone : {m_pageZone, m_zoomZone}) {
+        zone->setFrameShape(QFrame::Panel);
+        zone->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(zone);
+    }
+}
+
+void PreviewWindow::installKeys()
+{
+    // PgDn and PgUp are the window's alert keys: they post Next and Previous whatever has
+    // the focus. Home, End and Escape are conveniences of this program.
+    const auto key = [this](QKeySequence sequence, auto slot) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    key(QKeySequence(Qt::Key_PageDown), [this] { handle(pageKey(m_state, true)); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { handle(pageKey(m_state, false)); });
+    key(QKeySequence(Qt::Key_Home), [this] { handle(homeEndKey(m_state, false)); });
+    key(QKeySequence(Qt::Key_End), [this] { handle(homeEndKey(m_state, true)); });
+    key(QKeySequence(Qt::Key_Escape), [this] { handle(accepted(m_state, ExitItem)); });
+}
+
+void PreviewWindow::applyOpeningStates()
+{
+    for (int control : {PageSpin, AcrossSpin, DownSpin}) {
+        if (PreviewSpinBox* spin = m_spinBoxes.value(control))
+            spin->setEnabled(m_state.SpinBoxesEnabled);
+    }
+    if (QAction* view = m_actions.value(ViewMenu))
+        view->setEnabled(m_state.ViewMenuEnabled);
+    if (PreviewSpinBox* page = m_spinBoxes.value(PageSpin)) {
+        page->setMaximum(m_state.PageSpinHigh);
+        page->setStatusTip(m_state.PageSpinMessage);
+    }
+}
+
+QLabel* PreviewWindow::statusZone(int zone) const
+{
+    return zone == 2 ? m_pageZone : zone == 3 ? m_zoomZone : nullptr;
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QMainWindow::closeEvent(event);
+    if (m_finished)
+        return;
+    m_finished = true;
+    Q_EMIT finished();
+}
+
+} // namespace colvane

@@ -1,0 +1,114 @@
+#pragma once
+// PREVIEW:WINDOW, the print-preview window over a page queue. It holds one PreviewState,
+// turns every event into a model call, and shows the PreviewView that Refresh returns:
+// framed cells (pictures drawn by the thumbnail renderer off the UI thread) or the zoomed
+// page in a scroll area. Construction does not block, so tests drive it directly;
+// REPORTPREVIEW shows it modally. Geometry comes from :/forms/preview.json in window units.
+// The queue must outlive the window; the window never changes it.
+#include "preview/previewmodel.h"
+#include "runtime/pagequeue.h"
+#include "runtime/windowunits.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <memory>
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace colvane {
+
+class PageCell;
+class PreviewSpinBox;
+class ThumbnailRenderer;
+class ZoomPageWidget;
+struct PageImageKey;
+
+class PreviewWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(const PageQueue& queue, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    const PreviewState& state() const { return m_state; }
+    const PreviewView& view() const { return m_view; }
+    // PreviewOutcome as this window gives it: 1 after Print, 2 otherwise.
+    qint32 outcome() const { return previewOutcome(m_state); }
+    bool isFinished() const { return m_finished; }
+    const WindowUnits& units() const { return m_units; }
+
+    // The controls, by their numbers (nullptr when the number names no such control).
+    QAction* action(int control) const { return m_actions.value(control); }
+    QMenu* menu(int control) const { return m_menus.value(control); }
+    QAbstractButton* button(int control) const { return m_buttons.value(control); }
+    PreviewSpinBox* spinBox(int control) const { return m_spinBoxes.value(control); }
+    QLabel* statusZone(int zone) const; // zones 2 and 3
+    QList<PageCell*> cells() const { return m_cells; }
+    QScrollArea* zoomView() const { return m_zoomView; }
+    ZoomPageWidget* zoomPage() const { return m_zoomPage; }
+    ThumbnailRenderer* thumbnails() const { return m_thumbnails.get(); }
+    // True when every visible cell shows its page at its current size.
+    bool cellsComplete() const;
+
+    // The zoom popup as it would open now (built from its definition text).
+    std::unique_ptr<QMenu> createZoomPopup();
+
+Q_SIGNALS:
+    void finished(); // the window closed; outcome() is final
+    void viewRefreshed();
+    void cellsCompleted(); // every visible cell shows its page
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar(QWidget* toolbar);
+    void buildStatusBar();
+    void installKeys();
+    void applyOpeningStates();
+    void measurePageOne(int& naturalWidth, int& naturalHeight);
+
+    void handle(PreviewCommand command);
+    void refresh();
+    PreviewArea currentArea() const;
+    void applyView();
+    void applyCells();
+    void applyZoomView();
+    void requestThumbnails();
+    void onPageReady(const PageImageKey& key);
+    void showZoomPopup();
+    void onSpinStepped(int control, int value);
+    void onSpinEntry(int control, int typed);
+
+    const PageQueue& m_queue;
+    QFont m_font;
+    WindowUnits m_units;
+    PreviewState m_state;
+    PreviewView m_view;
+    bool m_finished = false;
+    bool m_refreshing = false;
+    bool m_refreshPending = false;
+
+    QWidget* m_client = nullptr;   // toolbar and page area; the area Refresh lays out
+    QWidget* m_toolbar = nullptr;
+    QWidget* m_pageArea = nullptr; // below the toolbar; holds the cells or the zoom view
+    QHash<int, QAction*> m_actions;
+    QHash<int, QMenu*> m_menus;
+    QHash<int, QAbstractButton*> m_buttons;
+    QHash<int, PreviewSpinBox*> m_spinBoxes;
+    QLabel* m_pageZone = nullptr;
+    QLabel* m_zoomZone = nullptr;
+    QList<PageCell*> m_cells;
+    QScrollArea* m_zoomView = nullptr;
+    ZoomPageWidget* m_zoomPage = nullptr;
+    std::unique_ptr<ThumbnailRenderer> m_thumbnails;
+};
+
+} // namespace colvane

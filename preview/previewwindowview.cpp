@@ -1,0 +1,269 @@
+// PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
+// status zones, enabled items, spin values, check marks).
+#include "preview/jumpdialog.h"
+#include "preview/pagecell.h"
+#include "preview/previewspinbox.h"
+#include "preview/previewwindow.h"
+#include "preview/selectdisplaydialog.h"
+#include "preview/thumbnailrenderer.h"
+#include "preview/zoompagewidget.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace colvane {
+
+using namespace PreviewControl;
+
+void PreviewWindow::handle(PreviewCommand command)
+{
+    switch (command) {
+    case PreviewCommand::Nothing:
+        return;
+    case PreviewCommand::Refresh:
+        refresh();
+        return;
+    case PreviewCommand::Close:
+        close();
+        return;
+    case PreviewCommand::ZoomPopup:
+        showZoomPopup();
+        return;
+    case PreviewCommand::JumpDialog: {
+        const int page = PREVIEW::JUMPTOPAGE(m_state.CurrentPage, m_state.TotalPages, this);
+        handle(jumpReturned(m_state, page));
+        return;
+    }
+    case PreviewCommand::SelectDisplayDialog:
+        PREVIEW::SELECTDISPLAY(m_state.PagesAcross, m_state.PagesDown, this);
+        refresh();
+        return;
+    }
+}
+
+PreviewArea PreviewWindow::currentArea() const
+{
+    const int scrollBarPx = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    PreviewArea area;
+    area.widthUnits = int(m_units.toUnitsX(m_client->width()));
+    area.heightUnits = int(m_units.toUnitsY(m_client->height()));
+    area.scrollBarWidthUnits = int(std::ceil(m_units.toUnitsX(scrollBarPx)));
+    return area;
+}
+
+void PreviewWindow::refresh()
+{
+    if (m_refreshing) {
+        m_refreshPending = true; // a resize while the view is being applied
+        return;
+    }
+    m_refreshing = true;
+    for (int round = 0; round < 3; ++round) {
+        m_refreshPending = false;
+        m_view = Refresh(m_state, currentArea());
+        applyView();
+        if (!m_refreshPending)
+            break;
+    }
+    m_refreshing = false;
+    Q_EMIT viewRefreshed();
+}
+
+void PreviewWindow::applyView()
+{
+    if (m_view.multiPage) {
+        if (m_zoomView) {
+            // Possibly inside the zoomed page's own click: delete later.
+            m_zoomView->hide();
+            m_zoomView->deleteLater();
+            m_zoomView = nullptr;
+            m_zoomPage = nullptr;
+        }
+        applyCells();
+    } else {
+        for (PageCell* cell : std::as_const(m_cells)) {
+            cell->hide();
+            cell->deleteLater();
+        }
+        m_cells.clear();
+        m_thumbnails->request({});
+        applyZoomView();
+    }
+
+    m_pageZone->setText(m_view.pageStatusText);
+    m_zoomZone->setText(m_view.zoomStatusText);
+    if (QAction* next = m_actions.value(NextItem))
+        next->setEnabled(m_view.nextEnabled);
+    if (QAction* previous = m_actions.value(PreviousItem))
+        previous->setEnabled(m_view.previousEnabled);
+    const std::pair<int, int> spinValues[] = {
+        {PageSpin, m_view.pageSpinValue}, {AcrossSpin, m_view.acrossSpinValue}, {DownSpin, m_view.downSpinValue}};
+    for (const auto& [control, value] : spinValues) {
+        if (PreviewSpinBox* spin = m_spinBoxes.value(control))
+            spin->showValue(value);
+    }
+    for (int i = 0; i < ZoomModeCount; ++i) {
+        if (QAction* item = m_actions.value(NoZoomItem + i))
+            item->setChecked(m_view.zoomChecks[i]);
+    }
+}
+
+void PreviewWindow::applyCells()
+{
+    if (m_view.cellsCreated || m_cells.size() != m_view.cells.size()) {
+        for (PageCell* cell : std::as_const(m_cells)) {
+            cell->hide();
+            cell->deleteLater();
+        }
+        m_cells.clear();
+        for (int k = 0; k < m_view.cells.size(); ++k) {
+            auto* cell = new PageCell(k, m_pageArea);
+            connect(cell, &PageCell::clicked, this, [this](int index) { handle(cellClicked(m_state, index)); });
+            m_cells.append(cell);
+        }
+    }
+    for (int k = 0; k < m_cells.size(); ++k) {
+        const PreviewCell& shown = m_view.cells.at(k);
+        PageCell* cell = m_cells.at(k);
+        cell->setGeometry(m_units.toPixels(shown.rectUnits));
+        cell->setPageNumber(shown.pageNumber);
+        cell->setVisible(!shown.hidden);
+    }
+    requestThumbnails();
+}
+
+void PreviewWindow::requestThumbnails()
+{
+    QList<ThumbnailRequest> requests;
+    for (PageCell* cell : std::as_const(m_cells)) {
+        if (cell->isHidden())
+            continue;
+        const PageImageKey key = cell->wantedKey();
+        if (key.sizePx.isEmpty())
+            continue;
+        const QImage cached = m_thumbnails->image(key);
+        if (!cached.isNull()) {
+            cell->offerImage(key, cached);
+            continue;
+        }
+        requests.append(ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), cell->devicePixelRatioF()});
+    }
+    m_thumbnails->request(requests);
+    if (requests.isEmpty() && cellsComplete())
+        Q_EMIT cellsCompleted();
+}
+
+void PreviewWindow::onPageReady(const PageImageKey& key)
+{
+    const QImage image = m_thumbnails->image(key);
+    bool offered = false;
+    for (PageCell* cell : std::as_const(m_cells)) {
+        if (cell->pageNumber() == key.pageNumber) {
+            cell->offerImage(key, image);
+            offered = true;
+        }
+    }
+    if (offered && cellsComplete())
+        Q_EMIT cellsCompleted();
+}
+
+bool PreviewWindow::cellsComplete() const
+{
+    if (!m_view.multiPage)
+        return false;
+    for (const PageCell* cell : m_cells) {
+        if (!cell->isHidden() && !cell->wantedKey().sizePx.isEmpty() && !cell->hasWantedImage())
+            return false;
+    }
+    return true;
+}
+
+void PreviewWindow::applyZoomView()
+{
+    if (!m_zoomView) {
+        m_zoomView = new QScrollArea(m_pageArea);
+        m_zoomView->setFrameShape(QFrame::NoFrame);
+        m_zoomView->setWidgetResizable(false);
+        m_zoomView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_zoomView->setBackgroundRole(QPalette::Base);
+        QPalette white = m_zoomView->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        white.setColor(QPalette::Window, Qt::white);
+        m_zoomView->setPalette(white);
+        m_zoomView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_zoomPage = new ZoomPageWidget;
+        m_zoomView->setWidget(m_zoomPage);
+        connect(m_zoomPage, &ZoomPageWidget::clicked, this, [this] { handle(zoomViewClicked(m_state)); });
+        if (!m_pageArea->layout()) {
+            auto* fill = new QVBoxLayout(m_pageArea);
+            fill->setContentsMargins(0, 0, 0, 0);
+        }
+        m_pageArea->layout()->addWidget(m_zoomView);
+        m_zoomView->show();
+    }
+    m_zoomView->setHorizontalScrollBarPolicy(m_view.horizontalScrollBar ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAlwaysOff);
+    const QString pageFile = m_queue.pageFile(m_view.zoomPageNumber);
+    const bool newPage = pageFile != m_zoomPage->pageFile();
+    m_zoomPage->setPageFile(pageFile);
+    m_zoomPage->resize(m_units.toPixelsX(m_view.zoomDisplaySizeUnits.width()),
+                       m_units.toPixelsY(m_view.zoomDisplaySizeUnits.height()));
+    if (newPage) {
+        m_zoomView->verticalScrollBar()->setValue(0);
+        m_zoomView->horizontalScrollBar()->setValue(0);
+    }
+}
+
+std::unique_ptr<QMenu> PreviewWindow::createZoomPopup()
+{
+    auto popup = std::make_unique<QMenu>(this);
+    for (const PopupItem& item : parsePopupDefinition(zoomPopupText(m_state))) {
+        if (item.separator) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(item.text);
+        action->setCheckable(item.checkable);
+        action->setChecked(item.checked);
+        action->setData(item.number);
+    }
+    return popup;
+}
+
+void PreviewWindow::showZoomPopup()
+{
+    const std::unique_ptr<QMenu> popup = createZoomPopup();
+    const QAction* chosen = popup->exec(QCursor::pos());
+    handle(zoomPopupChosen(m_state, chosen ? chosen->data().toInt() : 0));
+}
+
+void PreviewWindow::onSpinStepped(int control, int value) { handle(spinStepped(m_state, control, value)); }
+
+void PreviewWindow::onSpinEntry(int control, int typed) { handle(spinTyped(m_state, control, typed)); }
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        refresh();
+    } else if (event->type() == QEvent::FocusIn) {
+        // A spin box's message shows in zone 1 while it has the focus.
+        if (auto* spin = qobject_cast<PreviewSpinBox*>(watched))
+            statusBar()->showMessage(spin->statusTip());
+    } else if (event->type() == QEvent::FocusOut) {
+        if (qobject_cast<PreviewSpinBox*>(watched))
+            statusBar()->clearMessage();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace colvane

@@ -1,0 +1,33 @@
+#include "preview/reportpreview.h"
+
+#include "preview/previewwindow.h"
+#include "runtime/programvalues.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+namespace colvane {
+
+void REPORTPREVIEW(const PageQueue& queue)
+{
+    // Without a page there is nothing to show or print: the preview does not open and the
+    // outcome is "not printed". Without a widget application there is no screen to show on.
+    if (queue.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        PreviewOutcome = 2;
+        return;
+    }
+    qint32 outcome = 2;
+    {
+        PreviewWindow window(queue);
+        window.setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        QObject::connect(&window, &PreviewWindow::finished, &loop, &QEventLoop::quit);
+        window.showMaximized();
+        if (!window.isFinished())
+            loop.exec(QEventLoop::DialogExec);
+        outcome = window.outcome();
+    }
+    PreviewOutcome = outcome;
+}
+
+} // namespace colvane
