@@ -29,8 +29,14 @@ bool previewRuleShows(const QString& param2, bool param3Omitted);
 void previewRun(RunState& state, const QString& param2, bool param3Omitted);
 // ".Flush": ignored while no report is open.
 void flushRun(RunState& state);
-// ".Close": ignored while no report is open. With `silently` (a new ".Open" over an open run,
-// program end) no notice and no notification; a failed job is still shown unless `noUi`.
+// ".Close": ignored while no report is open. The notice tells the outcome of this run's print
+// job: "Report printed on:" only when the job printed; a failed job is a stop message with the
+// reason, a queued one says so, an abandoned one shows nothing; no job, no notice.
+//   Normal:    notice, then the notification by PreviewOutcome ("Printed:<queue count>" or
+//              "Cancel from Preview").
+//   Silently:  ".Open" over an open run: only a failed job is shown; no notification.
+//   WithoutUi: program end: nothing is shown and nothing notified.
+// In every mode the queue is emptied and the run's private page files are removed.
 enum class CloseMode { Normal, Silently, WithoutUi };
 void closeRun(RunState& state, CloseMode mode = CloseMode::Normal);
 
