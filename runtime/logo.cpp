@@ -32,7 +32,8 @@ double sideMm(int pixels, int dotsPerMetre)
 
 QStringList pictureFormats()
 {
-    return {QStringLiteral("bmp"), QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("png")};
+    return {QStringLiteral("bmp"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+            QStringLiteral("png")};
 }
 
 Result<PreparedPicture> preparePicture(const QString& sourceFile, const QString& pngPath)
@@ -44,20 +45,24 @@ Result<PreparedPicture> preparePicture(const QString& sourceFile, const QString&
     const QString format = QString::fromLatin1(reader.format()).toLower();
     if (format.isEmpty() || !reader.canRead())
         return R::failure(QStringLiteral("The picture %1 cannot be read.").arg(sourceFile));
-    if (!pictureFormats().contains(format == QLatin1String("jpg") ? QStringLiteral("jpeg") : format))
-        return R::failure(QStringLiteral("The picture %1 is not in a format the report reads.").arg(sourceFile));
+    if (!pictureFormats().contains(format == QLatin1String("jpg") ? QStringLiteral("jpeg")
+                                                                  : format))
+        return R::failure(
+            QStringLiteral("The picture %1 is not in a format the report reads.").arg(sourceFile));
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > MaxPicturePixels || size.height() > MaxPicturePixels))
         return R::failure(QStringLiteral("The picture %1 is too large.").arg(sourceFile));
     const QImage image = reader.read();
     if (image.isNull())
-        return R::failure(QStringLiteral("The picture %1 cannot be read: %2").arg(sourceFile, reader.errorString()));
+        return R::failure(QStringLiteral("The picture %1 cannot be read: %2")
+                              .arg(sourceFile, reader.errorString()));
     if (image.width() > MaxPicturePixels || image.height() > MaxPicturePixels)
         return R::failure(QStringLiteral("The picture %1 is too large.").arg(sourceFile));
 
     QSaveFile out(pngPath);
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
-        return R::failure(QStringLiteral("The picture %1 cannot be prepared: %2").arg(sourceFile, out.errorString()));
+        return R::failure(QStringLiteral("The picture %1 cannot be prepared: %2")
+                              .arg(sourceFile, out.errorString()));
 
     PreparedPicture picture;
     picture.path = pngPath;

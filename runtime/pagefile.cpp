@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -301,10 +300,12 @@ Status writePageFile(const QString& path, const PageDescription& page)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
+        return Status::failure(
+            QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
     const QByteArray bytes = encodePage(page);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
+        return Status::failure(
+            QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
     return Status::success();
 }
 
@@ -313,13 +314,15 @@ Result<PageDescription> readPageFile(const QString& path)
     using R = Result<PageDescription>;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return R::failure(QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
+        return R::failure(
+            QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
     if (file.size() > qint64(HeaderSize) + MaxPayloadBytes)
         return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
     const QByteArray bytes = file.read(qint64(HeaderSize) + MaxPayloadBytes + 1);
     R page = decodePage(bytes);
     if (!page)
-        return R::failure(QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
+        return R::failure(
+            QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
     return page;
 }
 
@@ -328,14 +331,21 @@ Result<PageDescription> readPageFile(const QString& path)
 namespace colvane {
 
 namespace {
-QString mm(double v) { return QString::number(v, 'f', 1); }
+QString mm(double v)
+{
+    return QString::number(v, 'f', 1);
+}
 const char* alignName(TextAlign a)
 {
     switch (a) {
-    case TextAlign::Left: return "left";
-    case TextAlign::Right: return "right";
-    case TextAlign::Center: return "center";
-    case TextAlign::Decimal: return "decimal";
+    case TextAlign::Left:
+        return "left";
+    case TextAlign::Right:
+        return "right";
+    case TextAlign::Center:
+        return "center";
+    case TextAlign::Decimal:
+        return "decimal";
     }
     return "?";
 }
@@ -353,14 +363,16 @@ QString describePage(const PageDescription& page)
             out += QStringLiteral(" h%1").arg(mm(t.heightMm));
         out += QStringLiteral(" %1pt").arg(t.pointSize);
         if (t.weight != 400)
-            out += t.weight == 700 ? QStringLiteral(" bold") : QStringLiteral(" weight%1").arg(t.weight);
+            out += t.weight == 700 ? QStringLiteral(" bold")
+                                   : QStringLiteral(" weight%1").arg(t.weight);
         out += QLatin1Char(' ') + QLatin1String(alignName(t.align));
         if (t.align == TextAlign::Decimal)
             out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)
-        out += QStringLiteral("rule %1,%2 %3,%4\n").arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm));
+        out += QStringLiteral("rule %1,%2 %3,%4\n")
+                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm));
     for (const PageImage& im : page.images)
         out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),

@@ -30,7 +30,8 @@ struct PageText
 
 struct PageRule
 {
-    double x1Mm = 0, y1Mm = 0, x2Mm = 0, y2Mm = 0; // drawn with the thinnest pen (cosmetic, width 0)
+    double x1Mm = 0, y1Mm = 0, x2Mm = 0,
+           y2Mm = 0; // drawn with the thinnest pen (cosmetic, width 0)
 
     bool operator==(const PageRule&) const = default;
 };

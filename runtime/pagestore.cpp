@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
@@ -21,7 +20,10 @@ namespace {
 constexpr int PageNameReserve = int(sizeof("/1234567.cvp")) - 1;
 constexpr int MaxFolderLength = PageFileCapacity - PageNameReserve;
 
-QString folderPrefix() { return QStringLiteral("colvane-%1-").arg(::getpid()); }
+QString folderPrefix()
+{
+    return QStringLiteral("colvane-%1-").arg(::getpid());
+}
 
 } // namespace
 
@@ -34,7 +36,10 @@ struct PageStore::Impl
 
 PageStore::PageStore() : d(std::make_unique<Impl>()) {}
 
-PageStore::~PageStore() { removeAll(); }
+PageStore::~PageStore()
+{
+    removeAll();
+}
 
 Status PageStore::begin(const QString& keepDir)
 {
@@ -43,12 +48,14 @@ Status PageStore::begin(const QString& keepDir)
     if (!keepDir.isEmpty()) {
         const QString dir = QDir(keepDir).absolutePath();
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable())
-            return Status::failure(QStringLiteral("The page folder %1 cannot be written.").arg(dir));
+            return Status::failure(
+                QStringLiteral("The page folder %1 cannot be written.").arg(dir));
         if (dir.size() > MaxFolderLength)
-            return Status::failure(QStringLiteral("The page folder %1 has too long a path: page file "
-                                                  "names must fit in %2 characters.")
-                                       .arg(dir)
-                                       .arg(PageFileCapacity));
+            return Status::failure(
+                QStringLiteral("The page folder %1 has too long a path: page file "
+                               "names must fit in %2 characters.")
+                    .arg(dir)
+                    .arg(PageFileCapacity));
         d->keptDir = dir;
         return Status::success();
     }
@@ -57,19 +64,24 @@ Status PageStore::begin(const QString& keepDir)
     const int folderLength = int(parent.size() + 1 + folderPrefix().size() + 6);
     if (folderLength > MaxFolderLength)
         parent = QStringLiteral("/tmp");
-    auto dir = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + folderPrefix()
-                                               + QStringLiteral("XXXXXX"));
+    auto dir = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + folderPrefix() +
+                                               QStringLiteral("XXXXXX"));
     if (!dir->isValid())
-        return Status::failure(QStringLiteral("No folder for the report pages can be made in %1: %2")
-                                   .arg(parent, dir->errorString()));
+        return Status::failure(
+            QStringLiteral("No folder for the report pages can be made in %1: %2")
+                .arg(parent, dir->errorString()));
     // mkdtemp already makes the folder owner-only; say so explicitly all the same.
     if (::chmod(QFile::encodeName(dir->path()).constData(), S_IRWXU) != 0)
-        return Status::failure(QStringLiteral("The page folder %1 cannot be made private.").arg(dir->path()));
+        return Status::failure(
+            QStringLiteral("The page folder %1 cannot be made private.").arg(dir->path()));
     d->privateDir = std::move(dir);
     return Status::success();
 }
 
-bool PageStore::isActive() const { return d->privateDir || !d->keptDir.isEmpty(); }
+bool PageStore::isActive() const
+{
+    return d->privateDir || !d->keptDir.isEmpty();
+}
 
 QString PageStore::folder() const
 {
@@ -82,7 +94,8 @@ QString PageStore::nextPagePath()
 {
     if (!isActive())
         return {};
-    return folder() + QLatin1Char('/') + QString::number(d->nextPageNumber++) + QStringLiteral(".cvp");
+    return folder() + QLatin1Char('/') + QString::number(d->nextPageNumber++) +
+           QStringLiteral(".cvp");
 }
 
 QString PageStore::sideFilePath(const QString& name) const
@@ -105,8 +118,8 @@ int PageStore::sweepStaleIn(const QString& parentDir)
 {
     int removed = 0;
     const QDir parent(parentDir);
-    const QStringList names =
-        parent.entryList({QStringLiteral("colvane-*-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList names = parent.entryList({QStringLiteral("colvane-*-*")},
+                                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : names) {
         const QStringList parts = name.split(QLatin1Char('-'));
         bool isNumber = false;
@@ -117,8 +130,8 @@ int PageStore::sweepStaleIn(const QString& parentDir)
             continue; // still running, or not ours to ask about
         const QString path = parent.filePath(name);
         struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || st.st_uid != ::getuid())
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
             continue; // symbolic links and other users' folders are left alone
         if (QDir(path).removeRecursively())
             ++removed;

@@ -44,7 +44,8 @@ const BandDef* Paginator::band(BandKind kind) const
     return nullptr;
 }
 
-void Paginator::printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm)
+void Paginator::printBand(BandKind kind, const BandContext& context, double originXMm,
+                          double originYMm)
 {
     PageDescription& page = *m_page;
     for (const ControlState& c : context.controls) {

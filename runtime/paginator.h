@@ -70,7 +70,7 @@ private:
     PageQueue* m_queue;
     PageStore* m_store;
     std::optional<PageDescription> m_page; // the page being filled
-    double m_nextLineMm = 0;               // top of the next detail line, from the detail area's top
+    double m_nextLineMm = 0; // top of the next detail line, from the detail area's top
     int m_pagesStarted = 0;
     int m_pagesFinished = 0;
     std::unique_ptr<PrintJob> m_job; // after a flush

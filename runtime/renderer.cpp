@@ -4,13 +4,14 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
-
+#include <QRawFont>
 #include <cmath>
 
 namespace colvane {
@@ -89,8 +90,9 @@ public:
 
     struct Entry
     {
-        QFont font;
-        QFontMetricsF metrics;
+        QFont font;            // resolved for the device
+        QFontMetricsF metrics; // for texts the raw font cannot show alone
+        QRawFont raw;          // the primary face: exact, unshaped advances
     };
 
     const Entry& get(int weight, double pixelSize)
@@ -99,8 +101,10 @@ public:
         auto it = m_entries.constFind(key);
         if (it == m_entries.constEnd()) {
             QFont font = makeFont(m_family, weight, pixelSize, m_device);
+            if (m_device)
+                font = QFont(font, m_device);
             QFontMetricsF metrics = m_device ? QFontMetricsF(font, m_device) : QFontMetricsF(font);
-            it = m_entries.insert(key, Entry{font, metrics});
+            it = m_entries.insert(key, Entry{font, metrics, QRawFont::fromFont(font)});
         }
         return *it;
     }
@@ -112,22 +116,57 @@ private:
         double pixelSize;
         bool operator==(const Key&) const = default;
     };
-    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.weight, k.pixelSize); }
+    friend size_t qHash(const Key& k, size_t seed)
+    {
+        return qHashMulti(seed, k.weight, k.pixelSize);
+    }
 
     QString m_family;
     QPaintDevice* m_device;
     QHash<Key, Entry> m_entries;
 };
 
+// Glyphs of a text in the primary face, with their pen positions from the text's start.
+// Empty when the face lacks a glyph (the text then goes through full shaping and fallback).
+struct Glyphs
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    double advance = 0;
+};
+
+Glyphs glyphsFor(const QRawFont& raw, const QString& text)
+{
+    Glyphs g;
+    if (!raw.isValid())
+        return g;
+    g.indexes = raw.glyphIndexesForString(text);
+    if (g.indexes.contains(0u) || g.indexes.size() != text.size()) // missing glyph, or surrogates
+        return Glyphs{};
+    const QList<QPointF> advances =
+        raw.advancesForGlyphIndexes(g.indexes, QRawFont::UseDesignMetrics);
+    g.positions.reserve(advances.size());
+    for (const QPointF& a : advances) {
+        g.positions.append(QPointF(g.advance, 0));
+        g.advance += a.x();
+    }
+    return g;
+}
+
 // sx, sy: painter units per form millimetre across and down.
 TextPlacement place(const PageText& text, const PageFonts::Entry& entry, double sx, double sy,
-                    const QPointF& sheetOrigin)
+                    const QPointF& sheetOrigin, Glyphs* glyphsOut = nullptr)
 {
-    const QFontMetricsF& fm = entry.metrics;
     const double boxLeft = sheetOrigin.x() + text.xMm * sx;
     const double boxTop = sheetOrigin.y() + text.yMm * sy;
     const double boxWidth = text.widthMm * sx;
-    const double advance = fm.horizontalAdvance(text.text);
+    Glyphs glyphs = glyphsFor(entry.raw, text.text);
+    const bool raw = !glyphs.indexes.isEmpty() || text.text.isEmpty();
+    const double advance = raw ? glyphs.advance : entry.metrics.horizontalAdvance(text.text);
+    const qsizetype point = text.text.indexOf(QLatin1Char('.'));
+    const double pointOffset = point < 0 ? advance
+                               : raw     ? glyphs.positions.value(point).x()
+                                         : entry.metrics.horizontalAdvance(text.text.left(point));
     double left = boxLeft;
     switch (text.align) {
     case TextAlign::Left:
@@ -140,17 +179,19 @@ TextPlacement place(const PageText& text, const PageFonts::Entry& entry, double 
         if (boxWidth > 0)
             left = boxLeft + (boxWidth - advance) / 2;
         break;
-    case TextAlign::Decimal: {
-        const double stop = boxLeft + text.decimalStopMm * sx;
-        const qsizetype point = text.text.indexOf(QLatin1Char('.'));
-        left = stop - (point < 0 ? advance : fm.horizontalAdvance(text.text.left(point)));
+    case TextAlign::Decimal:
+        left = boxLeft + text.decimalStopMm * sx - pointOffset;
         break;
     }
-    }
+    const double ascent = raw ? entry.raw.ascent() : entry.metrics.ascent();
+    const double height = raw ? entry.raw.ascent() + entry.raw.descent() : entry.metrics.height();
     TextPlacement p;
     p.font = entry.font;
-    p.baseline = QPointF(left, boxTop + fm.ascent());
-    p.rect = QRectF(left, boxTop, advance, fm.height());
+    p.baseline = QPointF(left, boxTop + ascent);
+    p.rect = QRectF(left, boxTop, advance, height);
+    p.decimalPointX = point < 0 ? qQNaN() : left + pointOffset;
+    if (glyphsOut)
+        *glyphsOut = std::move(glyphs);
     return p;
 }
 
@@ -175,8 +216,8 @@ TextPlacement placeText(const PageText& text, const QString& fontFamily, double 
                         const QPointF& sheetOrigin, QPaintDevice* device)
 {
     PageFonts fonts(fontFamily, device);
-    return place(text, fonts.get(text.weight, pixelSizeFor(text, pixelsPerMm)), pixelsPerMm, pixelsPerMm,
-                 sheetOrigin);
+    return place(text, fonts.get(text.weight, pixelSizeFor(text, pixelsPerMm)), pixelsPerMm,
+                 pixelsPerMm, sheetOrigin);
 }
 
 void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sheetRect)
@@ -186,7 +227,9 @@ void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sh
     const double sx = sheetRect.width() / page.paperMm.width();
     const double sy = sheetRect.height() / page.paperMm.height();
     const QPointF origin = sheetRect.topLeft();
-    auto at = [&](double xMm, double yMm) { return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy); };
+    auto at = [&](double xMm, double yMm) {
+        return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy);
+    };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -214,9 +257,18 @@ void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sh
         if (t.text.isEmpty())
             continue;
         const PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
-        const TextPlacement p = place(t, entry, sx, sy, origin);
-        painter.setFont(p.font);
-        painter.drawText(p.baseline, t.text);
+        Glyphs glyphs;
+        const TextPlacement p = place(t, entry, sx, sy, origin, &glyphs);
+        if (!glyphs.indexes.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(entry.raw);
+            run.setGlyphIndexes(glyphs.indexes);
+            run.setPositions(glyphs.positions);
+            painter.drawGlyphRun(p.baseline, run);
+        } else {
+            painter.setFont(p.font);
+            painter.drawText(p.baseline, t.text);
+        }
     }
     painter.restore();
 }

@@ -20,11 +20,14 @@ void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sh
 // baseline and the box of the drawn text, in painter coordinates. `pixelsPerMm` is the scale
 // (painter units per form millimetre), `sheetOrigin` where the sheet's top-left corner lies,
 // `device` the target whose font metrics measure the text (nullptr: the screen's).
+// Advances are the face's own (design metrics, no kerning), so a page lays out alike at every
+// scale; texts with characters the face lacks are shaped with font fallback instead.
 struct TextPlacement
 {
     QFont font;
     QPointF baseline;
-    QRectF rect;
+    QRectF rect;          // from the top of the text line; as wide as the drawn text
+    double decimalPointX; // where the text's first '.' starts; NaN when it has none
 };
 TextPlacement placeText(const PageText& text, const QString& fontFamily, double pixelsPerMm,
                         const QPointF& sheetOrigin, QPaintDevice* device);

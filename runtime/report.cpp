@@ -20,10 +20,10 @@ struct Report::Impl
 
     FormDef form;
     bool open = false;
-    QList<ControlState> controls;           // in form order; rebuilt by every open()
-    QHash<int, const QString*> bindings;    // control number -> bound field, across runs
-    QString fontName;                       // empty = the form's typeface
-    int logoCount = 0;                      // prepared pictures of the run, for side file names
+    QList<ControlState> controls;        // in form order; rebuilt by every open()
+    QHash<int, const QString*> bindings; // control number -> bound field, across runs
+    QString fontName;                    // empty = the form's typeface
+    int logoCount = 0;                   // prepared pictures of the run, for side file names
     std::unique_ptr<Paginator> paginator;
 
     ControlState* control(int number)
@@ -35,14 +35,18 @@ struct Report::Impl
                 return &c;
         return nullptr;
     }
-    const ControlState* control(int number) const { return const_cast<Impl*>(this)->control(number); }
+    const ControlState* control(int number) const
+    {
+        return const_cast<Impl*>(this)->control(number);
+    }
 
     void prepareLogo(ControlState& c)
     {
         c.picture = {};
         if (c.def.text.trimmed().isEmpty() || !paginator)
             return;
-        const QString png = paginator->store()->sideFilePath(QStringLiteral("picture-%1.png").arg(++logoCount));
+        const QString png =
+            paginator->store()->sideFilePath(QStringLiteral("picture-%1.png").arg(++logoCount));
         if (png.isEmpty())
             return;
         Result<PreparedPicture> prepared = preparePicture(c.def.text, png);
@@ -76,9 +80,15 @@ Status Report::open(PageQueue* queue, PageStore* store)
     return Status::success();
 }
 
-bool Report::isOpen() const { return d->open; }
+bool Report::isOpen() const
+{
+    return d->open;
+}
 
-bool Report::hasControl(int control) const { return d->control(control) != nullptr; }
+bool Report::hasControl(int control) const
+{
+    return d->control(control) != nullptr;
+}
 
 bool Report::setX(int control, int xMm)
 {
@@ -171,9 +181,15 @@ void Report::bindVariable(int control, const QString* field)
         d->bindings.remove(control);
 }
 
-void Report::setFontName(const QString& family) { d->fontName = family.trimmed(); }
+void Report::setFontName(const QString& family)
+{
+    d->fontName = family.trimmed();
+}
 
-QString Report::fontName() const { return d->fontName.isEmpty() ? d->form.fontFamily : d->fontName; }
+QString Report::fontName() const
+{
+    return d->fontName.isEmpty() ? d->form.fontFamily : d->fontName;
+}
 
 Status Report::printDetail()
 {
@@ -210,6 +226,9 @@ std::optional<PrintJobResult> Report::close()
     return result;
 }
 
-int Report::pagesFinished() const { return d->paginator ? d->paginator->pagesFinished() : 0; }
+int Report::pagesFinished() const
+{
+    return d->paginator ? d->paginator->pagesFinished() : 0;
+}
 
 } // namespace colvane

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
 #include <cmath>
 
 namespace colvane {
@@ -18,11 +17,12 @@ constexpr int MaxControls = 1000;
 
 const QHash<QString, BandKind>& bandKinds()
 {
-    static const QHash<QString, BandKind> kinds{{QStringLiteral("pageHeader"), BandKind::PageHeader},
-                                                {QStringLiteral("detail"), BandKind::Detail},
-                                                {QStringLiteral("pageFooter"), BandKind::PageFooter},
-                                                {QStringLiteral("secondDetail"), BandKind::SecondDetail},
-                                                {QStringLiteral("pageForm"), BandKind::PageForm}};
+    static const QHash<QString, BandKind> kinds{
+        {QStringLiteral("pageHeader"), BandKind::PageHeader},
+        {QStringLiteral("detail"), BandKind::Detail},
+        {QStringLiteral("pageFooter"), BandKind::PageFooter},
+        {QStringLiteral("secondDetail"), BandKind::SecondDetail},
+        {QStringLiteral("pageForm"), BandKind::PageForm}};
     return kinds;
 }
 
@@ -62,8 +62,9 @@ public:
         }
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < low || d > high) {
-            fail(where + QStringLiteral(": \"") + key + QStringLiteral("\" must be a whole number from ")
-                 + QString::number(low) + QStringLiteral(" to ") + QString::number(high));
+            fail(where + QStringLiteral(": \"") + key +
+                 QStringLiteral("\" must be a whole number from ") + QString::number(low) +
+                 QStringLiteral(" to ") + QString::number(high));
             return fallback;
         }
         return int(d);
@@ -83,7 +84,8 @@ public:
         return d;
     }
 
-    QString text(const QJsonObject& o, const QString& key, const QString& where, bool required = false)
+    QString text(const QJsonObject& o, const QString& key, const QString& where,
+                 bool required = false)
     {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) {
@@ -109,15 +111,16 @@ public:
     }
 
     template <typename E>
-    E choice(const QJsonObject& o, const QString& key, const QString& where, const QHash<QString, E>& names,
-             E fallback, bool required)
+    E choice(const QJsonObject& o, const QString& key, const QString& where,
+             const QHash<QString, E>& names, E fallback, bool required)
     {
         const QString name = text(o, key, where, required);
         if (name.isEmpty() && !required && !o.contains(key))
             return fallback;
         const auto it = names.constFind(name);
         if (it == names.constEnd()) {
-            fail(where + QStringLiteral(": unknown ") + key + QStringLiteral(" \"") + name + QLatin1Char('"'));
+            fail(where + QStringLiteral(": unknown ") + key + QStringLiteral(" \"") + name +
+                 QLatin1Char('"'));
             return fallback;
         }
         return *it;
@@ -134,11 +137,14 @@ Result<FormDef> parseForm(const QJsonObject& root)
 {
     Reader r;
     FormDef form;
-    if (r.text(root, QStringLiteral("format"), QStringLiteral("form")) != QLatin1String("colvane-report-form"))
+    if (r.text(root, QStringLiteral("format"), QStringLiteral("form")) !=
+        QLatin1String("colvane-report-form"))
         return Result<FormDef>::failure(QStringLiteral("not a report form"));
-    const int version = r.integer(root, QStringLiteral("version"), QStringLiteral("form"), 0, true, 0, 1000);
+    const int version =
+        r.integer(root, QStringLiteral("version"), QStringLiteral("form"), 0, true, 0, 1000);
     if (r.error.isEmpty() && version != 1)
-        return Result<FormDef>::failure(QStringLiteral("unsupported form version ") + QString::number(version));
+        return Result<FormDef>::failure(QStringLiteral("unsupported form version ") +
+                                        QString::number(version));
     form.paper = r.text(root, QStringLiteral("paper"), QStringLiteral("form"), true);
     if (r.error.isEmpty() && form.paper != QLatin1String("A4"))
         r.fail(QStringLiteral("form: only A4 paper is supported"));
@@ -177,9 +183,11 @@ Result<FormDef> parseForm(const QJsonObject& root)
         seenBands.insert(band.kind);
         form.bands.append(band);
     }
-    for (BandKind needed : {BandKind::PageHeader, BandKind::Detail, BandKind::PageFooter, BandKind::PageForm})
+    for (BandKind needed :
+         {BandKind::PageHeader, BandKind::Detail, BandKind::PageFooter, BandKind::PageForm})
         if (r.error.isEmpty() && !seenBands.contains(needed))
-            r.fail(QStringLiteral("form: a page header, detail, page footer and page form band are needed"));
+            r.fail(QStringLiteral(
+                "form: a page header, detail, page footer and page form band are needed"));
 
     QSet<int> numbers;
     const QJsonArray controls = root.value(QStringLiteral("controls")).toArray();
@@ -191,7 +199,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
         ControlDef c;
         c.number = r.integer(o, QStringLiteral("number"), where, 0, false, 0, 9999);
         c.band = r.choice(o, QStringLiteral("band"), where, bandKinds(), BandKind::Detail, true);
-        c.kind = r.choice(o, QStringLiteral("kind"), where, controlKinds(), ControlKind::FixedText, true);
+        c.kind = r.choice(o, QStringLiteral("kind"), where, controlKinds(), ControlKind::FixedText,
+                          true);
         c.text = r.text(o, QStringLiteral("text"), where);
         c.picture = r.text(o, QStringLiteral("picture"), where);
         c.binding = r.text(o, QStringLiteral("binding"), where);
@@ -208,8 +217,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
         if (!seenBands.contains(c.band))
             r.fail(where + QStringLiteral(": its band is not defined"));
         else if (c.number != 0 && numbers.contains(c.number))
-            r.fail(where + QStringLiteral(": control number ") + QString::number(c.number)
-                   + QStringLiteral(" appears twice"));
+            r.fail(where + QStringLiteral(": control number ") + QString::number(c.number) +
+                   QStringLiteral(" appears twice"));
         else if (c.kind == ControlKind::VariableText && c.binding.isEmpty())
             r.fail(where + QStringLiteral(": a variable text needs a binding"));
         else if (c.kind != ControlKind::Rule && c.number == 0)
@@ -228,18 +237,18 @@ Result<FormDef> loadReportForm(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result<FormDef>::failure(QStringLiteral("The report form ") + path
-                                        + QStringLiteral(" cannot be read: ") + file.errorString());
+        return Result<FormDef>::failure(QStringLiteral("The report form ") + path +
+                                        QStringLiteral(" cannot be read: ") + file.errorString());
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 * 1024 * 1024), &parseError);
     if (doc.isNull() || !doc.isObject())
-        return Result<FormDef>::failure(QStringLiteral("The report form ") + path
-                                        + QStringLiteral(" is not a JSON object: ")
-                                        + parseError.errorString());
+        return Result<FormDef>::failure(QStringLiteral("The report form ") + path +
+                                        QStringLiteral(" is not a JSON object: ") +
+                                        parseError.errorString());
     Result<FormDef> form = parseForm(doc.object());
     if (!form)
-        return Result<FormDef>::failure(QStringLiteral("The report form ") + path
-                                        + QStringLiteral(" is invalid: ") + form.error());
+        return Result<FormDef>::failure(QStringLiteral("The report form ") + path +
+                                        QStringLiteral(" is invalid: ") + form.error());
     return form;
 }
 

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
 #include <limits>
 
 using namespace colvane;
@@ -35,7 +34,8 @@ PageDescription samplePage()
     t.text = QStringLiteral("Größe 1.25 \u20ac \U0001F600");
     page.texts.append(t);
     page.rules.append(PageRule{20, 36, 198, 36});
-    page.images.append(PageImage{20, 16, 25, 12.5, QStringLiteral("/tmp/colvane-1-abc/picture-1.png")});
+    page.images.append(
+        PageImage{20, 16, 25, 12.5, QStringLiteral("/tmp/colvane-1-abc/picture-1.png")});
     return page;
 }
 
@@ -110,38 +110,53 @@ private Q_SLOTS:
         const QByteArray good = encodePage(samplePage());
         const QByteArray payload = good.mid(16);
         QTest::newRow("empty") << QByteArray() << QStringLiteral("not a page file");
-        QTest::newRow("foreign") << QByteArray("%PDF-1.4 and a lot more text") << QStringLiteral("not a page file");
-        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x02") << QStringLiteral("unsupported page file version 2");
-        QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x01") << QStringLiteral("unknown page file flags");
-        QTest::newRow("truncated") << good.left(good.size() - 1) << QStringLiteral("the file is truncated or has extra bytes");
-        QTest::newRow("extra byte") << good + 'x' << QStringLiteral("the file is truncated or has extra bytes");
-        QTest::newRow("flipped bit") << QByteArray(good).replace(40, 1, QByteArray(1, char(good.at(40) ^ 0x10)))
-                                     << QStringLiteral("the checksum does not match");
-        QTest::newRow("NaN paper") << withHeader(patched(payload, PaperWidthAt, le64(std::numeric_limits<double>::quiet_NaN())))
-                                   << QStringLiteral("the paper width is out of range");
-        QTest::newRow("huge family") << withHeader(patched(payload, FamilyLengthAt, le32(0x7fffffff)))
-                                     << QStringLiteral("the font family is too long");
+        QTest::newRow("foreign") << QByteArray("%PDF-1.4 and a lot more text")
+                                 << QStringLiteral("not a page file");
+        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x02")
+                                 << QStringLiteral("unsupported page file version 2");
+        QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x01")
+                               << QStringLiteral("unknown page file flags");
+        QTest::newRow("truncated") << good.left(good.size() - 1)
+                                   << QStringLiteral("the file is truncated or has extra bytes");
+        QTest::newRow("extra byte")
+            << good + 'x' << QStringLiteral("the file is truncated or has extra bytes");
+        QTest::newRow("flipped bit")
+            << QByteArray(good).replace(40, 1, QByteArray(1, char(good.at(40) ^ 0x10)))
+            << QStringLiteral("the checksum does not match");
+        QTest::newRow("NaN paper")
+            << withHeader(
+                   patched(payload, PaperWidthAt, le64(std::numeric_limits<double>::quiet_NaN())))
+            << QStringLiteral("the paper width is out of range");
+        QTest::newRow("huge family")
+            << withHeader(patched(payload, FamilyLengthAt, le32(0x7fffffff)))
+            << QStringLiteral("the font family is too long");
         QTest::newRow("family past end") << withHeader(patched(payload, FamilyLengthAt, le32(1000)))
                                          << QStringLiteral("the file ends early");
-        QTest::newRow("bad UTF-8") << withHeader(patched(payload, FamilyAt, QByteArray("\xc3\x28", 2)))
-                                   << QStringLiteral("the font family is not valid UTF-8");
+        QTest::newRow("bad UTF-8")
+            << withHeader(patched(payload, FamilyAt, QByteArray("\xc3\x28", 2)))
+            << QStringLiteral("the font family is not valid UTF-8");
         QTest::newRow("page 0") << withHeader(patched(payload, PageNumberAt, le32(0)))
                                 << QStringLiteral("the page number is out of range");
         QTest::newRow("many texts") << withHeader(patched(payload, TextCountAt, le32(0xffffffff)))
                                     << QStringLiteral("too many texts");
-        QTest::newRow("ends inside a text") << withHeader(payload.left(FirstTextAt + 10))
-                                            << QStringLiteral("the file ends early");
-        QTest::newRow("infinite x") << withHeader(patched(payload, FirstTextAt, le64(std::numeric_limits<double>::infinity())))
-                                    << QStringLiteral("a text position is out of range");
+        QTest::newRow("ends inside a text")
+            << withHeader(payload.left(FirstTextAt + 10)) << QStringLiteral("the file ends early");
+        QTest::newRow("infinite x")
+            << withHeader(
+                   patched(payload, FirstTextAt, le64(std::numeric_limits<double>::infinity())))
+            << QStringLiteral("a text position is out of range");
         QTest::newRow("negative width") << withHeader(patched(payload, FirstTextAt + 16, le64(-1)))
                                         << QStringLiteral("a text width is out of range");
-        QTest::newRow("alignment") << withHeader(patched(payload, FirstAlignAt, QByteArray(1, '\x07')))
-                                   << QStringLiteral("a text alignment is unknown");
+        QTest::newRow("alignment")
+            << withHeader(patched(payload, FirstAlignAt, QByteArray(1, '\x07')))
+            << QStringLiteral("a text alignment is unknown");
         const int pathBytes = int(samplePage().images.at(0).path.toUtf8().size());
-        QTest::newRow("short last text") << withHeader(patched(payload, int(payload.size()) - pathBytes - 4, le32(2)))
-                                         << QStringLiteral("there are extra bytes after the page");
-        QTest::newRow("text past end") << withHeader(patched(payload, FirstTextLengthAt, le32(5000)))
-                                       << QStringLiteral("the file ends early");
+        QTest::newRow("short last text")
+            << withHeader(patched(payload, int(payload.size()) - pathBytes - 4, le32(2)))
+            << QStringLiteral("there are extra bytes after the page");
+        QTest::newRow("text past end")
+            << withHeader(patched(payload, FirstTextLengthAt, le32(5000)))
+            << QStringLiteral("the file ends early");
     }
     void damaged()
     {
@@ -157,12 +172,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("2.cvp"));
         QCOMPARE(readPageFile(path).error().left(path.size() + 30),
-                 (QStringLiteral("The page file ") + path + QStringLiteral(" cannot be read: ")).left(path.size() + 30));
+                 (QStringLiteral("The page file ") + path + QStringLiteral(" cannot be read: "))
+                     .left(path.size() + 30));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("CVPG");
         f.close();
-        QCOMPARE(readPageFile(path).error(), QStringLiteral("The page file ") + path + QStringLiteral(" is damaged: not a page file"));
+        QCOMPARE(readPageFile(path).error(), QStringLiteral("The page file ") + path +
+                                                 QStringLiteral(" is damaged: not a page file"));
         QVERIFY(!writePageFile(dir.filePath(QStringLiteral("no/such/3.cvp")), samplePage()));
     }
 

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,8 @@ namespace {
 class TempDirOverride
 {
 public:
-    explicit TempDirOverride(const QString& dir) : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    explicit TempDirOverride(const QString& dir)
+        : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
     {
         qputenv("TMPDIR", QFile::encodeName(dir));
     }
@@ -73,7 +73,8 @@ private Q_SLOTS:
         QTemporaryDir base;
         QString temp = base.path();
         if (tempLength > 0) {
-            temp += QLatin1Char('/') + QString(qMax(1, tempLength - int(temp.size()) - 1), QLatin1Char('t'));
+            temp += QLatin1Char('/') +
+                    QString(qMax(1, tempLength - int(temp.size()) - 1), QLatin1Char('t'));
             QVERIFY(QDir().mkpath(temp));
         }
         TempDirOverride override(temp);
@@ -84,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(store.isActive());
         const QString folder = store.folder();
         QCOMPARE(QFileInfo(folder).fileName().left(8), QStringLiteral("colvane-"));
-        QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("colvane-%1-").arg(::getpid())));
+        QVERIFY(
+            QFileInfo(folder).fileName().startsWith(QStringLiteral("colvane-%1-").arg(::getpid())));
         if (tempLength > 0)
             QCOMPARE(QFileInfo(folder).path(), QStringLiteral("/tmp"));
         else
@@ -133,7 +135,9 @@ private Q_SLOTS:
         const QString tooLong = base.filePath(QString(90, QLatin1Char('p')));
         const Status refused = store.begin(tooLong);
         QVERIFY(!refused.ok);
-        QCOMPARE(refused.message, QStringLiteral("The page folder %1 has too long a path: page file names must fit in 80 characters.").arg(tooLong));
+        QCOMPARE(refused.message, QStringLiteral("The page folder %1 has too long a path: page "
+                                                 "file names must fit in 80 characters.")
+                                      .arg(tooLong));
         QVERIFY(!store.isActive());
     }
 

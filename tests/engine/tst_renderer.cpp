@@ -2,11 +2,14 @@
 // typeface substitution, and drawing from several threads at once.
 #include "runtime/renderer.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -18,11 +21,13 @@ constexpr double PixelsPerMm = 4.0; // about 100 dots per inch
 
 QImage renderAt(const PageDescription& page)
 {
-    QImage image(qRound(page.paperMm.width() * PixelsPerMm), qRound(page.paperMm.height() * PixelsPerMm),
-                 QImage::Format_RGB32);
+    QImage image(qRound(page.paperMm.width() * PixelsPerMm),
+                 qRound(page.paperMm.height() * PixelsPerMm), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    renderPage(painter, page, QRectF(0, 0, page.paperMm.width() * PixelsPerMm, page.paperMm.height() * PixelsPerMm));
+    renderPage(
+        painter, page,
+        QRectF(0, 0, page.paperMm.width() * PixelsPerMm, page.paperMm.height() * PixelsPerMm));
     return image;
 }
 
@@ -69,38 +74,43 @@ private Q_SLOTS:
         const QImage image = renderAt(page);
         QVERIFY(inkIn(image, 25, 35.5, 190, 36.6) > 600); // the rule, one pixel high
         QCOMPARE(inkIn(image, 25, 37, 190, 40), 0);
-        QCOMPARE(inkIn(image, 199, 35, 206, 37), 0);       // ends at 198
-        QVERIFY(inkIn(image, 183, 267, 193, 271) > 20);    // right-aligned: ink just before 193
-        QCOMPARE(inkIn(image, 193.5, 266, 206, 272), 0);   // ... and none after it
-        QCOMPARE(inkIn(image, 20, 266, 170, 272), 0);      // nothing at the box's left
-        QVERIFY(inkIn(image, 100, 10, 113, 13) > 10);      // centred across 20 to 193
+        QCOMPARE(inkIn(image, 199, 35, 206, 37), 0);     // ends at 198
+        QVERIFY(inkIn(image, 183, 267, 193, 271) > 20);  // right-aligned: ink just before 193
+        QCOMPARE(inkIn(image, 193.5, 266, 206, 272), 0); // ... and none after it
+        QCOMPARE(inkIn(image, 20, 266, 170, 272), 0);    // nothing at the box's left
+        QVERIFY(inkIn(image, 100, 10, 113, 13) > 10);    // centred across 20 to 193
         QCOMPARE(inkIn(image, 20, 9, 95, 14), 0);
-        QCOMPARE(inkIn(image, 20, 5, 200, 10), 0);         // the box's top is the line's top
+        QCOMPARE(inkIn(image, 20, 5, 200, 10), 0); // the box's top is the line's top
     }
 
     void decimalAlignment()
     {
         QImage device(10, 10, QImage::Format_RGB32);
-        const QStringList values{QStringLiteral("1.5"), QStringLiteral("123.25"), QStringLiteral("7"),
-                                 QStringLiteral("R1,000,000.00")};
+        const QStringList values{QStringLiteral("1.5"), QStringLiteral("123.25"),
+                                 QStringLiteral("7"), QStringLiteral("R1,000,000.00"),
+                                 QStringLiteral("\u65e5 12.5")}; // the last needs a fallback face
         QList<double> points;
         double stopPx = 0;
         for (const QString& value : values) {
             PageText t = text(130, 40, 0, TextAlign::Decimal, value);
             t.decimalStopMm = 20;
-            const TextPlacement p = placeText(t, QStringLiteral("Times New Roman"), PixelsPerMm, QPointF(5, 7), &device);
+            const TextPlacement p = placeText(t, QStringLiteral("Times New Roman"), PixelsPerMm,
+                                              QPointF(5, 7), &device);
             stopPx = 5 + 150 * PixelsPerMm;
             QCOMPARE(p.rect.top(), 7 + 40 * PixelsPerMm);
-            const QFontMetricsF fm(p.font, &device);
-            QCOMPARE(p.rect.width(), fm.horizontalAdvance(value));
-            QCOMPARE(p.baseline.y(), p.rect.top() + fm.ascent());
-            const qsizetype point = value.indexOf(QLatin1Char('.'));
-            if (point < 0)
+            const QFontMetricsF fm(p.font, &device); // the target's metrics, within hinting
+            QVERIFY(qAbs(p.rect.width() - fm.horizontalAdvance(value)) < 0.05 * p.rect.width() + 1);
+            QVERIFY(p.rect.width() > 0);
+            QVERIFY(qAbs(p.baseline.y() - p.rect.top() - fm.ascent()) < 1);
+            if (value.contains(QLatin1Char('.'))) {
+                points << p.decimalPointX;
+                QVERIFY(p.decimalPointX > p.rect.left() && p.decimalPointX < p.rect.right());
+            } else {
                 QCOMPARE(p.rect.right(), stopPx); // "7" ends at the stop
-            else
-                points << p.rect.left() + fm.horizontalAdvance(value.left(point));
+                QVERIFY(qIsNaN(p.decimalPointX));
+            }
         }
-        QCOMPARE(points.size(), 3);
+        QCOMPARE(points.size(), 4);
         for (double x : points)
             QCOMPARE(x, stopPx);
     }
@@ -123,11 +133,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("used");
-        QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif";
-        QTest::newRow("Arial") << "Arial" << "Liberation Sans";
-        QTest::newRow("Courier New") << "Courier New" << "Liberation Mono";
-        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans";
-        QTest::newRow("other") << "DejaVu Sans" << "DejaVu Sans";
+        QTest::newRow("Times New Roman") << "Times New Roman"
+                                         << "Liberation Serif";
+        QTest::newRow("Arial") << "Arial"
+                               << "Liberation Sans";
+        QTest::newRow("Courier New") << "Courier New"
+                                     << "Liberation Mono";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif"
+                                       << "Liberation Sans";
+        QTest::newRow("other") << "DejaVu Sans"
+                               << "DejaVu Sans";
     }
     void substitutes()
     {
@@ -158,6 +173,30 @@ private Q_SLOTS:
         QCOMPARE(inkIn(image, 20, 29, 50, 32), 0);
     }
 
+    void pdfTarget()
+    {
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        {
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(600);
+            PageDescription page;
+            page.texts.append(text(20, 10, 173, TextAlign::Center, QStringLiteral("HEAD....")));
+            page.texts.append(text(20, 40, 0, TextAlign::Left, QStringLiteral("\u65e5 fallback")));
+            page.rules.append(PageRule{20, 36, 198, 36});
+            QPainter painter(&writer);
+            const double dotsPerFormMm = writer.resolution() / 25.0;
+            renderPage(painter, page,
+                       QRectF(0, 0, page.paperMm.width() * dotsPerFormMm,
+                              page.paperMm.height() * dotsPerFormMm));
+        }
+        const QByteArray pdf = buffer.data();
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.contains("LiberationSerif"));
+    }
+
     // Several threads, each with its own painter, give the very same pixels.
     void concurrentDrawing()
     {
@@ -168,7 +207,8 @@ private Q_SLOTS:
                                    QStringLiteral("Field - %1 123.45").arg(i)));
         const QImage expected = renderAt(page);
         QList<int> jobs(32);
-        const QList<bool> same = QtConcurrent::blockingMapped(jobs, [&](int) { return renderAt(page) == expected; });
+        const QList<bool> same =
+            QtConcurrent::blockingMapped(jobs, [&](int) { return renderAt(page) == expected; });
         QVERIFY(!same.contains(false));
     }
 };

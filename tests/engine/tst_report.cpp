@@ -1,7 +1,6 @@
 // The paginator through Report: page layout, page breaks, when changes show, empty runs,
 // the logo, and the flush to a printer.
 #include "enginefixture.h"
-
 #include "runtime/paginator.h"
 
 #include <QFileInfo>
@@ -125,8 +124,8 @@ private Q_SLOTS:
         run.place(1, 1, QStringLiteral("Before"));
         run.report.setText(13, QStringLiteral("a"));
         QVERIFY(run.report.printDetail());
-        run.report.setText(3, QStringLiteral("After"));   // heading: from the next page header
-        run.report.setX(13, 50);                           // field: from the next line
+        run.report.setText(3, QStringLiteral("After")); // heading: from the next page header
+        run.report.setX(13, 50);                        // field: from the next line
         QVERIFY(run.report.printDetail());
         run.report.setHidden(13, true);
         QVERIFY(run.report.printDetail());
@@ -156,7 +155,8 @@ private Q_SLOTS:
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(textsOf(pages.at(0)),
-                 (QStringList{QStringLiteral("Page    1"), QStringLiteral("Colvane"), QStringLiteral("Invoices")}));
+                 (QStringList{QStringLiteral("Page    1"), QStringLiteral("Colvane"),
+                              QStringLiteral("Invoices")}));
     }
 
     void everyRunStartsFromTheForm()
@@ -195,7 +195,8 @@ private Q_SLOTS:
         QCOMPARE(run.report.printDetail().message, QStringLiteral("The report is not open."));
         QCOMPARE(run.report.endPage().message, QStringLiteral("The report is not open."));
         QVERIFY(run.open());
-        QCOMPARE(run.report.open(&run.queue, &run.store).message, QStringLiteral("The report is already open."));
+        QCOMPARE(run.report.open(&run.queue, &run.store).message,
+                 QStringLiteral("The report is already open."));
         QVERIFY(!run.report.hasControl(0));
         QVERIFY(!run.report.hasControl(26));
         QVERIFY(!run.report.setText(99, QStringLiteral("x")));
@@ -206,21 +207,27 @@ private Q_SLOTS:
     void logo_data()
     {
         QTest::addColumn<QString>("picture"); // how the picture file is made
-        QTest::addColumn<QList<int>>("props"); // x, y, width, height set on control 12 (-1: not set)
+        QTest::addColumn<QList<int>>(
+            "props"); // x, y, width, height set on control 12 (-1: not set)
         QTest::addColumn<QString>("expected"); // the page's image, or "" for none
         const QList<int> none{-1, -1, -1, -1};
         QTest::newRow("no file") << "missing" << none << "";
         QTest::newRow("garbage") << "garbage.bmp" << none << "";
         QTest::newRow("metafile") << "logo.wmf" << none << "";
         QTest::newRow("too large") << "9000x1.bmp" << none << "";
-        QTest::newRow("natural, 96 dpi when none given") << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("natural, 96 dpi when none given")
+            << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
         QTest::newRow("natural at 200 dpi") << "100x40-200dpi.bmp" << none << "20.0,16.0 12.5x5.0";
         QTest::newRow("jpeg") << "96x48.jpg" << none << "20.0,16.0 25.0x12.5";
         QTest::newRow("png") << "96x48.png" << none << "20.0,16.0 25.0x12.5";
-        QTest::newRow("XPos 150") << "96x48-nodpi.bmp" << QList<int>{150, -1, -1, -1} << "170.0,16.0 25.0x12.5";
-        QTest::newRow("YPos 3") << "96x48-nodpi.bmp" << QList<int>{-1, 3, -1, -1} << "20.0,18.0 25.0x12.5";
-        QTest::newRow("Height 12 only") << "96x48-nodpi.bmp" << QList<int>{-1, -1, -1, 12} << "20.0,16.0 25.0x12.0";
-        QTest::newRow("Width 40 only") << "96x48-nodpi.bmp" << QList<int>{-1, -1, 40, -1} << "20.0,16.0 40.0x12.5";
+        QTest::newRow("XPos 150") << "96x48-nodpi.bmp" << QList<int>{150, -1, -1, -1}
+                                  << "170.0,16.0 25.0x12.5";
+        QTest::newRow("YPos 3") << "96x48-nodpi.bmp" << QList<int>{-1, 3, -1, -1}
+                                << "20.0,18.0 25.0x12.5";
+        QTest::newRow("Height 12 only")
+            << "96x48-nodpi.bmp" << QList<int>{-1, -1, -1, 12} << "20.0,16.0 25.0x12.0";
+        QTest::newRow("Width 40 only")
+            << "96x48-nodpi.bmp" << QList<int>{-1, -1, 40, -1} << "20.0,16.0 40.0x12.5";
     }
     void logo()
     {
@@ -230,7 +237,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(picture);
         if (picture.contains(QLatin1Char('x')) && picture.front().isDigit()) {
-            const QStringList size = picture.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('.'), 0, 0).split(QLatin1Char('x'));
+            const QStringList size = picture.section(QLatin1Char('-'), 0, 0)
+                                         .section(QLatin1Char('.'), 0, 0)
+                                         .split(QLatin1Char('x'));
             QImage image(size.at(0).toInt(), size.at(1).toInt(), QImage::Format_RGB32);
             image.fill(Qt::darkBlue);
             if (picture.contains(QLatin1String("200dpi"))) {
@@ -247,8 +256,9 @@ private Q_SLOTS:
         } else if (picture != QLatin1String("missing")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(picture.endsWith(QLatin1String(".wmf")) ? QByteArray("\xd7\xcd\xc6\x9a\0\0", 6) + QByteArray(200, 'w')
-                                                            : QByteArray("BM this is no bitmap at all"));
+            f.write(picture.endsWith(QLatin1String(".wmf"))
+                        ? QByteArray("\xd7\xcd\xc6\x9a\0\0", 6) + QByteArray(200, 'w')
+                        : QByteArray("BM this is no bitmap at all"));
         }
         EngineRun run;
         QVERIFY(run.open());
@@ -274,7 +284,11 @@ private Q_SLOTS:
         }
         QCOMPARE(page.images.size(), 1);
         const PageImage& im = page.images.at(0);
-        QCOMPARE(QStringLiteral("%1,%2 %3x%4").arg(im.xMm, 0, 'f', 1).arg(im.yMm, 0, 'f', 1).arg(im.widthMm, 0, 'f', 1).arg(im.heightMm, 0, 'f', 1),
+        QCOMPARE(QStringLiteral("%1,%2 %3x%4")
+                     .arg(im.xMm, 0, 'f', 1)
+                     .arg(im.yMm, 0, 'f', 1)
+                     .arg(im.widthMm, 0, 'f', 1)
+                     .arg(im.heightMm, 0, 'f', 1),
                  expected);
         QCOMPARE(QFileInfo(im.path).path(), run.store.folder()); // prepared once, beside the pages
         QVERIFY(QImage(im.path).format() != QImage::Format_Invalid);
@@ -292,11 +306,12 @@ private Q_SLOTS:
         QCOMPARE(run.queue.count(), 3);
         QFile::remove(run.queue.pageFile(2) + QString()); // unreadable: dropped, the job goes on
         QList<int> progress;
-        QVERIFY(run.report.flushPreview(printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
-                                        [&](int done, int total) {
-                                            progress << done << total;
-                                            return true;
-                                        }));
+        QVERIFY(run.report.flushPreview(
+            printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
+            [&](int done, int total) {
+                progress << done << total;
+                return true;
+            }));
         QVERIFY(run.queue.isEmpty());
         QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
         QCOMPARE(printer.log->documentName, QString());
@@ -336,7 +351,8 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         printer.refuseWith = QStringLiteral("The printer Fake does not exist any more.");
-        QCOMPARE(run.report.flushPreview(printer, {}).message, QStringLiteral("The report is not open."));
+        QCOMPARE(run.report.flushPreview(printer, {}).message,
+                 QStringLiteral("The report is not open."));
         QVERIFY(run.open());
         QVERIFY(run.report.printDetail());
         QVERIFY(run.report.endPage());
@@ -350,10 +366,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short, not padded") << "s20" << "BotRight" << "BotRight";
-        QTest::newRow("cut to 20") << "s20" << "abcdefghijklmnopqrstuvwxyz" << "abcdefghijklmnopqrst";
-        QTest::newRow("blanks kept") << "s200" << "Invoices  " << "Invoices  ";
-        QTest::newRow("empty") << "s200" << "" << "";
+        QTest::newRow("short, not padded") << "s20"
+                                           << "BotRight"
+                                           << "BotRight";
+        QTest::newRow("cut to 20") << "s20"
+                                   << "abcdefghijklmnopqrstuvwxyz"
+                                   << "abcdefghijklmnopqrst";
+        QTest::newRow("blanks kept") << "s200"
+                                     << "Invoices  "
+                                     << "Invoices  ";
+        QTest::newRow("empty") << "s200"
+                               << ""
+                               << "";
     }
     void variableTexts()
     {

@@ -68,34 +68,38 @@ private Q_SLOTS:
         using B = BandKind;
         using K = ControlKind;
         using A = TextAlign;
-        QTest::newRow("1 page number") << 1 << B::PageHeader << K::VariableText << "pPage <<<#p pageNumber"
-                                       << QList<int>{165, 2, 12, 0} << A::Right << 0.0 << 0 << false;
-        QTest::newRow("2 header text") << 2 << B::PageHeader << K::VariableText << "s200 pageHeaderText"
-                                       << QList<int>{0, 0, 182, 0} << A::Center << 7.0 << 0 << false;
-        QTest::newRow("3 heading 1") << 3 << B::PageHeader << K::FixedText << "01" << QList<int>{0, 15, 0, 0}
-                                     << A::Left << 0.0 << 700 << true;
-        QTest::newRow("8 heading 6") << 8 << B::PageHeader << K::FixedText << "06" << QList<int>{68, 15, 0, 0}
-                                     << A::Left << 0.0 << 700 << true;
+        QTest::newRow("1 page number")
+            << 1 << B::PageHeader << K::VariableText << "pPage <<<#p pageNumber"
+            << QList<int>{165, 2, 12, 0} << A::Right << 0.0 << 0 << false;
+        QTest::newRow("2 header text")
+            << 2 << B::PageHeader << K::VariableText << "s200 pageHeaderText"
+            << QList<int>{0, 0, 182, 0} << A::Center << 7.0 << 0 << false;
+        QTest::newRow("3 heading 1") << 3 << B::PageHeader << K::FixedText << "01"
+                                     << QList<int>{0, 15, 0, 0} << A::Left << 0.0 << 700 << true;
+        QTest::newRow("8 heading 6") << 8 << B::PageHeader << K::FixedText << "06"
+                                     << QList<int>{68, 15, 0, 0} << A::Left << 0.0 << 700 << true;
         QTest::newRow("10 heading 8") << 10 << B::PageHeader << K::FixedText << "08"
                                       << QList<int>{162, 15, 0, 0} << A::Left << 0.0 << 700 << true;
         QTest::newRow("11 heading 9") << 11 << B::PageHeader << K::FixedText << "09"
                                       << QList<int>{172, 15, 0, 0} << A::Left << 0.0 << 700 << true;
-        QTest::newRow("12 logo") << 12 << B::PageHeader << K::Image << "" << QList<int>{0, 1, 0, 0} << A::Left
-                                 << 0.0 << 0 << false;
-        QTest::newRow("13 field 1") << 13 << B::Detail << K::FixedText << "01" << QList<int>{0, 0, 0, 0}
-                                    << A::Left << 0.0 << 0 << true;
-        QTest::newRow("16 field 4") << 16 << B::Detail << K::FixedText << "04" << QList<int>{41, 0, 0, 0}
-                                    << A::Left << 0.0 << 0 << true;
-        QTest::newRow("21 field 9") << 21 << B::Detail << K::FixedText << "09" << QList<int>{172, 0, 0, 0}
-                                    << A::Left << 0.0 << 0 << true;
+        QTest::newRow("12 logo") << 12 << B::PageHeader << K::Image << "" << QList<int>{0, 1, 0, 0}
+                                 << A::Left << 0.0 << 0 << false;
+        QTest::newRow("13 field 1") << 13 << B::Detail << K::FixedText << "01"
+                                    << QList<int>{0, 0, 0, 0} << A::Left << 0.0 << 0 << true;
+        QTest::newRow("16 field 4") << 16 << B::Detail << K::FixedText << "04"
+                                    << QList<int>{41, 0, 0, 0} << A::Left << 0.0 << 0 << true;
+        QTest::newRow("21 field 9") << 21 << B::Detail << K::FixedText << "09"
+                                    << QList<int>{172, 0, 0, 0} << A::Left << 0.0 << 0 << true;
         QTest::newRow("22 left text") << 22 << B::PageFooter << K::VariableText << "s20 leftText"
                                       << QList<int>{0, 2, 33, 0} << A::Left << 8.0 << 0 << false;
-        QTest::newRow("23 right text") << 23 << B::PageFooter << K::VariableText << "s20 rightText"
-                                       << QList<int>{140, 2, 33, 0} << A::Right << 8.0 << 0 << false;
+        QTest::newRow("23 right text")
+            << 23 << B::PageFooter << K::VariableText << "s20 rightText"
+            << QList<int>{140, 2, 33, 0} << A::Right << 8.0 << 0 << false;
         QTest::newRow("24 head text") << 24 << B::PageForm << K::VariableText << "s200 headText"
                                       << QList<int>{0, 0, 173, 0} << A::Center << 7.0 << 0 << false;
-        QTest::newRow("25 foot text") << 25 << B::PageForm << K::VariableText << "s200 footText"
-                                      << QList<int>{0, 262, 173, 0} << A::Center << 7.0 << 0 << false;
+        QTest::newRow("25 foot text")
+            << 25 << B::PageForm << K::VariableText << "s200 footText" << QList<int>{0, 262, 173, 0}
+            << A::Center << 7.0 << 0 << false;
     }
     void controls()
     {
@@ -114,7 +118,9 @@ private Q_SLOTS:
         QVERIFY(c);
         QCOMPARE(c->band, band);
         QCOMPARE(c->kind, kind);
-        QCOMPARE(kind == ControlKind::VariableText ? c->picture + QLatin1Char(' ') + c->binding : c->text, content);
+        QCOMPARE(kind == ControlKind::VariableText ? c->picture + QLatin1Char(' ') + c->binding
+                                                   : c->text,
+                 content);
         QCOMPARE((QList<int>{c->xMm, c->yMm, c->widthMm, c->heightMm}), geometry);
         QCOMPARE(c->align, align);
         QCOMPARE(c->pointSize, pointSize);
@@ -128,7 +134,12 @@ private Q_SLOTS:
         QStringList rules;
         for (const ControlDef& c : form->controls)
             if (c.kind == ControlKind::Rule)
-                rules << QStringLiteral("%1 %2,%3 %4x%5").arg(int(c.band)).arg(c.xMm).arg(c.yMm).arg(c.widthMm).arg(c.heightMm);
+                rules << QStringLiteral("%1 %2,%3 %4x%5")
+                             .arg(int(c.band))
+                             .arg(c.xMm)
+                             .arg(c.yMm)
+                             .arg(c.widthMm)
+                             .arg(c.heightMm);
         QCOMPARE(rules, (QStringList{"0 0,21 178x0", "2 0,0 178x0", "3 0,1 178x0"}));
     }
 
@@ -136,29 +147,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("reason");
-        const QByteArray head = R"("format":"colvane-report-form","version":1,"paper":"A4","unit":"mm",)"
-                                R"("font":{"family":"Times New Roman","pointSize":9},)"
-                                R"("detailArea":{"x":20,"y":40,"width":178,"height":215},)";
-        const QByteArray bands = R"("bands":[{"kind":"pageHeader","number":0,"x":20,"y":15,"width":178,"height":11},)"
-                                 R"({"kind":"detail","number":-1,"x":0,"y":0,"width":178,"height":4},)"
-                                 R"({"kind":"pageFooter","number":0,"x":20,"y":265,"width":178,"height":9},)"
-                                 R"({"kind":"pageForm","number":0,"x":20,"y":10,"width":178,"height":260}],)";
+        const QByteArray head =
+            R"("format":"colvane-report-form","version":1,"paper":"A4","unit":"mm",)"
+            R"("font":{"family":"Times New Roman","pointSize":9},)"
+            R"("detailArea":{"x":20,"y":40,"width":178,"height":215},)";
+        const QByteArray bands =
+            R"("bands":[{"kind":"pageHeader","number":0,"x":20,"y":15,"width":178,"height":11},)"
+            R"({"kind":"detail","number":-1,"x":0,"y":0,"width":178,"height":4},)"
+            R"({"kind":"pageFooter","number":0,"x":20,"y":265,"width":178,"height":9},)"
+            R"({"kind":"pageForm","number":0,"x":20,"y":10,"width":178,"height":260}],)";
         QTest::newRow("not json") << QByteArray("{nope") << QString();
-        QTest::newRow("foreign") << QByteArray(R"({"format":"other"})") << QStringLiteral("not a report form");
+        QTest::newRow("foreign") << QByteArray(R"({"format":"other"})")
+                                 << QStringLiteral("not a report form");
         QTest::newRow("version") << QByteArray(R"({"format":"colvane-report-form","version":2})")
                                  << QStringLiteral("unsupported form version 2");
-        QTest::newRow("no bands") << QByteArray("{" + head + R"("bands":[],"controls":[]})")
-                                  << QStringLiteral("form: a page header, detail, page footer and page form band are needed");
-        QTest::newRow("fraction") << QByteArray("{" + head + bands + R"("controls":[{"number":1,"band":"detail","kind":"fixedText","x":1.5,"y":0}]})")
-                                  << QStringLiteral("control entry 1: \"x\" must be a whole number from -1000 to 1000");
-        QTest::newRow("twice") << QByteArray("{" + head + bands + R"("controls":[{"number":1,"band":"detail","kind":"fixedText","x":1,"y":0},{"number":1,"band":"detail","kind":"fixedText","x":1,"y":0}]})")
-                               << QStringLiteral("control entry 2: control number 1 appears twice");
-        QTest::newRow("unbound") << QByteArray("{" + head + bands + R"("controls":[{"number":1,"band":"detail","kind":"variableText","x":1,"y":0}]})")
-                                 << QStringLiteral("control entry 1: a variable text needs a binding");
-        QTest::newRow("unknown kind") << QByteArray("{" + head + bands + R"("controls":[{"number":1,"band":"detail","kind":"button","x":1,"y":0}]})")
-                                      << QStringLiteral("control entry 1: unknown kind \"button\"");
-        QTest::newRow("no band") << QByteArray("{" + head + bands + R"("controls":[{"number":1,"band":"secondDetail","kind":"fixedText","x":1,"y":0}]})")
-                                 << QStringLiteral("control entry 1: its band is not defined");
+        QTest::newRow("no bands")
+            << QByteArray("{" + head + R"("bands":[],"controls":[]})")
+            << QStringLiteral(
+                   "form: a page header, detail, page footer and page form band are needed");
+        QTest::newRow("fraction")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"detail","kind":"fixedText","x":1.5,"y":0}]})")
+            << QStringLiteral("control entry 1: \"x\" must be a whole number from -1000 to 1000");
+        QTest::newRow("twice")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"detail","kind":"fixedText","x":1,"y":0},{"number":1,"band":"detail","kind":"fixedText","x":1,"y":0}]})")
+            << QStringLiteral("control entry 2: control number 1 appears twice");
+        QTest::newRow("unbound")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"detail","kind":"variableText","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: a variable text needs a binding");
+        QTest::newRow("unknown kind")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"detail","kind":"button","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: unknown kind \"button\"");
+        QTest::newRow("no band")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"secondDetail","kind":"fixedText","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: its band is not defined");
     }
     void badForms()
     {
@@ -173,16 +204,19 @@ private Q_SLOTS:
         const Result<FormDef> form = loadReportForm(path);
         QVERIFY(!form.ok());
         if (reason.isEmpty())
-            QVERIFY(form.error().startsWith(QStringLiteral("The report form ") + path + QStringLiteral(" is not a JSON object: ")));
+            QVERIFY(form.error().startsWith(QStringLiteral("The report form ") + path +
+                                            QStringLiteral(" is not a JSON object: ")));
         else
-            QCOMPARE(form.error(), QStringLiteral("The report form ") + path + QStringLiteral(" is invalid: ") + reason);
+            QCOMPARE(form.error(), QStringLiteral("The report form ") + path +
+                                       QStringLiteral(" is invalid: ") + reason);
     }
 
     void missingFile()
     {
         const Result<FormDef> form = loadReportForm(QStringLiteral("/nonexistent/form.json"));
         QVERIFY(!form.ok());
-        QVERIFY(form.error().startsWith(QStringLiteral("The report form /nonexistent/form.json cannot be read: ")));
+        QVERIFY(form.error().startsWith(
+            QStringLiteral("The report form /nonexistent/form.json cannot be read: ")));
     }
 };
 
