@@ -163,10 +163,7 @@ void BrowseWindow::redisplay()
 {
     if (!m_model)
         return;
-    const QModelIndex current = m_list->currentIndex();
     m_model->redisplay();
-    if (current.isValid())
-        m_list->setCurrentIndex(m_model->index(current.row(), current.column()));
 }
 
 void BrowseWindow::openAndFill()

@@ -43,13 +43,14 @@ QString withoutTrailingBlanks(QString text)
 
 InvoiceListModel::InvoiceListModel(const QList<InvoiceRecord>* queue, QList<ListColumn> columns,
                                    QObject* parent)
-    : QAbstractTableModel(parent), m_queue(queue), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_queue(queue), m_columns(std::move(columns)),
+      m_shownRows(int(queue->size()))
 {
 }
 
 int InvoiceListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_queue->size());
+    return parent.isValid() ? 0 : m_shownRows;
 }
 
 int InvoiceListModel::columnCount(const QModelIndex& parent) const
@@ -59,7 +60,7 @@ int InvoiceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_queue->size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= m_shownRows || index.row() >= m_queue->size() || index.column() >= m_columns.size())
         return {};
     const ListColumn& column = m_columns.at(index.column());
     switch (role) {
@@ -84,7 +85,14 @@ QVariant InvoiceListModel::headerData(int section, Qt::Orientation orientation, 
 
 void InvoiceListModel::redisplay()
 {
+    // Same number of rows: the cells are shown again and selection and scrolling stay.
+    if (m_shownRows == m_queue->size()) {
+        if (m_shownRows > 0)
+            Q_EMIT dataChanged(index(0, 0), index(m_shownRows - 1, columnCount() - 1));
+        return;
+    }
     beginResetModel();
+    m_shownRows = int(m_queue->size());
     endResetModel();
 }
 

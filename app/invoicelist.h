@@ -25,7 +25,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Shows the queue as it is now (after filling, after a report run).
+    // Shows the queue as it is now (after filling, after a report run). The view learns of
+    // added records only here.
     void redisplay();
 
     const ListColumn& column(int index) const { return m_columns.at(index); }
@@ -33,6 +34,7 @@ public:
 private:
     const QList<InvoiceRecord>* m_queue;
     QList<ListColumn> m_columns;
+    int m_shownRows = 0; // rows the view knows of; the queue may have grown since
 };
 
 class ListColumnDelegate : public QStyledItemDelegate
