@@ -1,0 +1,257 @@
+#include "runtime/printing/pdfjobwriter.h"
+
+#include "runtime/renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace colvane {
+
+namespace {
+
+constexpr int ResolutionDpi = 1200;
+constexpr double RealMmPerFormMm = 25.4 / 25.0;
+constexpr double LargestPaperMm = 5000.0;
+constexpr qsizetype SinkBufferBytes = 256 * 1024;
+
+QString systemReason(int errorNumber) { return qt_error_string(errorNumber); }
+
+QPageLayout layoutFor(const PageDescription& page)
+{
+    double widthMm = page.paperMm.width() * RealMmPerFormMm;
+    double heightMm = page.paperMm.height() * RealMmPerFormMm;
+    const auto usable = [](double mm) { return std::isfinite(mm) && mm > 1.0 && mm <= LargestPaperMm; };
+    if (!usable(widthMm) || !usable(heightMm)) {
+        widthMm = 210.0;
+        heightMm = 297.0;
+    }
+    const bool landscape = widthMm > heightMm;
+    const QPageSize size(QSizeF(std::min(widthMm, heightMm), std::max(widthMm, heightMm)),
+                         QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Flushes a folder's entries (a rename) to disk; best effort.
+void syncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// The PDF writer's output: buffered writes to the temporary file's descriptor that remember
+// the first failure (a full disk, a file size limit), which QFile would let a later
+// successful flush hide.
+class PdfJobWriter::Sink : public QIODevice
+{
+public:
+    explicit Sink(int fd) : m_fd(fd) {}
+    int failure() const { return m_errno; }
+
+    bool flushBuffer()
+    {
+        qsizetype done = 0;
+        while (m_errno == 0 && done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                m_errno = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+        m_buffer.clear();
+        return m_errno == 0;
+    }
+
+    void close() override
+    {
+        flushBuffer();
+        QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_errno != 0)
+            return -1;
+        m_buffer.append(data, qsizetype(length));
+        if (m_buffer.size() >= SinkBufferBytes && !flushBuffer())
+            return -1;
+        return length;
+    }
+
+private:
+    int m_fd;
+    int m_errno = 0;
+    QByteArray m_buffer;
+};
+
+Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder, const QString& title)
+{
+    using R = Result<std::unique_ptr<PdfJobWriter>>;
+    QByteArray name = QFile::encodeName(QDir(folder).absoluteFilePath(QStringLiteral(".colvane-XXXXXX.part")));
+    const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+    if (fd < 0)
+        return R::failure(systemReason(errno));
+
+    std::unique_ptr<PdfJobWriter> writer(new PdfJobWriter);
+    writer->m_fd = fd;
+    writer->m_temporaryPath = QFile::decodeName(name);
+    writer->m_title = title;
+    writer->m_sink = std::make_unique<Sink>(fd);
+    writer->m_sink->open(QIODevice::WriteOnly);
+    writer->m_writer = std::make_unique<QPdfWriter>(writer->m_sink.get());
+    writer->m_writer->setResolution(ResolutionDpi);
+    writer->m_writer->setTitle(title);
+    writer->m_writer->setCreator(QStringLiteral("Colvane"));
+    return R(std::move(writer));
+}
+
+PdfJobWriter::~PdfJobWriter() { discard(); }
+
+void PdfJobWriter::fail(const QString& reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+}
+
+bool PdfJobWriter::addPage(const PageDescription& page)
+{
+    if (!m_error.isEmpty() || m_finished || !m_writer)
+        return false;
+    const QPageLayout layout = layoutFor(page);
+    m_writer->setPageLayout(layout);
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_writer.get())) {
+            fail(m_sink->failure() ? systemReason(m_sink->failure())
+                                   : QStringLiteral("The PDF could not be started."));
+            return false;
+        }
+    } else if (!m_writer->newPage()) {
+        fail(m_sink->failure() ? systemReason(m_sink->failure())
+                               : QStringLiteral("A new PDF page could not be started."));
+        return false;
+    }
+    const QRectF sheet(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size()));
+    renderPage(*m_painter, page, sheet);
+    ++m_pageCount;
+    if (m_sink->failure()) {
+        fail(systemReason(m_sink->failure()));
+        return false;
+    }
+    return true;
+}
+
+Status PdfJobWriter::finishDocument()
+{
+    if (m_finished)
+        return m_error.isEmpty() ? Status::success() : Status::failure(m_error);
+    m_finished = true;
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    if (m_sink) {
+        m_sink->flushBuffer();
+        if (m_sink->failure())
+            fail(systemReason(m_sink->failure()));
+        m_sink->close();
+    }
+    if (m_pageCount == 0)
+        fail(QStringLiteral("The report has no pages."));
+    if (m_fd >= 0) {
+        if (m_error.isEmpty() && ::fsync(m_fd) != 0)
+            fail(systemReason(errno));
+        if (::close(m_fd) != 0)
+            fail(systemReason(errno));
+        m_fd = -1;
+    }
+    return m_error.isEmpty() ? Status::success() : Status::failure(m_error);
+}
+
+void PdfJobWriter::makeUserReadable()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(m_temporaryPath).constData(), 0666 & ~mask);
+}
+
+Status PdfJobWriter::moveReplacing(const QString& path)
+{
+    if (m_temporaryPath.isEmpty())
+        return Status::failure(QStringLiteral("The PDF was already moved or dropped."));
+    if (::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(path).constData()) != 0)
+        return Status::failure(systemReason(errno));
+    m_temporaryPath.clear();
+    syncFolderOf(path);
+    return Status::success();
+}
+
+Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& candidate, int attempts)
+{
+    if (m_temporaryPath.isEmpty())
+        return Result<QString>::failure(QStringLiteral("The PDF was already moved or dropped."));
+    const QByteArray from = QFile::encodeName(m_temporaryPath);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const QString path = candidate(attempt);
+        const QByteArray to = QFile::encodeName(path);
+        int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // The file system cannot rename without replacing: a hard link never replaces.
+            result = ::link(from.constData(), to.constData());
+            if (result == 0)
+                ::unlink(from.constData());
+        }
+        if (result == 0) {
+            m_temporaryPath.clear();
+            syncFolderOf(path);
+            return path;
+        }
+        if (errno != EEXIST)
+            return Result<QString>::failure(systemReason(errno));
+    }
+    return Result<QString>::failure(QStringLiteral("Every file name tried is taken."));
+}
+
+void PdfJobWriter::discard()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    m_sink.reset();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporaryPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temporaryPath).constData());
+        m_temporaryPath.clear();
+    }
+    m_finished = true;
+}
+
+} // namespace colvane

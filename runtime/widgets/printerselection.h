@@ -1,0 +1,20 @@
+#pragma once
+// Printer selection with the standard Qt print dialog. The dialog opens on the current
+// printer (runtime/printerport.h); a confirmed choice replaces it: a CUPS queue becomes a
+// CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file (the
+// program picks the name when the field was left empty).
+#include <QString>
+
+class QPrinter;
+
+namespace colvane {
+
+// Shows the dialog, modal, with `title` as its window title. False when cancelled.
+bool runPrinterSelection(const QString& title);
+
+// Sets up `printer` to show the current printer.
+void initialisePrinterFromCurrent(QPrinter& printer);
+// Makes the choice held by `printer` (after the dialog) the current printer.
+void adoptPrinterChoice(const QPrinter& printer);
+
+} // namespace colvane
