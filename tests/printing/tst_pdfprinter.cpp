@@ -1,0 +1,340 @@
+// The PDF-file printer: real PDFs read back with poppler, names picked by the program that
+// never replace a file, files named by the user, and failures that leave nothing behind.
+#include "printing/pdftools.h"
+#include "runtime/printing/pdffileprinter.h"
+#include "runtime/printing/printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace colvane;
+using namespace colvane::testing;
+
+namespace {
+
+PageDescription pageWith(int pageNumber, const QStringList& lines)
+{
+    PageDescription page;
+    page.pageNumber = pageNumber;
+    double yMm = 20;
+    for (const QString& line : lines) {
+        PageText text;
+        text.xMm = 20;
+        text.yMm = yMm;
+        text.pointSize = 11;
+        text.text = line;
+        page.texts.append(text);
+        yMm += 6;
+    }
+    PageRule rule;
+    rule.x1Mm = 20;
+    rule.y1Mm = 15;
+    rule.x2Mm = 180;
+    rule.y2Mm = 15;
+    page.rules.append(rule);
+    return page;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Prints `pages` on `printer`; the job's result.
+PrintJobResult printPages(PrinterPort& printer, const QList<PageDescription>& pages,
+                          const QString& procedureName = QStringLiteral("Invoices"))
+{
+    Result<std::unique_ptr<PrintJob>> job = printer.startJob({QString(), procedureName});
+    if (!job)
+        return {PrintJobResult::Outcome::Failed, 0, QStringLiteral("start: ") + job.error()};
+    for (const PageDescription& page : pages)
+        job.value()->addPage(page);
+    return job.value()->finish();
+}
+
+// Makes a folder current for one test and goes back afterwards.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& folder) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(folder);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+} // namespace
+
+class TstPdfPrinter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (const QString missing = missingPdfTools(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+    }
+
+    void writesEveryPageWithItsText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        const auto printer = makePdfFilePrinter(path);
+        const PrintJobResult result =
+            printPages(*printer, {pageWith(1, {QStringLiteral("Invoice list"), QStringLiteral("No 1001 Smith")}),
+                                  pageWith(2, {QStringLiteral("No 1002 Jones")}),
+                                  pageWith(3, {QStringLiteral("Total 3 invoices")})});
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(result.pages, 3);
+        QCOMPARE(pdfPageCount(path), 3);
+        QCOMPARE(pdfPageSize(path), QStringLiteral("595 x 842 pts (A4)"));
+        QCOMPARE(pdfPageText(path, 1), QStringLiteral("Invoice list No 1001 Smith"));
+        QCOMPARE(pdfPageText(path, 2), QStringLiteral("No 1002 Jones"));
+        QCOMPARE(pdfPageText(path, 3), QStringLiteral("Total 3 invoices"));
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(printer->deviceName(), path);
+    }
+
+    void namedFileReplacesWhatIsThere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("named.pdf"));
+        writeFile(path, "an older file");
+        const auto printer = makePdfFilePrinter(path);
+        QCOMPARE(printer->deviceName(), path);
+        const PrintJobResult result = printPages(*printer, {pageWith(1, {QStringLiteral("Fresh")})});
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(pdfPageText(path, 1), QStringLiteral("Fresh"));
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("named.pdf")});
+    }
+
+    void relativeNameIsTheCurrentFolders()
+    {
+        QTemporaryDir dir;
+        const CurrentFolder current(dir.path());
+        const auto printer = makePdfFilePrinter(QStringLiteral("out/../rel.pdf"));
+        QCOMPARE(printer->deviceName(), QDir(dir.path()).filePath(QStringLiteral("rel.pdf")));
+    }
+
+    void pickedNameNeverReplacesAFile_data()
+    {
+        QTest::addColumn<QString>("procedureName");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("free") << "Invoices" << QStringList{} << "Invoices.pdf";
+        QTest::newRow("taken once") << "Invoices" << QStringList{"Invoices.pdf"} << "Invoices (2).pdf";
+        QTest::newRow("taken twice") << "Invoices" << QStringList{"Invoices.pdf", "Invoices (2).pdf"}
+                                     << "Invoices (3).pdf";
+        QTest::newRow("gap is used") << "Invoices" << QStringList{"Invoices.pdf", "Invoices (3).pdf"}
+                                     << "Invoices (2).pdf";
+        QTest::newRow("folder of that name") << "Invoices" << QStringList{"Invoices.pdf/"}
+                                             << "Invoices (2).pdf";
+        QTest::newRow("unsafe name") << " ../Sales/2026 " << QStringList{} << "_Sales_2026.pdf";
+        QTest::newRow("empty name") << "" << QStringList{"report.pdf"} << "report (2).pdf";
+    }
+    void pickedNameNeverReplacesAFile()
+    {
+        QFETCH(QString, procedureName);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, written);
+
+        QTemporaryDir dir;
+        const CurrentFolder current(dir.path());
+        for (const QString& name : existing) {
+            if (name.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+            else
+                writeFile(dir.filePath(name), "keep me: " + name.toUtf8());
+        }
+        const auto printer = makePdfFilePrinter();
+        QCOMPARE(printer->deviceName(), QStringLiteral("PDF file in ") + dir.path());
+        const PrintJobResult result =
+            printPages(*printer, {pageWith(1, {QStringLiteral("Picked")})}, procedureName);
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer->deviceName(), dir.filePath(written));
+        QCOMPARE(pdfPageText(dir.filePath(written), 1), QStringLiteral("Picked"));
+        for (const QString& name : existing)
+            if (!name.endsWith(QLatin1Char('/')))
+                QCOMPARE(contentOf(dir.filePath(name)), "keep me: " + name.toUtf8());
+        QStringList expected = existing;
+        for (QString& name : expected)
+            if (name.endsWith(QLatin1Char('/')))
+                name.chop(1);
+        expected.append(written);
+        expected.sort();
+        QCOMPARE(entriesOf(dir.path()), expected);
+    }
+
+    void safeFileBaseName_data()
+    {
+        QTest::addColumn<QString>("procedureName");
+        QTest::addColumn<QString>("baseName");
+
+        QTest::newRow("plain") << "MYWIN" << "MYWIN";
+        QTest::newRow("blanks trimmed") << "  Invoice list  " << "Invoice list";
+        QTest::newRow("slashes") << "a/b\\c" << "a_b_c";
+        QTest::newRow("control characters") << QStringLiteral("tab\there\nnew") << "tab_here_new";
+        QTest::newRow("leading dots") << "..hidden" << "hidden";
+        QTest::newRow("only dots") << "..." << "report";
+        QTest::newRow("dot dot slash") << "../x" << "_x";
+        QTest::newRow("empty") << "" << "report";
+        QTest::newRow("blank") << "   " << "report";
+        QTest::newRow("accents kept") << QStringLiteral("Fakturace č. 5") << QStringLiteral("Fakturace č. 5");
+    }
+    void safeFileBaseName()
+    {
+        QFETCH(QString, procedureName);
+        QFETCH(QString, baseName);
+        QCOMPARE(pdfFileBaseName(procedureName), baseName);
+    }
+
+    void longNameIsCutByWholeCharacters()
+    {
+        // 99 characters of four UTF-8 bytes each would pass the file system's 255-byte limit.
+        const QString emoji = QStringLiteral("\U0001F600");
+        QString name;
+        for (int i = 0; i < 99; ++i)
+            name += emoji;
+        const QString base = pdfFileBaseName(name);
+        QCOMPARE(base.toUtf8().size(), 200);
+        QCOMPARE(base, emoji.repeated(50));
+
+        QTemporaryDir dir;
+        const CurrentFolder current(dir.path());
+        const auto printer = makePdfFilePrinter();
+        QCOMPARE(printPages(*printer, {pageWith(1, {QStringLiteral("x")})}, name).outcome,
+                 PrintJobResult::Outcome::Printed);
+        QCOMPARE(entriesOf(dir.path()), QStringList{base + QStringLiteral(".pdf")});
+    }
+
+    void unusableDestinationFailsAndLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QString>("reasonEnd");
+
+        QTest::newRow("under a plain file") << "plain/out.pdf" << "Not a directory.";
+        QTest::newRow("missing folder") << "missing/out.pdf" << "No such file or directory.";
+        QTest::newRow("a folder") << "folder" << "Is a directory.";
+    }
+    void unusableDestinationFailsAndLeavesNothing()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(QString, reasonEnd);
+
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("plain")), "a plain file");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QStringList before = entriesOf(dir.path());
+        const QString path = dir.filePath(relativePath);
+
+        const auto printer = makePdfFilePrinter(path);
+        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY(!job);
+        QCOMPARE(job.error(), QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, reasonEnd));
+        QCOMPARE(entriesOf(dir.path()), before);
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("folder"))), QStringList());
+        QCOMPARE(printer->deviceName(), path);
+    }
+
+    void fullDiskFailsAndLeavesNothing()
+    {
+        // A file size limit makes writes fail as a full disk would (EFBIG instead of ENOSPC).
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.pdf"));
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16 * 1024;
+
+        QList<PageDescription> pages;
+        for (int pageNumber = 1; pageNumber <= 40; ++pageNumber) {
+            QStringList lines;
+            for (int line = 0; line < 40; ++line)
+                lines.append(QStringLiteral("Page %1 line %2 with some words on it").arg(pageNumber).arg(line));
+            pages.append(pageWith(pageNumber, lines));
+        }
+        const auto printer = makePdfFilePrinter(path);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const PrintJobResult result = printPages(*printer, pages);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(result.reason, QStringLiteral("The PDF file %1 cannot be written: File too large.").arg(path));
+        QCOMPARE(entriesOf(dir.path()), QStringList());
+    }
+
+    void abandonedOrDroppedJobLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("abandon");
+        QTest::newRow("abandon()") << true;
+        QTest::newRow("job destroyed unfinished") << false;
+    }
+    void abandonedOrDroppedJobLeavesNothing()
+    {
+        QFETCH(bool, abandon);
+        QTemporaryDir dir;
+        const auto printer = makePdfFilePrinter(dir.filePath(QStringLiteral("never.pdf")));
+        {
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+            QVERIFY(job);
+            QVERIFY(job.value()->addPage(pageWith(1, {QStringLiteral("one")})));
+            QVERIFY(job.value()->addPage(pageWith(2, {QStringLiteral("two")})));
+            if (abandon) {
+                job.value()->abandon();
+                QVERIFY(!job.value()->addPage(pageWith(3, {QStringLiteral("three")})));
+            }
+        }
+        QCOMPARE(entriesOf(dir.path()), QStringList());
+    }
+
+    void jobWithoutPagesWritesNoFile()
+    {
+        QTemporaryDir dir;
+        const auto printer = makePdfFilePrinter(dir.filePath(QStringLiteral("empty.pdf")));
+        const PrintJobResult result = printPages(*printer, {});
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(result.reason, QStringLiteral("The report has no pages to print."));
+        QCOMPARE(entriesOf(dir.path()), QStringList());
+    }
+
+    void landscapePageKeepsItsShape()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+        PageDescription page = pageWith(1, {QStringLiteral("Wide")});
+        page.paperMm = page.paperMm.transposed();
+        QCOMPARE(printPages(*makePdfFilePrinter(path), {page}).outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(pdfPageSize(path), QStringLiteral("842 x 595 pts (A4)"));
+    }
+};
+
+QTEST_MAIN(TstPdfPrinter)
+#include "tst_pdfprinter.moc"
