@@ -1,6 +1,7 @@
 #include "runtime/printing/cupsconnection.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <optional>
@@ -27,14 +28,24 @@ void refreshCupsServer()
 CupsConnection::CupsConnection()
 {
     refreshCupsServer();
-    m_server = QString::fromUtf8(cupsServer());
-    errno = 0;
-    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                          ConnectTimeoutMs, nullptr);
+    const char* server = cupsServer();
+    m_server = QString::fromUtf8(server);
+    // Created unconnected (no timeout given), so that a failed connect leaves its reason.
+    m_http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
     if (!m_http) {
-        const QString why = errno != 0 ? qt_error_string(errno)
-                                       : QString::fromUtf8(cupsLastErrorString());
-        m_error = QStringLiteral("The print system cannot be reached at %1: %2.").arg(m_server, why);
+        m_error = QStringLiteral("The print system cannot be reached at %1: %2.")
+                      .arg(m_server, QString::fromUtf8(cupsLastErrorString()));
+        return;
+    }
+    if (httpReconnect2(m_http, ConnectTimeoutMs, nullptr) != 0) {
+        int why = httpError(m_http);
+        // libcups reports a domain socket that is not there as a host that is down.
+        if (server[0] == '/' && !QFileInfo::exists(m_server))
+            why = ENOENT;
+        m_error = QStringLiteral("The print system cannot be reached at %1: %2.")
+                      .arg(m_server, qt_error_string(why));
+        httpClose(m_http);
+        m_http = nullptr;
     }
 }
 

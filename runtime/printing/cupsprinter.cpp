@@ -32,11 +32,35 @@ QString noLongerExists(const QString& destination)
     return QStringLiteral("The printer %1 no longer exists.").arg(destination);
 }
 
-QString lastCupsError(const QString& destination)
+enum class Presence { Present, Gone, Unknown };
+
+// Whether the scheduler still knows the destination; Unknown with `why` when it did not say.
+Presence destinationPresence(http_t* http, const QString& destination, QString* why = nullptr)
 {
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-        return noLongerExists(destination);
+    const DestinationName name = splitDestination(destination);
+    cups_dest_t* dest = cupsGetNamedDest(http, name.name.constData(),
+                                         name.instance.isEmpty() ? nullptr : name.instance.constData());
+    if (dest) {
+        cupsFreeDests(1, dest);
+        return Presence::Present;
+    }
+    const ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        if (why)
+            *why = QString::fromUtf8(cupsLastErrorString());
+        return Presence::Unknown;
+    }
+    return Presence::Gone;
+}
+
+// Why the scheduler refused a request about the destination; libcups reports a vanished
+// queue in several ways, so its presence is asked once more.
+QString refusalReason(http_t* http, const QString& destination)
+{
     const QString why = QString::fromUtf8(cupsLastErrorString());
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND
+        || destinationPresence(http, destination) == Presence::Gone)
+        return noLongerExists(destination);
     return why.isEmpty() ? QStringLiteral("The printer %1 refused the job.").arg(destination) : why;
 }
 
@@ -130,7 +154,7 @@ private:
         const QByteArray title = m_title.toUtf8();
         const int jobId = cupsCreateJob(http, destination.name.constData(), title.constData(), 0, nullptr);
         if (jobId <= 0) {
-            result.reason = lastCupsError(m_destination);
+            result.reason = refusalReason(http, m_destination);
             return;
         }
         QFile pdf(pdfPath);
@@ -149,7 +173,7 @@ private:
             sent = false;
         const ipp_status_t finished = cupsFinishDocument(http, destination.name.constData());
         if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            result.reason = lastCupsError(m_destination);
+            result.reason = refusalReason(http, m_destination);
             cupsCancelJob2(http, destination.name.constData(), jobId, 0);
             return;
         }
@@ -196,18 +220,16 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
         CupsConnection connection;
         if (!connection.isOpen())
             return R::failure(connection.error());
-        const DestinationName destination = splitDestination(m_destination);
-        cups_dest_t* dest = cupsGetNamedDest(connection.http(), destination.name.constData(),
-                                             destination.instance.isEmpty() ? nullptr
-                                                                            : destination.instance.constData());
-        if (!dest) {
-            const ipp_status_t status = cupsLastError();
-            if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
-                return R::failure(QStringLiteral("The printer %1 cannot be reached: %2.")
-                                      .arg(m_destination, QString::fromUtf8(cupsLastErrorString())));
+        QString why;
+        switch (destinationPresence(connection.http(), m_destination, &why)) {
+        case Presence::Present:
+            break;
+        case Presence::Gone:
             return R::failure(noLongerExists(m_destination));
+        case Presence::Unknown:
+            return R::failure(
+                QStringLiteral("The printer %1 cannot be reached: %2.").arg(m_destination, why));
         }
-        cupsFreeDests(1, dest);
     }
     // The PDF doc's title stays the document name; the queue shows a readable job name.
     Result<std::unique_ptr<PdfJobWriter>> writer = PdfJobWriter::create(QDir::tempPath(), request.documentName);

@@ -1,0 +1,232 @@
+// The CUPS printer against a private scheduler: a job's PDF captured by the queue's backend,
+// and every way a job can fail to print (refused, queue gone, scheduler gone) or wait
+// (stopped queue) reported as such, never as printed.
+#include "printing/pdftools.h"
+#include "runtime/printing/cupsprinter.h"
+#include "runtime/printing/printers.h"
+#include "support/cupsfixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace colvane;
+using namespace colvane::testing;
+
+namespace {
+
+PageDescription pageWith(int pageNumber, const QString& line)
+{
+    PageDescription page;
+    page.pageNumber = pageNumber;
+    PageText text;
+    text.xMm = 20;
+    text.yMm = 20;
+    text.pointSize = 12;
+    text.text = line;
+    page.texts.append(text);
+    return page;
+}
+
+QList<PageDescription> threePages()
+{
+    return {pageWith(1, QStringLiteral("First page")), pageWith(2, QStringLiteral("Second page")),
+            pageWith(3, QStringLiteral("Third page"))};
+}
+
+// Points CUPS_SERVER elsewhere for one test and back afterwards.
+class ServerOverride
+{
+public:
+    explicit ServerOverride(const QString& server) : m_previous(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", server.toUtf8());
+    }
+    ~ServerOverride() { qputenv("CUPS_SERVER", m_previous); }
+
+private:
+    QByteArray m_previous;
+};
+
+} // namespace
+
+class TstCupsPrinter : public QObject
+{
+    Q_OBJECT
+
+    CupsFixture m_cups;
+
+    void addQueue(const QString& name) { QVERIFY2(m_cups.addQueue(name), qPrintable(m_cups.error())); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (const QString missing = CupsFixture::missingTools(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        if (const QString missing = missingPdfTools(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QVERIFY2(m_cups.start(), qPrintable(m_cups.error()));
+        qputenv("CUPS_SERVER", m_cups.serverPath().toUtf8());
+        addQueue(QStringLiteral("Capture"));
+    }
+
+    void destinationsAndTheDefault()
+    {
+        addQueue(QStringLiteral("Second"));
+        QStringList names = cupsDestinations();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Capture"), QStringLiteral("Second")}));
+
+        QCOMPARE(defaultCupsDestination(), QString());
+        QVERIFY2(makeDefaultPrinter()->deviceName().startsWith(QStringLiteral("PDF file in ")),
+                 qPrintable(makeDefaultPrinter()->deviceName()));
+
+        QVERIFY2(m_cups.setDefaultQueue(QStringLiteral("Second")), qPrintable(m_cups.error()));
+        QCOMPARE(defaultCupsDestination(), QStringLiteral("Second"));
+        QCOMPARE(makeDefaultPrinter()->deviceName(), QStringLiteral("Second"));
+    }
+
+    void printsAJobOfThreePages()
+    {
+        const auto printer = makeCupsPrinter(QStringLiteral("Capture"));
+        QCOMPARE(printer->deviceName(), QStringLiteral("Capture"));
+        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY2(job, qPrintable(job.error()));
+        for (const PageDescription& page : threePages())
+            QVERIFY(job.value()->addPage(page));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(result.pages, 3);
+
+        const QString captured = m_cups.waitForJobFile();
+        QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
+        QCOMPARE(pdfPageCount(captured), 3);
+        QCOMPARE(pdfPageText(captured, 1), QStringLiteral("First page"));
+        QCOMPARE(pdfPageText(captured, 2), QStringLiteral("Second page"));
+        QCOMPARE(pdfPageText(captured, 3), QStringLiteral("Third page"));
+    }
+
+    void jobThatDoesNotPrintIsReported_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+
+        using O = PrintJobResult::Outcome;
+        QTest::newRow("queue rejects jobs")
+            << "Rejecting" << "" << int(O::Failed) << "Destination \"Rejecting\" is not accepting jobs.";
+        QTest::newRow("queue deleted before the job")
+            << "GoneBefore" << "The printer GoneBefore no longer exists." << 0 << "";
+        QTest::newRow("queue deleted while the job was prepared")
+            << "GoneDuring" << "" << int(O::Failed) << "The printer GoneDuring no longer exists.";
+        QTest::newRow("queue stopped")
+            << "Stopped" << "" << int(O::Queued) << "The printer Stopped is stopped; the job waits in its queue.";
+        QTest::newRow("never existed")
+            << "NoSuchQueue" << "The printer NoSuchQueue no longer exists." << 0 << "";
+    }
+    void jobThatDoesNotPrintIsReported()
+    {
+        QFETCH(QString, queue);
+        QFETCH(QString, startError);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+
+        if (queue != QStringLiteral("NoSuchQueue"))
+            addQueue(queue);
+        if (queue == QStringLiteral("Rejecting"))
+            QVERIFY2(m_cups.rejectJobs(queue), qPrintable(m_cups.error()));
+        if (queue == QStringLiteral("Stopped"))
+            QVERIFY2(m_cups.stopQueue(queue), qPrintable(m_cups.error()));
+        if (queue == QStringLiteral("GoneBefore"))
+            QVERIFY2(m_cups.deleteQueue(queue), qPrintable(m_cups.error()));
+
+        const int capturedBefore = int(m_cups.capturedJobFiles().size());
+        const auto printer = makeCupsPrinter(queue);
+        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        if (!startError.isEmpty()) {
+            QVERIFY(!job);
+            QCOMPARE(job.error(), startError);
+            return;
+        }
+        QVERIFY2(job, qPrintable(job.error()));
+        for (const PageDescription& page : threePages())
+            job.value()->addPage(page);
+        if (queue == QStringLiteral("GoneDuring"))
+            QVERIFY2(m_cups.deleteQueue(queue), qPrintable(m_cups.error()));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.reason, reason);
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.pages, 3);
+        QCOMPARE(int(m_cups.capturedJobFiles().size()), capturedBefore);
+    }
+
+    void schedulerGoneWhileTheJobWasPrepared()
+    {
+        CupsFixture other;
+        QVERIFY2(other.start(), qPrintable(other.error()));
+        const ServerOverride server(other.serverPath());
+        QVERIFY2(other.addQueue(QStringLiteral("Short")), qPrintable(other.error()));
+
+        const auto printer = makeCupsPrinter(QStringLiteral("Short"));
+        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY2(job, qPrintable(job.error()));
+        job.value()->addPage(pageWith(1, QStringLiteral("Lost")));
+        other.stop();
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+        const QRegularExpression expected(
+            QStringLiteral("^The print system cannot be reached at %1: (No such file or directory|Connection refused)\\.$")
+                .arg(QRegularExpression::escape(other.serverPath())));
+        QVERIFY2(expected.match(result.reason).hasMatch(), qPrintable(result.reason));
+    }
+
+    void noSchedulerMeansNoDestinations()
+    {
+        const QString nowhere = m_cups.folder() + QStringLiteral("/none.sock");
+        const ServerOverride server(nowhere);
+        QCOMPARE(cupsDestinations(), QStringList());
+        QCOMPARE(defaultCupsDestination(), QString());
+        QVERIFY(makeDefaultPrinter()->deviceName().startsWith(QStringLiteral("PDF file in ")));
+        Result<std::unique_ptr<PrintJob>> job =
+            makeCupsPrinter(QStringLiteral("Capture"))->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY(!job);
+        QCOMPARE(job.error(),
+                 QStringLiteral("The print system cannot be reached at %1: No such file or directory.").arg(nowhere));
+    }
+
+    void printsAgainAfterTheServerChanged()
+    {
+        // libcups keeps its server per thread; a changed CUPS_SERVER must still be honoured.
+        const auto printer = makeCupsPrinter(QStringLiteral("Capture"));
+        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+        QVERIFY2(job, qPrintable(job.error()));
+        job.value()->addPage(pageWith(1, QStringLiteral("Again")));
+        QCOMPARE(job.value()->finish().outcome, PrintJobResult::Outcome::Printed);
+        const QString captured = m_cups.waitForJobFile();
+        QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
+        QCOMPARE(pdfPageText(captured, 1), QStringLiteral("Again"));
+    }
+
+    void jobTitle_data()
+    {
+        QTest::addColumn<QString>("documentName");
+        QTest::addColumn<QString>("procedureName");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("document name") << "Statement" << "Invoices" << "Statement";
+        QTest::newRow("procedure name") << "" << " Invoices " << "Invoices";
+        QTest::newRow("neither") << "" << "  " << "Report";
+    }
+    void jobTitle()
+    {
+        QFETCH(QString, documentName);
+        QFETCH(QString, procedureName);
+        QFETCH(QString, title);
+        QCOMPARE(cupsJobTitle({documentName, procedureName}), title);
+    }
+};
+
+QTEST_MAIN(TstCupsPrinter)
+#include "tst_cupsprinter.moc"
