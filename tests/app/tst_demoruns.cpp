@@ -122,6 +122,7 @@ private Q_SLOTS:
     void seedIni_data();
     void seedIni();
     void seedIniWhenTheFileCannotBeWritten();
+    void printWithIniAfterAFailedSeed();
     void callSequence_data();
     void callSequence();
     void runsThroughTheBuilder_data();
@@ -158,6 +159,7 @@ void TestDemoRuns::init()
     setFixedNow(QDateTime(QDate(2026, 12, 18), QTime(10, 30, 0)));
     m_ui.clearEvents();
     m_ui.setPrinterSelectionAnswer(true);
+    m_ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Exit);
     m_printer = std::make_shared<FakePrinter>();
     setCurrentPrinter(m_printer);
     m_notified.clear();
@@ -264,6 +266,22 @@ void TestDemoRuns::seedIniWhenTheFileCannotBeWritten()
     QVERIFY(QFileInfo(QStringLiteral("Kovo.Ini")).isDir());
     QVERIFY(QDir(QStringLiteral("Kovo.Ini")).isEmpty());
     QCOMPARE(m_ui.events().size(), 0); // not noticed by the user here
+}
+
+void TestDemoRuns::printWithIniAfterAFailedSeed()
+{
+    // The refused seeding surfaces at "Print 1" as the builder's own message.
+    QVERIFY(QDir().mkdir(QStringLiteral("Kovo.Ini")));
+    Demo demo([] { return Title; });
+    demo.FillInvoices();
+    QCOMPARE(demo.InvoiceQueue.size(), 10);
+    demo.PrintWithIni();
+    const QList<QJsonObject> messages = m_ui.events(QStringLiteral("message"));
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.first().value(QStringLiteral("text")).toString(),
+             QStringLiteral("No report properties was found under Browse the *** File"));
+    QCOMPARE(messages.first().value(QStringLiteral("caption")).toString(), QStringLiteral("Print Error"));
+    QCOMPARE(m_notified, QStringList{QStringLiteral("Browse the *** File|Report|Cancel from Preview")});
 }
 
 void TestDemoRuns::callSequence_data()

@@ -50,6 +50,7 @@ Run TestColvaneRun::run(const QStringList& arguments, const QByteArray& script)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the driver picks offscreen itself
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path()); // owner-only, as Qt wants it
     env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(COLVANE_RUN_PATH), arguments);
@@ -140,7 +141,8 @@ void TestColvaneRun::malformedLine()
     // The lines before the bad one run; the ones after it do not.
     const Run r = run({}, "# first\n\n[\"one\"]\n" + badLine + "\n[\"two\"]\n");
     QCOMPARE(r.exitCode, 2);
-    QCOMPARE(r.errors.trimmed(), error);
+    // The driver's message is its last word on standard error (Qt may warn before it).
+    QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(), error);
     QCOMPARE(r.events, QStringList{
         R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:one"})"});
 }
