@@ -1,9 +1,9 @@
 #include "runtime/pagefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -24,56 +24,91 @@ constexpr quint32 MaxImages = 10000;
 constexpr double MaxCoordinateMm = 100000.0;
 constexpr double MaxPointSize = 1000.0;
 
-const std::array<quint32, 256>& crcTable()
+// CRC-32 tables for slicing by eight: table k advances the CRC over k more zero bytes.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+const CrcTables& crcTables()
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
+    static const CrcTables tables = [] {
+        CrcTables t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (quint32 i = 0; i < 256; ++i)
+            for (size_t k = 1; k < t.size(); ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
         return t;
     }();
-    return table;
+    return tables;
 }
 
+// Appends to one growing buffer; the caller sizes it so that it rarely grows.
 class Writer
 {
 public:
-    QByteArray bytes;
+    explicit Writer(qsizetype expectedBytes) { m_bytes.resize(expectedBytes); }
 
-    void u8(quint8 v) { bytes.append(char(v)); }
-    void u16(quint16 v)
+    qsizetype size() const { return m_size; }
+    char* at(qsizetype offset) { return m_bytes.data() + offset; }
+    QByteArray take()
     {
-        char b[2];
-        qToLittleEndian(v, b);
-        bytes.append(b, 2);
+        m_bytes.truncate(m_size);
+        return std::move(m_bytes);
     }
-    void u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        bytes.append(b, 4);
-    }
+
+    void raw(const void* data, qsizetype n) { std::memcpy(room(n), data, size_t(n)); }
+    void u8(quint8 v) { *room(1) = char(v); }
+    void u16(quint16 v) { qToLittleEndian(v, room(2)); }
+    void u32(quint32 v) { qToLittleEndian(v, room(4)); }
     void i32(qint32 v) { u32(quint32(v)); }
     void f64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        char b[8];
-        qToLittleEndian(bits, b);
-        bytes.append(b, 8);
+        qToLittleEndian(bits, room(8));
     }
     void str(const QString& s)
     {
+        if (isShortAscii(s)) { // UTF-8 is the same units, one byte each
+            u32(quint32(s.size()));
+            char* out = room(s.size());
+            const ushort* in = s.utf16();
+            for (qsizetype i = 0; i < s.size(); ++i)
+                out[i] = char(in[i]);
+            return;
+        }
         QByteArray utf8 = s.toUtf8();
         if (utf8.size() > qsizetype(MaxStringBytes)) // cut whole characters only
             utf8 = s.left(qsizetype(MaxStringBytes / 4)).toUtf8();
         u32(quint32(utf8.size()));
-        bytes.append(utf8);
+        raw(utf8.constData(), utf8.size());
     }
+
+private:
+    static bool isShortAscii(const QString& s)
+    {
+        if (s.size() > qsizetype(MaxStringBytes))
+            return false;
+        const ushort* in = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (in[i] >= 0x80)
+                return false;
+        return true;
+    }
+
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+        char* p = m_bytes.data() + m_size;
+        m_size += n;
+        return p;
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
 };
 
 // Reads the payload front to back; every read is bounds-checked and the first problem sticks.
@@ -171,16 +206,30 @@ private:
 
 quint32 pageFileChecksum(QByteArrayView bytes)
 {
-    const auto& table = crcTable();
+    const CrcTables& t = crcTables();
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
     quint32 c = 0xFFFFFFFFu;
-    for (char ch : bytes)
-        c = table[(c ^ quint8(ch)) & 0xFFu] ^ (c >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        const quint32 lo = c ^ qFromLittleEndian<quint32>(p);
+        const quint32 hi = qFromLittleEndian<quint32>(p + 4);
+        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24]
+            ^ t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ quint8(*p)) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
 QByteArray encodePage(const PageDescription& page)
 {
-    Writer w;
+    // Room for the usual page: fixed parts plus each item with a short text.
+    Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 + page.images.size() * 128);
+    w.raw(Magic, 4);
+    w.u16(FormatVersion);
+    w.u16(0);
+    w.u32(0); // payload size and checksum, filled in below
+    w.u32(0);
     w.f64(page.paperMm.width());
     w.f64(page.paperMm.height());
     w.str(page.fontFamily);
@@ -212,14 +261,10 @@ QByteArray encodePage(const PageDescription& page)
         w.f64(im.heightMm);
         w.str(im.path);
     }
-
-    Writer head;
-    head.bytes.append(Magic, 4);
-    head.u16(FormatVersion);
-    head.u16(0);
-    head.u32(quint32(w.bytes.size()));
-    head.u32(pageFileChecksum(w.bytes));
-    return head.bytes + w.bytes;
+    const qsizetype payloadSize = w.size() - HeaderSize;
+    qToLittleEndian(quint32(payloadSize), w.at(8));
+    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
+    return w.take();
 }
 
 Result<PageDescription> decodePage(const QByteArray& bytes)
@@ -296,16 +341,22 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
     return page;
 }
 
+// Page files live in the run's private folder and are read back only after they were written
+// whole, by this process: a plain write is enough. (A file cut short by a crash fails the
+// size and checksum checks.) No temporary file and no sync: those cost more than the page.
 Status writePageFile(const QString& path, const PageDescription& page)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(
-            QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
     const QByteArray bytes = encodePage(page);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return Status::failure(
             QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.remove(); // no half page is left behind
+        return Status::failure(QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+    }
+    file.close();
     return Status::success();
 }
 

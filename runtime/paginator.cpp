@@ -3,11 +3,29 @@
 #include "runtime/pagestore.h"
 #include "runtime/pictures.h"
 
+#include <algorithm>
+
 namespace colvane {
 
 namespace {
 
 constexpr int NormalWeight = 400;
+
+// Room for a full page: every text control of the page bands, and those of the detail line
+// as often as the detail area holds it.
+qsizetype expectedTextsPerPage(const FormDef& form, const BandDef* detail)
+{
+    qsizetype pageTexts = 0;
+    qsizetype lineTexts = 0;
+    for (const ControlDef& c : form.controls) {
+        if (c.kind != ControlKind::FixedText && c.kind != ControlKind::VariableText)
+            continue;
+        (c.band == BandKind::Detail ? lineTexts : pageTexts) += 1;
+    }
+    const int lineMm = detail ? detail->heightMm : 0;
+    const qsizetype lines = lineMm > 0 ? form.detailAreaHeightMm / lineMm : 1;
+    return std::min<qsizetype>(pageTexts + lineTexts * lines, 4096);
+}
 
 } // namespace
 
@@ -92,8 +110,8 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
             t.align = def.align;
             if (def.align == TextAlign::Decimal)
                 t.decimalStopMm = def.widthMm > 0 ? def.widthMm : NaturalDecimalStopMm;
-            t.text = text;
-            page.texts.append(t);
+            t.text = std::move(text);
+            page.texts.append(std::move(t));
             break;
         }
         }
@@ -103,6 +121,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
 void Paginator::startPage(const BandContext& context)
 {
     m_page = PageDescription{};
+    m_page->texts.reserve(expectedTextsPerPage(m_form, band(BandKind::Detail)));
     m_page->pageNumber = ++m_pagesStarted;
     m_page->fontFamily = context.fontFamily;
     m_nextLineMm = 0;
