@@ -1,8 +1,9 @@
 #pragma once
 // Printer selection with the standard Qt print dialog. The dialog opens on the current
 // printer (runtime/printerport.h); a confirmed choice replaces it: a CUPS queue becomes a
-// CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file (the
-// program picks the name when the field was left empty).
+// CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file. A file
+// field without a usable name (empty, a folder, or a printer whose names the program picks)
+// offers the first free "report.pdf", "report (2).pdf", ... of the current folder.
 #include <QString>
 
 class QPrinter;
