@@ -57,6 +57,27 @@ void syncFolderOf(const QString& path)
     }
 }
 
+// The process's file creation mask, read without changing it (umask() can only set it, which
+// would briefly affect files that other threads create).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0022);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 // The PDF writer's output: buffered writes to the temporary file's descriptor that remember
@@ -194,8 +215,7 @@ Status PdfJobWriter::finishDocument()
 
 void PdfJobWriter::makeUserReadable()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = currentUmask();
     ::chmod(QFile::encodeName(m_temporaryPath).constData(), 0666 & ~mask);
 }
 

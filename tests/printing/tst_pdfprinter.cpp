@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace colvane;
 using namespace colvane::testing;
@@ -117,6 +118,13 @@ private Q_SLOTS:
         QCOMPARE(pdfPageText(path, 3), QStringLiteral("Total 3 invoices"));
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("report.pdf")});
         QCOMPARE(printer->deviceName(), path);
+
+        // A new file of the user's, not the private temporary file's owner-only mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat info{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0666 & ~mask);
     }
 
     void namedFileReplacesWhatIsThere()
