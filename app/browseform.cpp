@@ -49,22 +49,25 @@ Result<BrowseForm> loadBrowseForm(const QString& path)
         c.number = o.value(QStringLiteral("number")).toInt();
         c.kind = o.value(QStringLiteral("kind")).toString();
         c.text = o.value(QStringLiteral("text")).toString();
-        c.rectUnits = QRect(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
-                            o.value(QStringLiteral("width")).toInt(),
-                            o.value(QStringLiteral("height")).toInt());
+        c.rectUnits = QRect(
+            o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
+            o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
         c.parent = o.value(QStringLiteral("parent")).toInt();
         c.isDefault = o.value(QStringLiteral("default")).toBool();
         c.icon = o.value(QStringLiteral("icon")).toString();
         if (c.kind == QLatin1String("list")) {
             const auto columns = parseListFormat(o.value(QStringLiteral("format")).toString());
             if (!columns)
-                return R::failure(QStringLiteral("The list format of control %1 in %2 is not valid: %3")
-                                      .arg(c.number).arg(path, columns.error()));
+                return R::failure(
+                    QStringLiteral("The list format of control %1 in %2 is not valid: %3")
+                        .arg(c.number)
+                        .arg(path, columns.error()));
             c.columns = columns.value();
         }
         if (c.number <= 0 || form.control(c.number))
             return R::failure(QStringLiteral("The window definition %1 has a control without a "
-                                             "unique number.").arg(path));
+                                             "unique number.")
+                                  .arg(path));
         form.controls.append(c);
     }
     return form;

@@ -14,12 +14,12 @@ namespace colvane {
 struct FormControl
 {
     int number = 0;
-    QString kind;     // "list", "button", "sheet", "tab"
-    QString text;     // with "&" before the access key
-    QRect rectUnits;  // empty for a tab, which takes its sheet's area
-    int parent = 0;   // control number of the sheet or tab it belongs to; 0 = the window
+    QString kind;    // "list", "button", "sheet", "tab"
+    QString text;    // with "&" before the access key
+    QRect rectUnits; // empty for a tab, which takes its sheet's area
+    int parent = 0;  // control number of the sheet or tab it belongs to; 0 = the window
     bool isDefault = false;
-    QString icon;     // "printer" or empty
+    QString icon;              // "printer" or empty
     QList<ListColumn> columns; // lists only
 };
 

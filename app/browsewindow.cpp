@@ -26,8 +26,8 @@ BrowseWindow::BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent)
     : QDialog(parent), m_form(form), m_demo(demo), m_units(browseWindowFont(form))
 {
     setObjectName(QStringLiteral("MYWIN"));
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (form.minimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     if (form.maximizeBox)
@@ -136,8 +136,8 @@ void BrowseWindow::placeTabControls()
 
 bool BrowseWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && m_tabs.values().contains(qobject_cast<QWidget*>(watched)))
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        m_tabs.values().contains(qobject_cast<QWidget*>(watched)))
         placeTabControls();
     return QDialog::eventFilter(watched, event);
 }

@@ -59,8 +59,8 @@ private:
     InvoiceListModel* m_model = nullptr;
     QTabWidget* m_sheet = nullptr;
     QMap<int, QAbstractButton*> m_buttons;
-    QMap<int, QWidget*> m_tabs;               // tab control number -> its page
-    QList<QPair<QWidget*, QRect>> m_onTabs;   // controls of a tab with their window-unit rect
+    QMap<int, QWidget*> m_tabs;             // tab control number -> its page
+    QList<QPair<QWidget*, QRect>> m_onTabs; // controls of a tab with their window-unit rect
     bool m_running = false;
 };
 

@@ -9,7 +9,6 @@
 #include "runtime/programvalues.h"
 
 #include <QDebug>
-
 #include <utility>
 
 namespace colvane {
@@ -27,14 +26,10 @@ struct IniEntry
 
 // The sample definition, in the order it is written.
 constexpr IniEntry SampleDefinition[] = {
-    {"Rep0", "1   Invoice No"},
-    {"Rep1", "40  Recon Date"},
-    {"Rep2", "80  Status"},
-    {"Rep3", "120 Amount Format:Decimal"},
-    {"Rep4", "150 Hidden"},
-    {"V_L", "BotLeft"},
-    {"V_R", "BotRight"},
-    {"V_H", "HEAD...."},
+    {"Rep0", "1   Invoice No"}, {"Rep1", "40  Recon Date"},
+    {"Rep2", "80  Status"},     {"Rep3", "120 Amount Format:Decimal"},
+    {"Rep4", "150 Hidden"},     {"V_L", "BotLeft"},
+    {"V_R", "BotRight"},        {"V_H", "HEAD...."},
     {"V_F", "FOOT...."},
 };
 
@@ -66,12 +61,12 @@ void Demo::FillInvoices()
     const int today = todayDayNumber();
     for (RecordCounter = 1; RecordCounter <= InvoiceCount; ++RecordCounter) {
         InvoiceRecord record;
-        record.InvoiceNo = blankPadded(QStringLiteral("Field - %1").arg(RecordCounter),
-                                       InvoiceTextCapacity);
+        record.InvoiceNo =
+            blankPadded(QStringLiteral("Field - %1").arg(RecordCounter), InvoiceTextCapacity);
         record.ReconDate = today - RecordCounter;
         record.Amount = randomInteger(LowestAmount, HighestAmount);
-        record.Hidden = blankPadded(QStringLiteral("Hidden - %1").arg(RecordCounter),
-                                    InvoiceTextCapacity);
+        record.Hidden =
+            blankPadded(QStringLiteral("Hidden - %1").arg(RecordCounter), InvoiceTextCapacity);
         InvoiceQueue.append(record);
     }
     SeedIni();
@@ -87,10 +82,10 @@ void Demo::SeedIni()
     for (const IniEntry& entry : SampleDefinition) {
         QString error;
         if (!profile::writeString(section, QLatin1String(entry.key), QLatin1String(entry.value),
-                                  IniFile, &error)
-            && m_seedError.isEmpty()) {
-            m_seedError = error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(IniFile)
-                                          : error;
+                                  IniFile, &error) &&
+            m_seedError.isEmpty()) {
+            m_seedError =
+                error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(IniFile) : error;
             qWarning().noquote() << "Kovo: the sample report definition was not written:"
                                  << m_seedError;
         }
@@ -136,7 +131,8 @@ void Demo::PrintHardcoded()
     const char* const positions[] = {"1", "40", "80", "160"};
     const char* const headings[] = {"Invoice No", "Recon Date", "Amount", "cccccc"};
     for (int column = 1; column <= 4; ++column)
-        call(QStringLiteral(".XPos"), QLatin1String(positions[column - 1]), QString::number(column));
+        call(QStringLiteral(".XPos"), QLatin1String(positions[column - 1]),
+             QString::number(column));
     for (int column = 1; column <= 4; ++column)
         call(QStringLiteral(".Head"), QLatin1String(headings[column - 1]), QString::number(column));
     call(QStringLiteral(".Var"), QStringLiteral("V_L"), QStringLiteral("BotLeft"));

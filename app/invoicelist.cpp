@@ -12,21 +12,29 @@ namespace {
 QString fieldText(const InvoiceRecord& record, int index)
 {
     switch (index) {
-    case 0: return record.InvoiceNo;
-    case 1: return QString::number(record.ReconDate);
-    case 2: return QString::number(record.Amount);
-    case 3: return record.Hidden;
-    default: return {};
+    case 0:
+        return record.InvoiceNo;
+    case 1:
+        return QString::number(record.ReconDate);
+    case 2:
+        return QString::number(record.Amount);
+    case 3:
+        return record.Hidden;
+    default:
+        return {};
     }
 }
 
 Qt::Alignment qtAlignment(ListAlign align)
 {
     switch (align) {
-    case ListAlign::Left: return Qt::AlignLeft | Qt::AlignVCenter;
-    case ListAlign::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ListAlign::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case ListAlign::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
     case ListAlign::Right:
-    case ListAlign::Decimal: return Qt::AlignRight | Qt::AlignVCenter;
+    case ListAlign::Decimal:
+        return Qt::AlignRight | Qt::AlignVCenter;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -60,15 +68,18 @@ int InvoiceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_shownRows || index.row() >= m_queue->size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= m_shownRows || index.row() >= m_queue->size() ||
+        index.column() >= m_columns.size())
         return {};
     const ListColumn& column = m_columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return withoutTrailingBlanks(
             formatPicture(column.picture, fieldText(m_queue->at(index.row()), index.column())));
-    case Qt::TextAlignmentRole: return int(qtAlignment(column.align));
-    default: return {};
+    case Qt::TextAlignmentRole:
+        return int(qtAlignment(column.align));
+    default:
+        return {};
     }
 }
 
@@ -77,9 +88,12 @@ QVariant InvoiceListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return m_columns.at(section).heading;
-    case Qt::TextAlignmentRole: return int(qtAlignment(m_columns.at(section).headingAlign));
-    default: return {};
+    case Qt::DisplayRole:
+        return m_columns.at(section).heading;
+    case Qt::TextAlignmentRole:
+        return int(qtAlignment(m_columns.at(section).headingAlign));
+    default:
+        return {};
     }
 }
 
@@ -113,8 +127,8 @@ void ListColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
-    const ListColumn column = index.column() < m_columns.size() ? m_columns.at(index.column())
-                                                                : ListColumn{};
+    const ListColumn column =
+        index.column() < m_columns.size() ? m_columns.at(index.column()) : ListColumn{};
     const int indentPx = m_units.toPixelsX(column.indentUnits);
     QRect box = opt.rect;
     int flags = Qt::AlignVCenter | Qt::TextSingleLine;
@@ -145,9 +159,9 @@ void ListColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setFont(opt.font);
     const bool selected = opt.state & QStyle::State_Selected;
-    painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal
-                                                                         : QPalette::Disabled,
-                                      selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                          selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(box, flags, text);
     if (column.rightBorder) {
         painter->setPen(opt.palette.color(QPalette::Mid));

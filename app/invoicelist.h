@@ -41,7 +41,8 @@ class ListColumnDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    ListColumnDelegate(QList<ListColumn> columns, const WindowUnits& units, QObject* parent = nullptr);
+    ListColumnDelegate(QList<ListColumn> columns, const WindowUnits& units,
+                       QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

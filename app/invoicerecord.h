@@ -10,10 +10,10 @@ constexpr int InvoiceTextCapacity = 10;
 
 struct InvoiceRecord
 {
-    QString InvoiceNo;     // exactly InvoiceTextCapacity characters, blank-padded
-    qint32 ReconDate = 0;  // day number (runtime/daytime.h)
-    qint32 Amount = 0;     // whole amount
-    QString Hidden;        // exactly InvoiceTextCapacity characters, blank-padded; not listed
+    QString InvoiceNo;    // exactly InvoiceTextCapacity characters, blank-padded
+    qint32 ReconDate = 0; // day number (runtime/daytime.h)
+    qint32 Amount = 0;    // whole amount
+    QString Hidden;       // exactly InvoiceTextCapacity characters, blank-padded; not listed
 };
 
 // `text` cut or blank-padded to exactly `capacity` characters.

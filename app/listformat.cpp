@@ -42,11 +42,20 @@ private:
 bool alignmentOf(QChar c, ListAlign* align)
 {
     switch (c.toUpper().unicode()) {
-    case 'L': *align = ListAlign::Left; return true;
-    case 'R': *align = ListAlign::Right; return true;
-    case 'C': *align = ListAlign::Center; return true;
-    case 'D': *align = ListAlign::Decimal; return true;
-    default: return false;
+    case 'L':
+        *align = ListAlign::Left;
+        return true;
+    case 'R':
+        *align = ListAlign::Right;
+        return true;
+    case 'C':
+        *align = ListAlign::Center;
+        return true;
+    case 'D':
+        *align = ListAlign::Decimal;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -77,10 +86,12 @@ Result<QList<ListColumn>> parseListFormat(const QString& format)
         const int columnStart = r.position();
         if (!r.readNumber(&column.widthUnits))
             return R::failure(QStringLiteral("column %1: a width is expected at character %2")
-                                  .arg(columns.size() + 1).arg(columnStart));
+                                  .arg(columns.size() + 1)
+                                  .arg(columnStart));
         if (!readAlignment(r, &column.align, &column.indentUnits))
             return R::failure(QStringLiteral("column %1: an alignment is expected at character %2")
-                                  .arg(columns.size() + 1).arg(r.position()));
+                                  .arg(columns.size() + 1)
+                                  .arg(r.position()));
         for (bool more = true; more && !r.atEnd();) {
             const QChar c = r.peek();
             if (c == QLatin1Char('|'))
@@ -97,10 +108,12 @@ Result<QList<ListColumn>> parseListFormat(const QString& format)
             if (!r.readUntil(QLatin1Char('~'), &column.heading))
                 return R::failure(QStringLiteral("column %1: the heading is not closed by '~'")
                                       .arg(columns.size() + 1));
-            if (!r.atEnd() && r.peek() != QLatin1Char('@')
-                && !readAlignment(r, &column.headingAlign, &column.headingIndentUnits))
-                return R::failure(QStringLiteral("column %1: a heading alignment is expected at character %2")
-                                      .arg(columns.size() + 1).arg(r.position()));
+            if (!r.atEnd() && r.peek() != QLatin1Char('@') &&
+                !readAlignment(r, &column.headingAlign, &column.headingIndentUnits))
+                return R::failure(
+                    QStringLiteral("column %1: a heading alignment is expected at character %2")
+                        .arg(columns.size() + 1)
+                        .arg(r.position()));
         }
         if (r.peek() == QLatin1Char('@')) {
             r.skip();

@@ -3,7 +3,6 @@
 #include "runtime/programvalues.h"
 
 #include <QDateTime>
-
 #include <random>
 
 namespace colvane {
@@ -30,7 +29,10 @@ QString cutToCharacters(const QString& text, int capacity)
 }
 } // namespace
 
-void setIniFile(const QString& name) { IniFile = cutToCharacters(name, IniFileCapacity); }
+void setIniFile(const QString& name)
+{
+    IniFile = cutToCharacters(name, IniFileCapacity);
+}
 
 void seedRandomGenerator(quint64 seed)
 {

@@ -35,9 +35,8 @@ QPixmap drawQuill(int sizePx)
 
     // Feather: a curved vane from the pot up to the top right corner.
     QPolygonF vane;
-    vane << QPointF(11, 19) << QPointF(14, 12) << QPointF(19, 6) << QPointF(25, 2)
-         << QPointF(30, 1) << QPointF(28, 7) << QPointF(23, 12) << QPointF(17, 16)
-         << QPointF(12, 20);
+    vane << QPointF(11, 19) << QPointF(14, 12) << QPointF(19, 6) << QPointF(25, 2) << QPointF(30, 1)
+         << QPointF(28, 7) << QPointF(23, 12) << QPointF(17, 16) << QPointF(12, 20);
     p.setBrush(White);
     p.drawPolygon(vane);
     QPolygonF shade;

@@ -15,7 +15,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,7 +71,8 @@ int main(int argc, char** argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const Result<RunOptions> parsed = parseRunOptions(arguments);
     if (!parsed) {
-        printError(QStringLiteral("colvane-run: %1\nTry \"colvane-run --help\".").arg(parsed.error()));
+        printError(
+            QStringLiteral("colvane-run: %1\nTry \"colvane-run --help\".").arg(parsed.error()));
         return ExitUsage;
     }
     const RunOptions& options = parsed.value();
@@ -86,12 +86,14 @@ int main(int argc, char** argv)
     if (!options.scriptFile.isEmpty()) {
         file.open(QFile::encodeName(options.scriptFile).toStdString());
         if (!file.is_open() || QFileInfo(options.scriptFile).isDir()) {
-            printError(QStringLiteral("colvane-run: the script %1 cannot be read").arg(options.scriptFile));
+            printError(QStringLiteral("colvane-run: the script %1 cannot be read")
+                           .arg(options.scriptFile));
             return ExitUsage;
         }
     }
     if (!options.pagesFolder.isEmpty() && !QDir().mkpath(options.pagesFolder)) {
-        printError(QStringLiteral("colvane-run: the page folder %1 cannot be created").arg(options.pagesFolder));
+        printError(QStringLiteral("colvane-run: the page folder %1 cannot be created")
+                       .arg(options.pagesFolder));
         return ExitUsage;
     }
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication application(qtArgc, qtArgv);
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
     if (options.now.isValid())
         setFixedNow(options.now);
 
@@ -117,10 +120,11 @@ int main(int argc, char** argv)
     initialiseReportBuilder();
     if (!options.pagesFolder.isEmpty())
         setKeptPagesFolder(QFileInfo(options.pagesFolder).absoluteFilePath());
-    setNotifyProcedure([&port](const QString& procedure, const QString& report, const QString& outcome) {
-        port.record({{QStringLiteral("event"), QStringLiteral("notify")},
-                     {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
-    });
+    setNotifyProcedure(
+        [&port](const QString& procedure, const QString& report, const QString& outcome) {
+            port.record({{QStringLiteral("event"), QStringLiteral("notify")},
+                         {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
+        });
     setCurrentPrinter(std::make_shared<RecordingPrinter>(
         printerFactory(options), [&port](const QJsonObject& event) { port.record(event); }));
 

@@ -27,7 +27,10 @@ QByteArray valueJson(const QJsonValue& value)
     return json.mid(1, json.size() - 2);
 }
 
-QByteArray keyJson(const QString& key) { return valueJson(QJsonValue(key)); }
+QByteArray keyJson(const QString& key)
+{
+    return valueJson(QJsonValue(key));
+}
 } // namespace
 
 QByteArray eventLine(const QJsonObject& event)

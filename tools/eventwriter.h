@@ -4,7 +4,6 @@
 // Each line is flushed at once so that a reader sees events as they happen.
 #include <QByteArray>
 #include <QJsonObject>
-
 #include <cstdio>
 
 namespace colvane {

@@ -69,16 +69,16 @@ QJsonObject printJobEvent(const QString& printer, int pages, const PrintJobResul
     case PrintJobResult::Outcome::Queued:
         // Accepted by the printer, which holds it in a stopped queue.
         event.insert(QStringLiteral("ok"), true);
-        event.insert(QStringLiteral("reason"), result.reason.isEmpty()
-                                                    ? QStringLiteral("The job waits in a stopped queue.")
-                                                    : result.reason);
+        event.insert(QStringLiteral("reason"),
+                     result.reason.isEmpty() ? QStringLiteral("The job waits in a stopped queue.")
+                                             : result.reason);
         break;
     case PrintJobResult::Outcome::Failed:
     case PrintJobResult::Outcome::Abandoned:
         event.insert(QStringLiteral("ok"), false);
         event.insert(QStringLiteral("reason"), result.reason.isEmpty()
-                                                    ? QStringLiteral("The job was not printed.")
-                                                    : result.reason);
+                                                   ? QStringLiteral("The job was not printed.")
+                                                   : result.reason);
         break;
     }
     return event;

@@ -8,8 +8,9 @@ using R = Result<RunOptions>;
 const QStringList& valueOptions()
 {
     static const QStringList options = {
-        QStringLiteral("--printer-dialog"), QStringLiteral("--preview"), QStringLiteral("--printer"),
-        QStringLiteral("--pdf"),            QStringLiteral("--pages"),   QStringLiteral("--now"),
+        QStringLiteral("--printer-dialog"), QStringLiteral("--preview"),
+        QStringLiteral("--printer"),        QStringLiteral("--pdf"),
+        QStringLiteral("--pages"),          QStringLiteral("--now"),
     };
     return options;
 }
@@ -30,7 +31,8 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
             if (scriptGiven)
                 return R::failure(QStringLiteral("only one script file can be given"));
             scriptGiven = true;
-            options.scriptFile = argument == QLatin1String("-") && !onlyFiles ? QString() : argument;
+            options.scriptFile =
+                argument == QLatin1String("-") && !onlyFiles ? QString() : argument;
             continue;
         }
         if (!argument.startsWith(QLatin1String("--")))
@@ -57,11 +59,14 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
 
         if (argument == QLatin1String("--printer-dialog")) {
             if (value != QLatin1String("accept") && value != QLatin1String("cancel"))
-                return R::failure(QStringLiteral("--printer-dialog takes accept or cancel, not \"%1\"").arg(value));
+                return R::failure(
+                    QStringLiteral("--printer-dialog takes accept or cancel, not \"%1\"")
+                        .arg(value));
             options.acceptPrinterSelection = value == QLatin1String("accept");
         } else if (argument == QLatin1String("--preview")) {
             if (value != QLatin1String("print") && value != QLatin1String("exit"))
-                return R::failure(QStringLiteral("--preview takes print or exit, not \"%1\"").arg(value));
+                return R::failure(
+                    QStringLiteral("--preview takes print or exit, not \"%1\"").arg(value));
             options.printInPreview = value == QLatin1String("print");
         } else if (argument == QLatin1String("--printer")) {
             if (value.trimmed().isEmpty())
@@ -76,10 +81,12 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
                 return R::failure(QStringLiteral("--pages needs a folder"));
             options.pagesFolder = value;
         } else if (argument == QLatin1String("--now")) {
-            const QDateTime now = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime now =
+                QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (!now.isValid())
                 return R::failure(QStringLiteral("--now takes a local date and time as "
-                                                 "\"YYYY-MM-DD HH:MM:SS\", not \"%1\"").arg(value));
+                                                 "\"YYYY-MM-DD HH:MM:SS\", not \"%1\"")
+                                      .arg(value));
             options.now = now;
         }
     }

@@ -18,9 +18,12 @@ ScriptLine malformed(const QString& why)
 const char* itemName(int index)
 {
     switch (index) {
-    case 0: return "the method (item 1)";
-    case 1: return "item 2";
-    default: return "item 3";
+    case 0:
+        return "the method (item 1)";
+    case 1:
+        return "item 2";
+    default:
+        return "item 3";
     }
 }
 } // namespace
@@ -43,8 +46,8 @@ ScriptLine parseScriptLine(const QByteArray& raw)
         return malformed(QStringLiteral("a JSON array of 1 to 3 strings or nulls is expected"));
     const QJsonArray items = document.array();
     if (items.isEmpty() || items.size() > 3)
-        return malformed(QStringLiteral("the array has %1 items; 1 to 3 are expected")
-                             .arg(items.size()));
+        return malformed(
+            QStringLiteral("the array has %1 items; 1 to 3 are expected").arg(items.size()));
 
     std::optional<QString> texts[3];
     for (int i = 0; i < items.size(); ++i) {
@@ -52,8 +55,8 @@ ScriptLine parseScriptLine(const QByteArray& raw)
         if (item.isString())
             texts[i] = item.toString();
         else if (!item.isNull())
-            return malformed(QStringLiteral("%1 is neither a string nor null")
-                                 .arg(QLatin1String(itemName(i))));
+            return malformed(
+                QStringLiteral("%1 is neither a string nor null").arg(QLatin1String(itemName(i))));
     }
     if (!texts[0])
         return malformed(QStringLiteral("the method (item 1) must be a string"));

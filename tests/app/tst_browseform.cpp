@@ -48,13 +48,19 @@ void TestBrowseForm::badListFormat_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("error");
-    QTest::newRow("empty") << "" << "the list format has no column";
-    QTest::newRow("no width") << "R(1)" << "column 1: a width is expected at character 1";
-    QTest::newRow("unknown alignment") << "53X" << "column 1: an alignment is expected at character 3";
-    QTest::newRow("unclosed indent") << "53R(1" << "column 1: an alignment is expected at character 6";
-    QTest::newRow("unclosed heading") << "53R|M~INVOICE" << "column 1: the heading is not closed by '~'";
+    QTest::newRow("empty") << ""
+                           << "the list format has no column";
+    QTest::newRow("no width") << "R(1)"
+                              << "column 1: a width is expected at character 1";
+    QTest::newRow("unknown alignment") << "53X"
+                                       << "column 1: an alignment is expected at character 3";
+    QTest::newRow("unclosed indent") << "53R(1"
+                                     << "column 1: an alignment is expected at character 6";
+    QTest::newRow("unclosed heading") << "53R|M~INVOICE"
+                                      << "column 1: the heading is not closed by '~'";
     QTest::newRow("unclosed picture, second column")
-        << "53R~A~C@s10@66R~B~C@d08" << "column 2: the picture is not closed by '@'";
+        << "53R~A~C@s10@66R~B~C@d08"
+        << "column 2: the picture is not closed by '@'";
 }
 
 void TestBrowseForm::badListFormat()
@@ -82,9 +88,12 @@ void TestBrowseForm::formTable()
     QStringList rows;
     for (const FormControl& c : form->controls)
         rows << QStringLiteral("%1 %2 \"%3\" %4,%5 %6x%7 parent %8%9%10")
-                    .arg(c.number).arg(c.kind, c.text)
-                    .arg(c.rectUnits.x()).arg(c.rectUnits.y())
-                    .arg(c.rectUnits.width()).arg(c.rectUnits.height())
+                    .arg(c.number)
+                    .arg(c.kind, c.text)
+                    .arg(c.rectUnits.x())
+                    .arg(c.rectUnits.y())
+                    .arg(c.rectUnits.width())
+                    .arg(c.rectUnits.height())
                     .arg(c.parent)
                     .arg(c.isDefault ? QStringLiteral(" default") : QString())
                     .arg(c.icon.isEmpty() ? QString() : QLatin1String(" icon ") + c.icon);

@@ -80,7 +80,8 @@ void TestBrowseWindow::init()
     QVERIFY2(form.ok(), qPrintable(form.error()));
     m_demo = std::make_unique<Demo>(
         [this] { return m_window ? m_window->windowTitle() : QString(); },
-        [this](const QString& method, const std::optional<QString>& p2, const std::optional<QString>& p3) {
+        [this](const QString& method, const std::optional<QString>& p2,
+               const std::optional<QString>& p3) {
             m_calls << method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') + omittable(p3);
             if (method == QLatin1String(".Preview"))
                 PreviewOutcome = 2;
@@ -131,10 +132,15 @@ void TestBrowseWindow::controlsAtTheirPositions()
     QCOMPARE(m_window->sheet()->count(), 1);
     QCOMPARE(m_window->sheet()->tabText(0), QStringLiteral("Invoice"));
 
-    struct Expected { int number; const char* text; QRect units; };
+    struct Expected
+    {
+        int number;
+        const char* text;
+        QRect units;
+    };
     const Expected buttons[] = {
-        {2, "&Insert", {119, 119, 45, 14}}, {3, "&Edit", {169, 119, 45, 14}},
-        {4, "&Delete", {219, 119, 45, 14}}, {5, "Print 1", {5, 142, 45, 14}},
+        {2, "&Insert", {119, 119, 45, 14}},      {3, "&Edit", {169, 119, 45, 14}},
+        {4, "&Delete", {219, 119, 45, 14}},      {5, "Print 1", {5, 142, 45, 14}},
         {6, "Print 2-NoIni", {65, 142, 70, 14}}, {7, "Close", {225, 143, 45, 14}},
         {10, "&Select", {11, 118, 45, 14}},
     };
@@ -151,8 +157,9 @@ void TestBrowseWindow::controlsAtTheirPositions()
     // The list and the buttons over the sheet belong to the window and lie in front of it.
     const QList<QObject*> children = m_window->children();
     const qsizetype sheetAt = children.indexOf(m_window->sheet());
-    for (QWidget* w : {static_cast<QWidget*>(m_window->list()), static_cast<QWidget*>(m_window->button(2)),
-                       static_cast<QWidget*>(m_window->button(3)), static_cast<QWidget*>(m_window->button(4))}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_window->list()), static_cast<QWidget*>(m_window->button(2)),
+          static_cast<QWidget*>(m_window->button(3)), static_cast<QWidget*>(m_window->button(4))}) {
         QCOMPARE(w->parentWidget(), m_window.get());
         QVERIFY(children.indexOf(w) > sheetAt);
     }
@@ -167,10 +174,12 @@ void TestBrowseWindow::listShowsTheTenRecords()
     const char* headings[] = {"INVOICE NO", "RECON DATE", "AMOUNT"};
     const int widths[] = {53, 66, 73};
     for (int c = 0; c < 3; ++c) {
-        QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QLatin1String(headings[c]));
-        QCOMPARE(Qt::Alignment(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt())
-                     & Qt::AlignHorizontal_Mask,
-                 Qt::AlignHCenter);
+        QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QLatin1String(headings[c]));
+        QCOMPARE(
+            Qt::Alignment(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+                Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
         QCOMPARE(list->header()->sectionSize(c), m_window->units().toPixelsX(widths[c]));
         QCOMPARE(list->header()->sectionResizeMode(c), QHeaderView::Interactive);
     }
@@ -180,7 +189,8 @@ void TestBrowseWindow::listShowsTheTenRecords()
         const int amount = model->index(r, 2).data().toString().toInt(&ok);
         QVERIFY(ok);
         QVERIFY2(amount >= 10000 && amount <= 1000000, qPrintable(QString::number(amount)));
-        QCOMPARE(Qt::Alignment(model->index(r, 0).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
+        QCOMPARE(Qt::Alignment(model->index(r, 0).data(Qt::TextAlignmentRole).toInt()) &
+                     Qt::AlignHorizontal_Mask,
                  Qt::AlignRight);
     }
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("17 DEC 2026"));

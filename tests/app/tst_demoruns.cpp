@@ -47,7 +47,8 @@ struct CallRecorder
     {
         return [this](const QString& method, const std::optional<QString>& p2,
                       const std::optional<QString>& p3) {
-            calls.append(method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') + omittable(p3));
+            calls.append(method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') +
+                         omittable(p3));
             if (method == QLatin1String(".Preview"))
                 PreviewOutcome = outcome;
         };
@@ -182,9 +183,11 @@ void TestDemoRuns::fillInvoices()
     const int today = todayDayNumber();
     for (int n = 1; n <= 10; ++n) {
         const InvoiceRecord& record = demo.InvoiceQueue.at(n - 1);
-        QCOMPARE(record.InvoiceNo, QStringLiteral("Field - %1").arg(n).leftJustified(10, QLatin1Char(' ')));
+        QCOMPARE(record.InvoiceNo,
+                 QStringLiteral("Field - %1").arg(n).leftJustified(10, QLatin1Char(' ')));
         QCOMPARE(record.ReconDate, today - n);
-        QVERIFY2(record.Amount >= 10000 && record.Amount <= 1000000, qPrintable(QString::number(record.Amount)));
+        QVERIFY2(record.Amount >= 10000 && record.Amount <= 1000000,
+                 qPrintable(QString::number(record.Amount)));
         QCOMPARE(record.Hidden.size(), 10);
     }
     QCOMPARE(DATETEXT(demo.InvoiceQueue.first().ReconDate), QStringLiteral("17 Dec 2026"));
@@ -235,12 +238,9 @@ void TestDemoRuns::seedIni_data()
     QTest::newRow("non-blank Rep0, other letter case")
         << QByteArray("; mine\n[BROWSE THE *** FILE]\nrep0 = 5 X\n")
         << QByteArray("; mine\n[BROWSE THE *** FILE]\nrep0 = 5 X\n");
-    QTest::newRow("blank Rep0")
-        << QByteArray("[Browse the *** File]\nRep0=   \n")
-        << SeededFile;
-    QTest::newRow("other sections kept")
-        << QByteArray("[Other]\nRep0=1 Elsewhere\n")
-        << QByteArray("[Other]\nRep0=1 Elsewhere\n") + SeededFile;
+    QTest::newRow("blank Rep0") << QByteArray("[Browse the *** File]\nRep0=   \n") << SeededFile;
+    QTest::newRow("other sections kept") << QByteArray("[Other]\nRep0=1 Elsewhere\n")
+                                         << QByteArray("[Other]\nRep0=1 Elsewhere\n") + SeededFile;
 }
 
 void TestDemoRuns::seedIni()
@@ -280,8 +280,10 @@ void TestDemoRuns::printWithIniAfterAFailedSeed()
     QVERIFY(!messages.isEmpty());
     QCOMPARE(messages.first().value(QStringLiteral("text")).toString(),
              QStringLiteral("No report properties was found under Browse the *** File"));
-    QCOMPARE(messages.first().value(QStringLiteral("caption")).toString(), QStringLiteral("Print Error"));
-    QCOMPARE(m_notified, QStringList{QStringLiteral("Browse the *** File|Report|Cancel from Preview")});
+    QCOMPARE(messages.first().value(QStringLiteral("caption")).toString(),
+             QStringLiteral("Print Error"));
+    QCOMPARE(m_notified,
+             QStringList{QStringLiteral("Browse the *** File|Report|Cancel from Preview")});
 }
 
 void TestDemoRuns::callSequence_data()
@@ -306,14 +308,16 @@ void TestDemoRuns::callSequence_data()
         QStringList out;
         for (const QString& line : records)
             out << (line.contains(QLatin1String("%1")) ? line.arg(a)
-                    : line.contains(QLatin1String("%2")) ? QString(line).replace(QLatin1String("%2"), b)
-                                                         : line);
+                    : line.contains(QLatin1String("%2"))
+                        ? QString(line).replace(QLatin1String("%2"), b)
+                        : line);
         return out;
     };
-    const QStringList ini = QStringList{QStringLiteral(".Open \"Browse the *** File\" -"),
-                                        QStringLiteral(".Ini \".\\Kovo.Ini\" -")}
-                            + withAmounts(QStringLiteral("   R10,000.00"), QStringLiteral("R1,000,000.00"))
-                            + QStringList{QStringLiteral(".Preview - -")};
+    const QStringList ini =
+        QStringList{QStringLiteral(".Open \"Browse the *** File\" -"),
+                    QStringLiteral(".Ini \".\\Kovo.Ini\" -")} +
+        withAmounts(QStringLiteral("   R10,000.00"), QStringLiteral("R1,000,000.00")) +
+        QStringList{QStringLiteral(".Preview - -")};
     const QStringList hardcoded =
         QStringList{QStringLiteral(".Open \"Hardcoded Xpos and Headings\" \"0\""),
                     QStringLiteral(".XPos \"1\" \"1\""),
@@ -327,9 +331,9 @@ void TestDemoRuns::callSequence_data()
                     QStringLiteral(".Var \"V_L\" \"BotLeft\""),
                     QStringLiteral(".Var \"V_R\" \"BotRight\""),
                     QStringLiteral(".Var \"V_H\" \"HEAD....\""),
-                    QStringLiteral(".Var \"V_F\" \"FOOT....\"")}
-        + withAmounts(QStringLiteral("10000"), QStringLiteral("1000000"))
-        + QStringList{QStringLiteral(".Preview - -")};
+                    QStringLiteral(".Var \"V_F\" \"FOOT....\"")} +
+        withAmounts(QStringLiteral("10000"), QStringLiteral("1000000")) +
+        QStringList{QStringLiteral(".Preview - -")};
     const QString flush = QStringLiteral(".Flush - -");
     const QString close = QStringLiteral(".Close - -");
 
@@ -376,9 +380,11 @@ void TestDemoRuns::runsThroughTheBuilder_data()
                                << QStringList{"printer-selection", "preview"} << QList<int>{}
                                << QStringList{ini + "Cancel from Preview"};
     QTest::newRow("ini, printer selection cancelled")
-        << true << false << true << QStringList{"printer-selection"} << QList<int>{} << QStringList{};
-    QTest::newRow("hard-coded, print") << false << false << true << QStringList{"preview", "message"}
-                                       << QList<int>{1} << QStringList{hard + "Printed:0"};
+        << true << false << true << QStringList{"printer-selection"} << QList<int>{}
+        << QStringList{};
+    QTest::newRow("hard-coded, print")
+        << false << false << true << QStringList{"preview", "message"} << QList<int>{1}
+        << QStringList{hard + "Printed:0"};
     QTest::newRow("hard-coded, exit") << false << true << false << QStringList{"preview"}
                                       << QList<int>{} << QStringList{hard + "Cancel from Preview"};
 }
@@ -396,7 +402,8 @@ void TestDemoRuns::runsThroughTheBuilder()
     demo.FillInvoices(); // seeds Kovo.Ini for the INI-driven run
     const QByteArray seeded = readAll(QStringLiteral("Kovo.Ini"));
     m_ui.setPrinterSelectionAnswer(acceptPrinter);
-    m_ui.setPreviewAnswer(print ? ScriptedUiPort::PreviewAnswer::Print : ScriptedUiPort::PreviewAnswer::Exit);
+    m_ui.setPreviewAnswer(print ? ScriptedUiPort::PreviewAnswer::Print
+                                : ScriptedUiPort::PreviewAnswer::Exit);
     if (withIni)
         demo.PrintWithIni();
     else
@@ -408,7 +415,8 @@ void TestDemoRuns::runsThroughTheBuilder()
             kinds << e.value(QStringLiteral("event")).toString();
     QCOMPARE(kinds, eventKinds);
     for (const QJsonObject& e : m_ui.events(QStringLiteral("message"))) {
-        QCOMPARE(e.value(QStringLiteral("text")).toString(), QStringLiteral("Report printed on:Fake printer"));
+        QCOMPARE(e.value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Report printed on:Fake printer"));
         QCOMPARE(e.value(QStringLiteral("icon")).toString(), QStringLiteral("printer"));
     }
     for (const QJsonObject& e : m_ui.events(QStringLiteral("printer-selection")))

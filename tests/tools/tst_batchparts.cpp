@@ -66,22 +66,28 @@ void TestBatchParts::scriptLine_data()
     QTest::newRow("blank") << QByteArray("   \r") << "skip";
     QTest::newRow("comment") << QByteArray("  # [\".Open\"]") << "skip";
     QTest::newRow("method only") << QByteArray("[\".Print\"]") << "call \".Print\" omitted omitted";
-    QTest::newRow("null is omitted") << QByteArray("[\".Open\",\"R\",null]") << "call \".Open\" \"R\" omitted";
-    QTest::newRow("empty text") << QByteArray("[\".Open\",\"R\",\"\"]\r\n") << "call \".Open\" \"R\" \"\"";
+    QTest::newRow("null is omitted")
+        << QByteArray("[\".Open\",\"R\",null]") << "call \".Open\" \"R\" omitted";
+    QTest::newRow("empty text") << QByteArray("[\".Open\",\"R\",\"\"]\r\n")
+                                << "call \".Open\" \"R\" \"\"";
     QTest::newRow("escapes and UTF-8") << QByteArray("[\".Fld\",\"a\\\"b \xc3\xa9\",\"1\"]")
                                        << "call \".Fld\" \"a\"b \u00e9\" \"1\"";
     QTest::newRow("object") << QByteArray("{\"m\":1}")
                             << "malformed: a JSON array of 1 to 3 strings or nulls is expected";
-    QTest::newRow("empty array") << QByteArray("[]") << "malformed: the array has 0 items; 1 to 3 are expected";
+    QTest::newRow("empty array") << QByteArray("[]")
+                                 << "malformed: the array has 0 items; 1 to 3 are expected";
     QTest::newRow("four items") << QByteArray("[\"a\",\"b\",\"c\",\"d\"]")
                                 << "malformed: the array has 4 items; 1 to 3 are expected";
-    QTest::newRow("number") << QByteArray("[\".XPos\",10,\"1\"]") << "malformed: item 2 is neither a string nor null";
-    QTest::newRow("null method") << QByteArray("[null]") << "malformed: the method (item 1) must be a string";
+    QTest::newRow("number") << QByteArray("[\".XPos\",10,\"1\"]")
+                            << "malformed: item 2 is neither a string nor null";
+    QTest::newRow("null method") << QByteArray("[null]")
+                                 << "malformed: the method (item 1) must be a string";
     QTest::newRow("nested array") << QByteArray("[\".Open\",\"R\",[\"x\"]]")
                                   << "malformed: item 3 is neither a string nor null";
     QTest::newRow("not JSON") << QByteArray("[\".Open\"") << "malformed: not valid JSON";
-    QTest::newRow("bare string") << QByteArray("\".Open\"")
-                                 << "malformed: a JSON array of 1 to 3 strings or nulls is expected";
+    QTest::newRow("bare string")
+        << QByteArray("\".Open\"")
+        << "malformed: a JSON array of 1 to 3 strings or nulls is expected";
 }
 
 void TestBatchParts::scriptLine()
@@ -91,12 +97,16 @@ void TestBatchParts::scriptLine()
     const ScriptLine parsed = parseScriptLine(line);
     QString got;
     switch (parsed.kind) {
-    case ScriptLine::Kind::Skip: got = QStringLiteral("skip"); break;
-    case ScriptLine::Kind::Call:
-        got = QStringLiteral("call ") + shown(parsed.call.method) + QLatin1Char(' ')
-              + shown(parsed.call.param2) + QLatin1Char(' ') + shown(parsed.call.param3);
+    case ScriptLine::Kind::Skip:
+        got = QStringLiteral("skip");
         break;
-    case ScriptLine::Kind::Malformed: got = QStringLiteral("malformed: ") + parsed.why; break;
+    case ScriptLine::Kind::Call:
+        got = QStringLiteral("call ") + shown(parsed.call.method) + QLatin1Char(' ') +
+              shown(parsed.call.param2) + QLatin1Char(' ') + shown(parsed.call.param3);
+        break;
+    case ScriptLine::Kind::Malformed:
+        got = QStringLiteral("malformed: ") + parsed.why;
+        break;
     }
     if (expected == QLatin1String("malformed: not valid JSON"))
         QVERIFY2(got.startsWith(expected), qPrintable(got)); // the parser's own wording follows
@@ -110,26 +120,37 @@ void TestBatchParts::options_data()
     QTest::addColumn<QString>("expected"); // summary or "error: why"
 
     QTest::newRow("none") << QStringList{} << "accept exit printer= pdf= pages= now= script=";
-    QTest::newRow("all")
-        << QStringList{"--printer-dialog", "cancel", "--preview=print", "--pdf", "out.pdf",
-                       "--pages", "kept", "--now", "2026-12-17 09:05:07", "script.jsonl"}
-        << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17T09:05:07 script=script.jsonl";
+    QTest::newRow("all") << QStringList{"--printer-dialog",
+                                        "cancel",
+                                        "--preview=print",
+                                        "--pdf",
+                                        "out.pdf",
+                                        "--pages",
+                                        "kept",
+                                        "--now",
+                                        "2026-12-17 09:05:07",
+                                        "script.jsonl"}
+                         << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17T09:05:07 "
+                            "script=script.jsonl";
     QTest::newRow("cups printer, stdin") << QStringList{"--printer", "Office", "-"}
                                          << "accept exit printer=Office pdf= pages= now= script=";
     QTest::newRow("help") << QStringList{"--help"} << "help";
-    QTest::newRow("bad dialog answer") << QStringList{"--printer-dialog", "maybe"}
-                                       << "error: --printer-dialog takes accept or cancel, not \"maybe\"";
-    QTest::newRow("bad preview answer") << QStringList{"--preview=later"}
-                                        << "error: --preview takes print or exit, not \"later\"";
+    QTest::newRow("bad dialog answer")
+        << QStringList{"--printer-dialog", "maybe"}
+        << "error: --printer-dialog takes accept or cancel, not \"maybe\"";
+    QTest::newRow("bad preview answer")
+        << QStringList{"--preview=later"} << "error: --preview takes print or exit, not \"later\"";
     QTest::newRow("missing value") << QStringList{"--pdf"} << "error: --pdf needs a value";
-    QTest::newRow("bad date") << QStringList{"--now", "2026-13-01 00:00:00"}
-                              << "error: --now takes a local date and time as \"YYYY-MM-DD HH:MM:SS\", "
-                                 "not \"2026-13-01 00:00:00\"";
+    QTest::newRow("bad date")
+        << QStringList{"--now", "2026-13-01 00:00:00"}
+        << "error: --now takes a local date and time as \"YYYY-MM-DD HH:MM:SS\", "
+           "not \"2026-13-01 00:00:00\"";
     QTest::newRow("unknown option") << QStringList{"--colour"} << "error: unknown option --colour";
     QTest::newRow("short option") << QStringList{"-x"} << "error: unknown option -x";
     QTest::newRow("printer and pdf") << QStringList{"--printer", "A", "--pdf", "b.pdf"}
                                      << "error: --printer and --pdf cannot be used together";
-    QTest::newRow("two scripts") << QStringList{"a", "b"} << "error: only one script file can be given";
+    QTest::newRow("two scripts") << QStringList{"a", "b"}
+                                 << "error: only one script file can be given";
 }
 
 void TestBatchParts::options()
@@ -146,15 +167,18 @@ void TestBatchParts::options()
         got = QStringLiteral("%1 %2 printer=%3 pdf=%4 pages=%5 now=%6 script=%7")
                   .arg(QString::fromLatin1(parsed->acceptPrinterSelection ? "accept" : "cancel"),
                        QString::fromLatin1(parsed->printInPreview ? "print" : "exit"),
-                       parsed->cupsPrinter, parsed->pdfFile,
-                       parsed->pagesFolder, parsed->now.toString(Qt::ISODate), parsed->scriptFile);
+                       parsed->cupsPrinter, parsed->pdfFile, parsed->pagesFolder,
+                       parsed->now.toString(Qt::ISODate), parsed->scriptFile);
     QCOMPARE(got, expected);
 }
 
 void TestBatchParts::eventMemberOrder()
 {
     const QList<QPair<QJsonObject, QByteArray>> cases = {
-        {{{"text", "Unknow method:\"x\""}, {"icon", "stop"}, {"caption", "PRINT"}, {"event", "message"}},
+        {{{"text", "Unknow method:\"x\""},
+          {"icon", "stop"},
+          {"caption", "PRINT"},
+          {"event", "message"}},
          R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:\"x\""})"},
         {{{"answer", "accept"}, {"title", "T"}, {"event", "printer-selection"}},
          R"({"event":"printer-selection","title":"T","answer":"accept"})"},
@@ -177,16 +201,25 @@ void TestBatchParts::printJobEvents_data()
     QTest::addColumn<QByteArray>("expected");
 
     using O = PrintJobResult::Outcome;
-    QTest::newRow("printed") << "" << int(O::Printed) << "" << false
-                             << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":true})");
-    QTest::newRow("queued") << "" << int(O::Queued) << "Queue-7 is stopped." << false
-                            << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":true,"reason":"Queue-7 is stopped."})");
-    QTest::newRow("failed") << "" << int(O::Failed) << "The printer refused the job." << false
-                            << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":false,"reason":"The printer refused the job."})");
-    QTest::newRow("abandoned") << "" << int(O::Printed) << "" << true
-                               << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":false,"reason":"The print job was cancelled; nothing was printed."})");
-    QTest::newRow("not started") << "Queue-7 does not exist." << int(O::Printed) << "" << false
-                                 << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":0,"ok":false,"reason":"Queue-7 does not exist."})");
+    QTest::newRow("printed")
+        << "" << int(O::Printed) << "" << false
+        << QByteArray(R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":true})");
+    QTest::newRow("queued")
+        << "" << int(O::Queued) << "Queue-7 is stopped." << false
+        << QByteArray(
+               R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":true,"reason":"Queue-7 is stopped."})");
+    QTest::newRow("failed")
+        << "" << int(O::Failed) << "The printer refused the job." << false
+        << QByteArray(
+               R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":false,"reason":"The printer refused the job."})");
+    QTest::newRow("abandoned")
+        << "" << int(O::Printed) << "" << true
+        << QByteArray(
+               R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":false,"reason":"The print job was cancelled; nothing was printed."})");
+    QTest::newRow("not started")
+        << "Queue-7 does not exist." << int(O::Printed) << "" << false
+        << QByteArray(
+               R"({"event":"print-job","printer":"Queue-7","pages":0,"ok":false,"reason":"Queue-7 does not exist."})");
 }
 
 void TestBatchParts::printJobEvents()
@@ -202,8 +235,12 @@ void TestBatchParts::printJobEvents()
     inner->result = {PrintJobResult::Outcome(outcome), 2, reason};
     int made = 0;
     QList<QByteArray> events;
-    RecordingPrinter printer([&] { ++made; return inner; },
-                             [&events](const QJsonObject& e) { events << eventLine(e); });
+    RecordingPrinter printer(
+        [&] {
+            ++made;
+            return inner;
+        },
+        [&events](const QJsonObject& e) { events << eventLine(e); });
     QCOMPARE(made, 0); // made on first use only
     QCOMPARE(printer.deviceName(), QStringLiteral("Queue-7"));
     auto job = printer.startJob({});

@@ -94,8 +94,10 @@ void TestColvaneRun::scriptFromAFile()
     script.close();
     const Run r = run({script.fileName()}, "[\"ignored\"]\n");
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.events, QStringList{
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:.Preview.Flush"})"});
+    QCOMPARE(
+        r.events,
+        QStringList{
+            R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:.Preview.Flush"})"});
 }
 
 void TestColvaneRun::cancelledSelectionSilencesTheRun()
@@ -131,7 +133,8 @@ void TestColvaneRun::malformedLine_data()
                             << "line 4: a JSON array of 1 to 3 strings or nulls is expected";
     QTest::newRow("too many items") << QByteArray("[\".Fld\",\"a\",\"1\",\"x\"]")
                                     << "line 4: the array has 4 items; 1 to 3 are expected";
-    QTest::newRow("number") << QByteArray("[\".XPos\",\"1\",2]") << "line 4: item 3 is neither a string nor null";
+    QTest::newRow("number") << QByteArray("[\".XPos\",\"1\",2]")
+                            << "line 4: item 3 is neither a string nor null";
 }
 
 void TestColvaneRun::malformedLine()
@@ -143,8 +146,10 @@ void TestColvaneRun::malformedLine()
     QCOMPARE(r.exitCode, 2);
     // The driver's message is its last word on standard error (Qt may warn before it).
     QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(), error);
-    QCOMPARE(r.events, QStringList{
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:one"})"});
+    QCOMPARE(
+        r.events,
+        QStringList{
+            R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:one"})"});
 }
 
 void TestColvaneRun::unusableOptions_data()
@@ -155,9 +160,11 @@ void TestColvaneRun::unusableOptions_data()
     QTest::newRow("bad preview") << QStringList{"--preview", "maybe"}
                                  << "colvane-run: --preview takes print or exit, not \"maybe\"";
     QTest::newRow("bad now") << QStringList{"--now", "yesterday"}
-                             << "colvane-run: --now takes a local date and time as \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\"";
-    QTest::newRow("missing script") << QStringList{"no-such-script.jsonl"}
-                                    << "colvane-run: the script no-such-script.jsonl cannot be read";
+                             << "colvane-run: --now takes a local date and time as \"YYYY-MM-DD "
+                                "HH:MM:SS\", not \"yesterday\"";
+    QTest::newRow("missing script")
+        << QStringList{"no-such-script.jsonl"}
+        << "colvane-run: the script no-such-script.jsonl cannot be read";
 }
 
 void TestColvaneRun::unusableOptions()
@@ -176,8 +183,9 @@ void TestColvaneRun::help()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.events.isEmpty());
     QCOMPARE(r.events.first(), QStringLiteral("Usage: colvane-run [options] [SCRIPT]"));
-    for (const char* option : {"--printer-dialog accept|cancel", "--preview print|exit", "--printer NAME",
-                               "--pdf FILE", "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--help"})
+    for (const char* option :
+         {"--printer-dialog accept|cancel", "--preview print|exit", "--printer NAME", "--pdf FILE",
+          "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--help"})
         QVERIFY2(r.events.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
 }
 
@@ -185,9 +193,9 @@ void TestColvaneRun::printIntoPdf()
 {
     const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
     const QString pages = m_dir->filePath(QStringLiteral("pages"));
-    const Run r = run({QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"), QStringLiteral("print"),
-                       QStringLiteral("--pages"), pages, QStringLiteral("--now"),
-                       QStringLiteral("2026-12-18 09:05:07")},
+    const Run r = run({QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"),
+                       QStringLiteral("print"), QStringLiteral("--pages"), pages,
+                       QStringLiteral("--now"), QStringLiteral("2026-12-18 09:05:07")},
                       "[\".Open\",\"Batch\"]\n"
                       "[\".XPos\",\"1\",\"1\"]\n"
                       "[\".Head\",\"Invoice No\",\"1\"]\n"
@@ -205,7 +213,9 @@ void TestColvaneRun::printIntoPdf()
         R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
         R"({"event":"preview","pages":1,"answer":"print"})",
         QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})").arg(pdf),
-        QStringLiteral(R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})").arg(pdf),
+        QStringLiteral(
+            R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})")
+            .arg(pdf),
         R"({"event":"notify","texts":["Batch","Report","Printed:0"]})",
     };
     QCOMPARE(withoutProgress, expected);
