@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <optional>
 

@@ -3,7 +3,6 @@
 // environment variable, a host name or a domain-socket path, else the client configuration),
 // opened for one operation and closed with the object. Private to runtime/printing.
 #include <QString>
-
 #include <cups/cups.h>
 
 namespace colvane {

@@ -38,8 +38,8 @@ enum class Presence { Present, Gone, Unknown };
 Presence destinationPresence(http_t* http, const QString& destination, QString* why = nullptr)
 {
     const DestinationName name = splitDestination(destination);
-    cups_dest_t* dest = cupsGetNamedDest(http, name.name.constData(),
-                                         name.instance.isEmpty() ? nullptr : name.instance.constData());
+    cups_dest_t* dest = cupsGetNamedDest(
+        http, name.name.constData(), name.instance.isEmpty() ? nullptr : name.instance.constData());
     if (dest) {
         cupsFreeDests(1, dest);
         return Presence::Present;
@@ -58,8 +58,8 @@ Presence destinationPresence(http_t* http, const QString& destination, QString* 
 QString refusalReason(http_t* http, const QString& destination)
 {
     const QString why = QString::fromUtf8(cupsLastErrorString());
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND
-        || destinationPresence(http, destination) == Presence::Gone)
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ||
+        destinationPresence(http, destination) == Presence::Gone)
         return noLongerExists(destination);
     return why.isEmpty() ? QStringLiteral("The printer %1 refused the job.").arg(destination) : why;
 }
@@ -85,7 +85,8 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
                      "/printers/%s", destination.name.constData());
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state");
     if (ipp_t* response = cupsDoRequest(http, request, "/")) {
@@ -96,7 +97,8 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
     request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "job-state");
     if (ipp_t* response = cupsDoRequest(http, request, "/")) {
@@ -111,11 +113,15 @@ class CupsJob : public PrintJob
 {
 public:
     CupsJob(std::unique_ptr<PdfJobWriter> writer, QString destination, QString title)
-        : m_writer(std::move(writer)), m_destination(std::move(destination)), m_title(std::move(title))
+        : m_writer(std::move(writer)), m_destination(std::move(destination)),
+          m_title(std::move(title))
     {
     }
 
-    bool addPage(const PageDescription& page) override { return m_writer && m_writer->addPage(page); }
+    bool addPage(const PageDescription& page) override
+    {
+        return m_writer && m_writer->addPage(page);
+    }
 
     PrintJobResult finish() override
     {
@@ -132,7 +138,8 @@ public:
             return result;
         }
         if (const Status done = writer->finishDocument(); !done) {
-            result.reason = QStringLiteral("The print job could not be prepared: %1.").arg(done.message);
+            result.reason =
+                QStringLiteral("The print job could not be prepared: %1.").arg(done.message);
             return result;
         }
         submit(writer->temporaryPath(), result);
@@ -152,7 +159,8 @@ private:
         http_t* http = connection.http();
         const DestinationName destination = splitDestination(m_destination);
         const QByteArray title = m_title.toUtf8();
-        const int jobId = cupsCreateJob(http, destination.name.constData(), title.constData(), 0, nullptr);
+        const int jobId =
+            cupsCreateJob(http, destination.name.constData(), title.constData(), 0, nullptr);
         if (jobId <= 0) {
             result.reason = refusalReason(http, m_destination);
             return;
@@ -160,15 +168,16 @@ private:
         QFile pdf(pdfPath);
         if (!pdf.open(QIODevice::ReadOnly)) {
             cupsCancelJob2(http, destination.name.constData(), jobId, 0);
-            result.reason = QStringLiteral("The print job could not be read back: %1.").arg(pdf.errorString());
+            result.reason =
+                QStringLiteral("The print job could not be read back: %1.").arg(pdf.errorString());
             return;
         }
         bool sent = cupsStartDocument(http, destination.name.constData(), jobId, title.constData(),
-                                      CUPS_FORMAT_PDF, 1)
-                    == HTTP_STATUS_CONTINUE;
+                                      CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
         QByteArray chunk;
         while (sent && !(chunk = pdf.read(ChunkBytes)).isEmpty())
-            sent = cupsWriteRequestData(http, chunk.constData(), size_t(chunk.size())) == HTTP_STATUS_CONTINUE;
+            sent = cupsWriteRequestData(http, chunk.constData(), size_t(chunk.size())) ==
+                   HTTP_STATUS_CONTINUE;
         if (sent && pdf.error() != QFileDevice::NoError)
             sent = false;
         const ipp_status_t finished = cupsFinishDocument(http, destination.name.constData());
@@ -182,16 +191,19 @@ private:
         if (state.jobState >= IPP_JSTATE_CANCELED) {
             result.reason = state.jobState == IPP_JSTATE_COMPLETED
                                 ? QString()
-                                : QStringLiteral("The printing system dropped the job on %1.").arg(m_destination);
-            result.outcome = state.jobState == IPP_JSTATE_COMPLETED ? PrintJobResult::Outcome::Printed
-                                                                    : PrintJobResult::Outcome::Failed;
+                                : QStringLiteral("The printing system dropped the job on %1.")
+                                      .arg(m_destination);
+            result.outcome = state.jobState == IPP_JSTATE_COMPLETED
+                                 ? PrintJobResult::Outcome::Printed
+                                 : PrintJobResult::Outcome::Failed;
         } else if (state.printerState == IPP_PSTATE_STOPPED) {
             result.outcome = PrintJobResult::Outcome::Queued;
             result.reason = QStringLiteral("The printer %1 is stopped; the job waits in its queue.")
                                 .arg(m_destination);
         } else if (state.jobState == IPP_JSTATE_HELD) {
             result.outcome = PrintJobResult::Outcome::Queued;
-            result.reason = QStringLiteral("The job is held in the queue of %1.").arg(m_destination);
+            result.reason =
+                QStringLiteral("The job is held in the queue of %1.").arg(m_destination);
         } else {
             result.outcome = PrintJobResult::Outcome::Printed;
         }
@@ -232,9 +244,11 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
         }
     }
     // The PDF doc's title stays the document name; the queue shows a readable job name.
-    Result<std::unique_ptr<PdfJobWriter>> writer = PdfJobWriter::create(QDir::tempPath(), request.documentName);
+    Result<std::unique_ptr<PdfJobWriter>> writer =
+        PdfJobWriter::create(QDir::tempPath(), request.documentName);
     if (!writer)
-        return R::failure(QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));
+        return R::failure(
+            QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));
     std::unique_ptr<PrintJob> job =
         std::make_unique<CupsJob>(std::move(writer.value()), m_destination, cupsJobTitle(request));
     return R(std::move(job));

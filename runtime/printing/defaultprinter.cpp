@@ -13,6 +13,9 @@ std::shared_ptr<PrinterPort> makeDefaultPrinter()
     return makePdfFilePrinter();
 }
 
-void installDefaultPrinterFactory() { setDefaultPrinterFactory(&makeDefaultPrinter); }
+void installDefaultPrinterFactory()
+{
+    setDefaultPrinterFactory(&makeDefaultPrinter);
+}
 
 } // namespace colvane

@@ -26,8 +26,8 @@ QString pdfFileBaseName(const QString& procedureName)
     name.reserve(procedureName.size());
     for (const QChar c : procedureName) {
         const char16_t u = c.unicode();
-        const bool unsafe = u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f
-                            || (u >= 0x80 && u < 0xa0) || c.category() == QChar::Other_Format;
+        const bool unsafe = u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f ||
+                            (u >= 0x80 && u < 0xa0) || c.category() == QChar::Other_Format;
         name.append(unsafe ? QChar(u'_') : c);
     }
     name = name.trimmed();
@@ -39,8 +39,7 @@ QString pdfFileBaseName(const QString& procedureName)
     qsizetype bytes = 0;
     qsizetype keep = 0;
     while (keep < name.size()) {
-        const qsizetype step =
-            name.at(keep).isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
+        const qsizetype step = name.at(keep).isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
         const qsizetype charBytes = name.mid(keep, step).toUtf8().size();
         if (bytes + charBytes > MaxBaseNameBytes)
             break;
@@ -69,7 +68,10 @@ public:
     {
     }
 
-    bool addPage(const PageDescription& page) override { return m_writer && m_writer->addPage(page); }
+    bool addPage(const PageDescription& page) override
+    {
+        return m_writer && m_writer->addPage(page);
+    }
 
     PrintJobResult finish() override
     {
@@ -97,8 +99,8 @@ public:
                 return result;
             }
         } else {
-            const Result<QString> moved =
-                writer->moveToFreeName([this](int attempt) { return target(attempt); }, MaxNameAttempts);
+            const Result<QString> moved = writer->moveToFreeName(
+                [this](int attempt) { return target(attempt); }, MaxNameAttempts);
             if (!moved) {
                 result.reason = cannotWrite(intended, moved.error());
                 return result;
@@ -114,8 +116,9 @@ public:
 private:
     QString target(int attempt) const
     {
-        return m_path.isEmpty() ? m_folder + QLatin1Char('/') + pdfCandidateFileName(m_baseName, attempt)
-                                : m_path;
+        return m_path.isEmpty()
+                   ? m_folder + QLatin1Char('/') + pdfCandidateFileName(m_baseName, attempt)
+                   : m_path;
     }
 
     std::unique_ptr<PdfJobWriter> m_writer;
@@ -142,7 +145,8 @@ QString PdfFilePrinter::deviceName() const
 Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest& request)
 {
     using R = Result<std::unique_ptr<PrintJob>>;
-    const QString folder = m_path.isEmpty() ? QDir::currentPath() : QFileInfo(m_path).absolutePath();
+    const QString folder =
+        m_path.isEmpty() ? QDir::currentPath() : QFileInfo(m_path).absolutePath();
     const QString baseName = pdfFileBaseName(request.procedureName);
     const QString intended =
         m_path.isEmpty() ? folder + QLatin1Char('/') + pdfCandidateFileName(baseName, 1) : m_path;
@@ -154,8 +158,8 @@ Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest
         PdfJobWriter::create(folder, request.documentName);
     if (!writer)
         return R::failure(cannotWrite(intended, writer.error()));
-    std::unique_ptr<PrintJob> job = std::make_unique<PdfFileJob>(
-        std::move(writer.value()), m_path, folder, baseName, m_shared);
+    std::unique_ptr<PrintJob> job =
+        std::make_unique<PdfFileJob>(std::move(writer.value()), m_path, folder, baseName, m_shared);
     return R(std::move(job));
 }
 

@@ -10,7 +10,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,13 +27,18 @@ constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
 
-QString systemReason(int errorNumber) { return qt_error_string(errorNumber); }
+QString systemReason(int errorNumber)
+{
+    return qt_error_string(errorNumber);
+}
 
 QPageLayout layoutFor(const PageDescription& page)
 {
     double widthMm = page.paperMm.width() * RealMmPerFormMm;
     double heightMm = page.paperMm.height() * RealMmPerFormMm;
-    const auto usable = [](double mm) { return std::isfinite(mm) && mm > 1.0 && mm <= LargestPaperMm; };
+    const auto usable = [](double mm) {
+        return std::isfinite(mm) && mm > 1.0 && mm <= LargestPaperMm;
+    };
     if (!usable(widthMm) || !usable(heightMm)) {
         widthMm = 210.0;
         heightMm = 297.0;
@@ -93,7 +97,8 @@ public:
     {
         qsizetype done = 0;
         while (m_errno == 0 && done < m_buffer.size()) {
-            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            const ssize_t n =
+                ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -129,10 +134,12 @@ private:
     QByteArray m_buffer;
 };
 
-Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder, const QString& title)
+Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder,
+                                                           const QString& title)
 {
     using R = Result<std::unique_ptr<PdfJobWriter>>;
-    QByteArray name = QFile::encodeName(QDir(folder).absoluteFilePath(QStringLiteral(".colvane-XXXXXX.part")));
+    QByteArray name =
+        QFile::encodeName(QDir(folder).absoluteFilePath(QStringLiteral(".colvane-XXXXXX.part")));
     const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
     if (fd < 0)
         return R::failure(systemReason(errno));
@@ -150,7 +157,10 @@ Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder
     return R(std::move(writer));
 }
 
-PdfJobWriter::~PdfJobWriter() { discard(); }
+PdfJobWriter::~PdfJobWriter()
+{
+    discard();
+}
 
 void PdfJobWriter::fail(const QString& reason)
 {
@@ -223,14 +233,16 @@ Status PdfJobWriter::moveReplacing(const QString& path)
 {
     if (m_temporaryPath.isEmpty())
         return Status::failure(QStringLiteral("The PDF was already moved or dropped."));
-    if (::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(QFile::encodeName(m_temporaryPath).constData(),
+                 QFile::encodeName(path).constData()) != 0)
         return Status::failure(systemReason(errno));
     m_temporaryPath.clear();
     syncFolderOf(path);
     return Status::success();
 }
 
-Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& candidate, int attempts)
+Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& candidate,
+                                             int attempts)
 {
     if (m_temporaryPath.isEmpty())
         return Result<QString>::failure(QStringLiteral("The PDF was already moved or dropped."));
@@ -238,7 +250,8 @@ Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const QString path = candidate(attempt);
         const QByteArray to = QFile::encodeName(path);
-        int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        int result =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // The file system cannot rename without replacing: a hard link never replaces.
             result = ::link(from.constData(), to.constData());

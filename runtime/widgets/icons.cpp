@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
 #include <functional>
 
 namespace colvane {
@@ -86,8 +85,17 @@ void drawZoom(QPainter& p)
 
 } // namespace
 
-QIcon printerIcon() { return drawnIcon(drawPrinter); }
-QIcon cancelIcon() { return drawnIcon(drawCancel); }
-QIcon zoomIcon() { return drawnIcon(drawZoom); }
+QIcon printerIcon()
+{
+    return drawnIcon(drawPrinter);
+}
+QIcon cancelIcon()
+{
+    return drawnIcon(drawCancel);
+}
+QIcon zoomIcon()
+{
+    return drawnIcon(drawZoom);
+}
 
 } // namespace colvane

@@ -47,8 +47,9 @@ void placeholderPreview(const PageQueue& queue)
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(queue.count() == 1 ? QStringLiteral("The report has 1 page.")
-                                                : QStringLiteral("The report has %1 pages.").arg(queue.count()),
+    auto* label = new QLabel(queue.count() == 1
+                                 ? QStringLiteral("The report has 1 page.")
+                                 : QStringLiteral("The report has %1 pages.").arg(queue.count()),
                              &dialog);
     label->setObjectName(QStringLiteral("pageCount"));
     layout->addWidget(label);
@@ -124,8 +125,8 @@ void QtUiPort::preview(const PageQueue& queue)
 void QtUiPort::beginProgress(const QString& label, int total)
 {
     endProgress();
-    m_progress = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, std::max(total, 0),
-                                                   QApplication::activeWindow());
+    m_progress = std::make_unique<QProgressDialog>(
+        label, QStringLiteral("Cancel"), 0, std::max(total, 0), QApplication::activeWindow());
     m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->setMinimumDuration(ProgressMinimumDurationMs);
     m_progress->setAutoClose(false);

@@ -12,8 +12,8 @@ QString run(const QString& tool, const QStringList& arguments, bool* ok = nullpt
 {
     QProcess process;
     process.start(QStandardPaths::findExecutable(tool), arguments);
-    const bool finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-                          && process.exitCode() == 0;
+    const bool finished = process.waitForFinished(60000) &&
+                          process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (ok)
         *ok = finished;
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -25,8 +25,9 @@ QString infoField(const QString& path, const QString& field)
     const QString info = run(QStringLiteral("pdfinfo"), {path}, &ok);
     if (!ok)
         return {};
-    const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
-                                  QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
+        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(info);
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
@@ -49,13 +50,17 @@ int pdfPageCount(const QString& path)
     return ok ? pages : -1;
 }
 
-QString pdfPageSize(const QString& path) { return infoField(path, QStringLiteral("Page size")); }
+QString pdfPageSize(const QString& path)
+{
+    return infoField(path, QStringLiteral("Page size"));
+}
 
 QString pdfPageText(const QString& path, int pageNumber)
 {
     const QString page = QString::number(pageNumber);
-    const QString text = run(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-f"), page, QStringLiteral("-l"), page, path, QStringLiteral("-")});
+    const QString text =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), page, QStringLiteral("-l"), page, path, QStringLiteral("-")});
     return text.simplified();
 }
 

@@ -57,7 +57,10 @@ class TstCupsPrinter : public QObject
 
     CupsFixture m_cups;
 
-    void addQueue(const QString& name) { QVERIFY2(m_cups.addQueue(name), qPrintable(m_cups.error())); }
+    void addQueue(const QString& name)
+    {
+        QVERIFY2(m_cups.addQueue(name), qPrintable(m_cups.error()));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -91,7 +94,8 @@ private Q_SLOTS:
     {
         const auto printer = makeCupsPrinter(QStringLiteral("Capture"));
         QCOMPARE(printer->deviceName(), QStringLiteral("Capture"));
-        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY2(job, qPrintable(job.error()));
         for (const PageDescription& page : threePages())
             QVERIFY(job.value()->addPage(page));
@@ -117,15 +121,20 @@ private Q_SLOTS:
 
         using O = PrintJobResult::Outcome;
         QTest::newRow("queue rejects jobs")
-            << "Rejecting" << "" << int(O::Failed) << "Destination \"Rejecting\" is not accepting jobs.";
+            << "Rejecting"
+            << "" << int(O::Failed) << "Destination \"Rejecting\" is not accepting jobs.";
         QTest::newRow("queue deleted before the job")
-            << "GoneBefore" << "The printer GoneBefore no longer exists." << 0 << "";
+            << "GoneBefore"
+            << "The printer GoneBefore no longer exists." << 0 << "";
         QTest::newRow("queue deleted while the job was prepared")
-            << "GoneDuring" << "" << int(O::Failed) << "The printer GoneDuring no longer exists.";
+            << "GoneDuring"
+            << "" << int(O::Failed) << "The printer GoneDuring no longer exists.";
         QTest::newRow("queue stopped")
-            << "Stopped" << "" << int(O::Queued) << "The printer Stopped is stopped; the job waits in its queue.";
-        QTest::newRow("never existed")
-            << "NoSuchQueue" << "The printer NoSuchQueue no longer exists." << 0 << "";
+            << "Stopped"
+            << "" << int(O::Queued)
+            << "The printer Stopped is stopped; the job waits in its queue.";
+        QTest::newRow("never existed") << "NoSuchQueue"
+                                       << "The printer NoSuchQueue no longer exists." << 0 << "";
     }
     void jobThatDoesNotPrintIsReported()
     {
@@ -145,7 +154,8 @@ private Q_SLOTS:
 
         const int capturedBefore = int(m_cups.capturedJobFiles().size());
         const auto printer = makeCupsPrinter(queue);
-        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
         if (!startError.isEmpty()) {
             QVERIFY(!job);
             QCOMPARE(job.error(), startError);
@@ -171,14 +181,16 @@ private Q_SLOTS:
         QVERIFY2(other.addQueue(QStringLiteral("Short")), qPrintable(other.error()));
 
         const auto printer = makeCupsPrinter(QStringLiteral("Short"));
-        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY2(job, qPrintable(job.error()));
         job.value()->addPage(pageWith(1, QStringLiteral("Lost")));
         other.stop();
         const PrintJobResult result = job.value()->finish();
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
         const QRegularExpression expected(
-            QStringLiteral("^The print system cannot be reached at %1: (No such file or directory|Connection refused)\\.$")
+            QStringLiteral("^The print system cannot be reached at %1: (No such file or "
+                           "directory|Connection refused)\\.$")
                 .arg(QRegularExpression::escape(other.serverPath())));
         QVERIFY2(expected.match(result.reason).hasMatch(), qPrintable(result.reason));
     }
@@ -191,10 +203,13 @@ private Q_SLOTS:
         QCOMPARE(defaultCupsDestination(), QString());
         QVERIFY(makeDefaultPrinter()->deviceName().startsWith(QStringLiteral("PDF file in ")));
         Result<std::unique_ptr<PrintJob>> job =
-            makeCupsPrinter(QStringLiteral("Capture"))->startJob({QString(), QStringLiteral("Invoices")});
+            makeCupsPrinter(QStringLiteral("Capture"))
+                ->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY(!job);
-        QCOMPARE(job.error(),
-                 QStringLiteral("The print system cannot be reached at %1: No such file or directory.").arg(nowhere));
+        QCOMPARE(
+            job.error(),
+            QStringLiteral("The print system cannot be reached at %1: No such file or directory.")
+                .arg(nowhere));
     }
 
     void printsAgainAfterTheServerChanged()
@@ -215,9 +230,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("documentName");
         QTest::addColumn<QString>("procedureName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("document name") << "Statement" << "Invoices" << "Statement";
-        QTest::newRow("procedure name") << "" << " Invoices " << "Invoices";
-        QTest::newRow("neither") << "" << "  " << "Report";
+        QTest::newRow("document name") << "Statement"
+                                       << "Invoices"
+                                       << "Statement";
+        QTest::newRow("procedure name") << ""
+                                        << " Invoices "
+                                        << "Invoices";
+        QTest::newRow("neither") << ""
+                                 << "  "
+                                 << "Report";
     }
     void jobTitle()
     {

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,7 +43,8 @@ PageDescription pageWith(int pageNumber, const QStringList& lines)
 
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 QByteArray contentOf(const QString& path)
@@ -104,10 +104,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         const auto printer = makePdfFilePrinter(path);
-        const PrintJobResult result =
-            printPages(*printer, {pageWith(1, {QStringLiteral("Invoice list"), QStringLiteral("No 1001 Smith")}),
-                                  pageWith(2, {QStringLiteral("No 1002 Jones")}),
-                                  pageWith(3, {QStringLiteral("Total 3 invoices")})});
+        const PrintJobResult result = printPages(
+            *printer,
+            {pageWith(1, {QStringLiteral("Invoice list"), QStringLiteral("No 1001 Smith")}),
+             pageWith(2, {QStringLiteral("No 1002 Jones")}),
+             pageWith(3, {QStringLiteral("Total 3 invoices")})});
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(result.pages, 3);
@@ -122,7 +123,9 @@ private Q_SLOTS:
         // A new file of the user's, not the private temporary file's owner-only mode.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        struct stat info{};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0666 & ~mask);
     }
@@ -134,7 +137,8 @@ private Q_SLOTS:
         writeFile(path, "an older file");
         const auto printer = makePdfFilePrinter(path);
         QCOMPARE(printer->deviceName(), path);
-        const PrintJobResult result = printPages(*printer, {pageWith(1, {QStringLiteral("Fresh")})});
+        const PrintJobResult result =
+            printPages(*printer, {pageWith(1, {QStringLiteral("Fresh")})});
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(pdfPageText(path, 1), QStringLiteral("Fresh"));
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("named.pdf")});
@@ -155,13 +159,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
 
         QTest::newRow("free") << "Invoices" << QStringList{} << "Invoices.pdf";
-        QTest::newRow("taken once") << "Invoices" << QStringList{"Invoices.pdf"} << "Invoices (2).pdf";
-        QTest::newRow("taken twice") << "Invoices" << QStringList{"Invoices.pdf", "Invoices (2).pdf"}
-                                     << "Invoices (3).pdf";
-        QTest::newRow("gap is used") << "Invoices" << QStringList{"Invoices.pdf", "Invoices (3).pdf"}
-                                     << "Invoices (2).pdf";
-        QTest::newRow("folder of that name") << "Invoices" << QStringList{"Invoices.pdf/"}
-                                             << "Invoices (2).pdf";
+        QTest::newRow("taken once")
+            << "Invoices" << QStringList{"Invoices.pdf"} << "Invoices (2).pdf";
+        QTest::newRow("taken twice")
+            << "Invoices" << QStringList{"Invoices.pdf", "Invoices (2).pdf"} << "Invoices (3).pdf";
+        QTest::newRow("gap is used")
+            << "Invoices" << QStringList{"Invoices.pdf", "Invoices (3).pdf"} << "Invoices (2).pdf";
+        QTest::newRow("folder of that name")
+            << "Invoices" << QStringList{"Invoices.pdf/"} << "Invoices (2).pdf";
         QTest::newRow("unsafe name") << " ../Sales/2026 " << QStringList{} << "_Sales_2026.pdf";
         QTest::newRow("empty name") << "" << QStringList{"report.pdf"} << "report (2).pdf";
     }
@@ -204,16 +209,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("procedureName");
         QTest::addColumn<QString>("baseName");
 
-        QTest::newRow("plain") << "MYWIN" << "MYWIN";
-        QTest::newRow("blanks trimmed") << "  Invoice list  " << "Invoice list";
-        QTest::newRow("slashes") << "a/b\\c" << "a_b_c";
+        QTest::newRow("plain") << "MYWIN"
+                               << "MYWIN";
+        QTest::newRow("blanks trimmed") << "  Invoice list  "
+                                        << "Invoice list";
+        QTest::newRow("slashes") << "a/b\\c"
+                                 << "a_b_c";
         QTest::newRow("control characters") << QStringLiteral("tab\there\nnew") << "tab_here_new";
-        QTest::newRow("leading dots") << "..hidden" << "hidden";
-        QTest::newRow("only dots") << "..." << "report";
-        QTest::newRow("dot dot slash") << "../x" << "_x";
-        QTest::newRow("empty") << "" << "report";
-        QTest::newRow("blank") << "   " << "report";
-        QTest::newRow("accents kept") << QStringLiteral("Fakturace č. 5") << QStringLiteral("Fakturace č. 5");
+        QTest::newRow("leading dots") << "..hidden"
+                                      << "hidden";
+        QTest::newRow("only dots") << "..."
+                                   << "report";
+        QTest::newRow("dot dot slash") << "../x"
+                                       << "_x";
+        QTest::newRow("empty") << ""
+                               << "report";
+        QTest::newRow("blank") << "   "
+                               << "report";
+        QTest::newRow("accents kept")
+            << QStringLiteral("Fakturace č. 5") << QStringLiteral("Fakturace č. 5");
     }
     void safeFileBaseName()
     {
@@ -246,9 +260,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("relativePath");
         QTest::addColumn<QString>("reasonEnd");
 
-        QTest::newRow("under a plain file") << "plain/out.pdf" << "Not a directory.";
-        QTest::newRow("missing folder") << "missing/out.pdf" << "No such file or directory.";
-        QTest::newRow("a folder") << "folder" << "Is a directory.";
+        QTest::newRow("under a plain file") << "plain/out.pdf"
+                                            << "Not a directory.";
+        QTest::newRow("missing folder") << "missing/out.pdf"
+                                        << "No such file or directory.";
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory.";
     }
     void unusableDestinationFailsAndLeavesNothing()
     {
@@ -262,9 +279,11 @@ private Q_SLOTS:
         const QString path = dir.filePath(relativePath);
 
         const auto printer = makePdfFilePrinter(path);
-        Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY(!job);
-        QCOMPARE(job.error(), QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, reasonEnd));
+        QCOMPARE(job.error(),
+                 QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, reasonEnd));
         QCOMPARE(entriesOf(dir.path()), before);
         QCOMPARE(entriesOf(dir.filePath(QStringLiteral("folder"))), QStringList());
         QCOMPARE(printer->deviceName(), path);
@@ -285,7 +304,9 @@ private Q_SLOTS:
         for (int pageNumber = 1; pageNumber <= 40; ++pageNumber) {
             QStringList lines;
             for (int line = 0; line < 40; ++line)
-                lines.append(QStringLiteral("Page %1 line %2 with some words on it").arg(pageNumber).arg(line));
+                lines.append(QStringLiteral("Page %1 line %2 with some words on it")
+                                 .arg(pageNumber)
+                                 .arg(line));
             pages.append(pageWith(pageNumber, lines));
         }
         const auto printer = makePdfFilePrinter(path);
@@ -295,7 +316,8 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previousHandler);
 
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
-        QCOMPARE(result.reason, QStringLiteral("The PDF file %1 cannot be written: File too large.").arg(path));
+        QCOMPARE(result.reason,
+                 QStringLiteral("The PDF file %1 cannot be written: File too large.").arg(path));
         QCOMPARE(entriesOf(dir.path()), QStringList());
     }
 
@@ -311,7 +333,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto printer = makePdfFilePrinter(dir.filePath(QStringLiteral("never.pdf")));
         {
-            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QStringLiteral("Invoices")});
+            Result<std::unique_ptr<PrintJob>> job =
+                printer->startJob({QString(), QStringLiteral("Invoices")});
             QVERIFY(job);
             QVERIFY(job.value()->addPage(pageWith(1, {QStringLiteral("one")})));
             QVERIFY(job.value()->addPage(pageWith(2, {QStringLiteral("two")})));
@@ -339,7 +362,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("wide.pdf"));
         PageDescription page = pageWith(1, {QStringLiteral("Wide")});
         page.paperMm = page.paperMm.transposed();
-        QCOMPARE(printPages(*makePdfFilePrinter(path), {page}).outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printPages(*makePdfFilePrinter(path), {page}).outcome,
+                 PrintJobResult::Outcome::Printed);
         QCOMPARE(pdfPageSize(path), QStringLiteral("842 x 595 pts (A4)"));
     }
 };

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +18,7 @@
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -90,8 +90,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("stop") << int(MessageIcon::Stop) << "PRINT" << ".OPEN. No Procedurename was specified.";
-        QTest::newRow("printer") << int(MessageIcon::Printer) << "PRINT" << "Report printed on:Capture";
+        QTest::newRow("stop") << int(MessageIcon::Stop) << "PRINT"
+                              << ".OPEN. No Procedurename was specified.";
+        QTest::newRow("printer") << int(MessageIcon::Printer) << "PRINT"
+                                 << "Report printed on:Capture";
         QTest::newRow("markup stays text") << int(MessageIcon::Stop) << "Print Error"
                                            << "No report properties was found under <b>X</b>";
     }
@@ -190,8 +192,9 @@ private Q_SLOTS:
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.close();
         // A program-named printer is offered the first free name, which OK then keeps.
-        const QString pdfPath = dir.filePath(startOn == QStringLiteral("pdf") ? QStringLiteral("chosen.pdf")
-                                                                              : QStringLiteral("report (2).pdf"));
+        const QString pdfPath =
+            dir.filePath(startOn == QStringLiteral("pdf") ? QStringLiteral("chosen.pdf")
+                                                          : QStringLiteral("report (2).pdf"));
         const std::shared_ptr<PrinterPort> before =
             startOn == QStringLiteral("cups")  ? makeCupsPrinter(QStringLiteral("Capture"))
             : startOn == QStringLiteral("pdf") ? makePdfFilePrinter(pdfPath)

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
-
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
@@ -23,9 +22,9 @@ constexpr int ToolTimeoutMs = 60000;
 
 const QStringList RequiredTools = {QStringLiteral("cupsd"), QStringLiteral("lpadmin"),
                                    QStringLiteral("cupsreject"), QStringLiteral("cupsdisable")};
-const QStringList SystemServerBinFolders = {
-    QStringLiteral("filter"),  QStringLiteral("cgi-bin"), QStringLiteral("daemon"),
-    QStringLiteral("driver"),  QStringLiteral("monitor"), QStringLiteral("notifier")};
+const QStringList SystemServerBinFolders = {QStringLiteral("filter"),  QStringLiteral("cgi-bin"),
+                                            QStringLiteral("daemon"),  QStringLiteral("driver"),
+                                            QStringLiteral("monitor"), QStringLiteral("notifier")};
 const QString SystemServerBin = QStringLiteral("/usr/lib/cups");
 
 // Copies the job (argv[6], or standard input) to <folder of the device URI>/<job id>.pdf,
@@ -48,23 +47,29 @@ exit 0
 
 QString findTool(const QString& name)
 {
-    return QStandardPaths::findExecutable(
-        name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
-               QStringLiteral("/bin")});
+    return QStandardPaths::findExecutable(name,
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                           QStringLiteral("/sbin"), QStringLiteral("/bin")});
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-           && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
 }
 
-int jobIdOf(const QString& fileName) { return QFileInfo(fileName).completeBaseName().toInt(); }
+int jobIdOf(const QString& fileName)
+{
+    return QFileInfo(fileName).completeBaseName().toInt();
+}
 
 } // namespace
 
-CupsFixture::~CupsFixture() { stop(); }
+CupsFixture::~CupsFixture()
+{
+    stop();
+}
 
 QString CupsFixture::missingTools()
 {
@@ -81,7 +86,10 @@ QString CupsFixture::missingTools()
     return {};
 }
 
-QString CupsFixture::serverPath() const { return m_folder + QStringLiteral("/cups.sock"); }
+QString CupsFixture::serverPath() const
+{
+    return m_folder + QStringLiteral("/cups.sock");
+}
 
 bool CupsFixture::isRunning() const
 {
@@ -106,7 +114,8 @@ bool CupsFixture::start(const QString& folder)
     if (folder.isEmpty()) {
         m_ownFolder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/cvcups-XXXXXX"));
         if (!m_ownFolder->isValid()) {
-            m_error = QStringLiteral("cannot create a folder under /tmp: ") + m_ownFolder->errorString();
+            m_error =
+                QStringLiteral("cannot create a folder under /tmp: ") + m_ownFolder->errorString();
             return false;
         }
         m_folder = m_ownFolder->path();
@@ -126,8 +135,9 @@ bool CupsFixture::start(const QString& folder)
     // The scheduler goes with the test process, however that ends.
     m_cupsd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd->start(findTool(QStringLiteral("cupsd")),
-                   {QStringLiteral("-f"), QStringLiteral("-c"), m_folder + QStringLiteral("/cupsd.conf"),
-                    QStringLiteral("-s"), m_folder + QStringLiteral("/cups-files.conf")});
+                   {QStringLiteral("-f"), QStringLiteral("-c"),
+                    m_folder + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+                    m_folder + QStringLiteral("/cups-files.conf")});
     if (!m_cupsd->waitForStarted(StartTimeoutMs)) {
         m_error = QStringLiteral("cupsd did not start: ") + m_cupsd->errorString();
         m_cupsd.reset();
@@ -135,7 +145,8 @@ bool CupsFixture::start(const QString& folder)
     }
     if (!waitForSocket(StartTimeoutMs)) {
         QFile out(m_folder + QStringLiteral("/log/cupsd.out"));
-        const QString output = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+        const QString output =
+            out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
         m_error = QStringLiteral("the scheduler did not answer on %1\n%2%3")
                       .arg(serverPath(), output, log());
         stop();
@@ -149,7 +160,8 @@ bool CupsFixture::writeConfiguration()
     QDir root(m_folder);
     for (const char* sub : {"spool", "tmp", "cache", "state", "log", "jobs", "serverbin/backend"}) {
         if (!root.mkpath(QString::fromLatin1(sub))) {
-            m_error = QStringLiteral("cannot create %1 in %2").arg(QString::fromLatin1(sub), m_folder);
+            m_error =
+                QStringLiteral("cannot create %1 in %2").arg(QString::fromLatin1(sub), m_folder);
             return false;
         }
     }
@@ -160,7 +172,8 @@ bool CupsFixture::writeConfiguration()
             QFile::link(target, root.filePath(QStringLiteral("serverbin/") + sub));
     }
     const QDir systemBackends(SystemServerBin + QStringLiteral("/backend"));
-    for (const QFileInfo& backend : systemBackends.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+    for (const QFileInfo& backend :
+         systemBackends.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
         QFile::link(backend.absoluteFilePath(),
                     root.filePath(QStringLiteral("serverbin/backend/") + backend.fileName()));
 
@@ -168,41 +181,46 @@ bool CupsFixture::writeConfiguration()
     // needs to write into the jobs folder.
     const QString capture = root.filePath(QStringLiteral("serverbin/backend/capture"));
     const bool asRoot = ::geteuid() == 0;
-    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFileDevice::Permissions mode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!asRoot)
-        mode |= QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        mode |= QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                QFileDevice::ExeOther;
     if (!writeFile(capture, CaptureBackend) || !QFile::setPermissions(capture, mode)) {
         m_error = QStringLiteral("cannot write the capture backend ") + capture;
         return false;
     }
     if (!asRoot)
-        QFile::setPermissions(root.filePath(QStringLiteral("jobs")), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(root.filePath(QStringLiteral("jobs")),
+                              QFileDevice::Permissions(0x7777));
 
     const QString logLevel = qEnvironmentVariable("COLVANE_CUPS_LOGLEVEL", QStringLiteral("warn"));
-    const QByteArray cupsd = QStringLiteral(
-        "Listen %1\n"
-        "Browsing No\n"
-        "BrowseLocalProtocols none\n"
-        "WebInterface No\n"
-        "LogLevel %2\n"
-        "DefaultAuthType None\n"
-        "DefaultPolicy default\n"
-        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
-        .arg(serverPath(), logLevel).toUtf8();
-    const QByteArray files = QStringLiteral(
-        "ServerRoot %1\n"
-        "RequestRoot %1/spool\n"
-        "TempDir %1/tmp\n"
-        "CacheDir %1/cache\n"
-        "StateDir %1/state\n"
-        "ServerBin %1/serverbin\n"
-        "ErrorLog %1/log/error_log\n"
-        "AccessLog %1/log/access_log\n"
-        "PageLog %1/log/page_log\n")
-        .arg(m_folder).toUtf8();
-    if (!writeFile(root.filePath(QStringLiteral("cupsd.conf")), cupsd)
-        || !writeFile(root.filePath(QStringLiteral("cups-files.conf")), files)) {
+    const QByteArray cupsd =
+        QStringLiteral("Listen %1\n"
+                       "Browsing No\n"
+                       "BrowseLocalProtocols none\n"
+                       "WebInterface No\n"
+                       "LogLevel %2\n"
+                       "DefaultAuthType None\n"
+                       "DefaultPolicy default\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  "
+                       "</Limit>\n</Policy>\n")
+            .arg(serverPath(), logLevel)
+            .toUtf8();
+    const QByteArray files = QStringLiteral("ServerRoot %1\n"
+                                            "RequestRoot %1/spool\n"
+                                            "TempDir %1/tmp\n"
+                                            "CacheDir %1/cache\n"
+                                            "StateDir %1/state\n"
+                                            "ServerBin %1/serverbin\n"
+                                            "ErrorLog %1/log/error_log\n"
+                                            "AccessLog %1/log/access_log\n"
+                                            "PageLog %1/log/page_log\n")
+                                 .arg(m_folder)
+                                 .toUtf8();
+    if (!writeFile(root.filePath(QStringLiteral("cupsd.conf")), cupsd) ||
+        !writeFile(root.filePath(QStringLiteral("cups-files.conf")), files)) {
         m_error = QStringLiteral("cannot write the scheduler's configuration in ") + m_folder;
         return false;
     }
@@ -255,8 +273,8 @@ bool CupsFixture::runTool(const QString& program, const QStringList& arguments)
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(findTool(program), QStringList{QStringLiteral("-h"), serverPath()} + arguments);
-    if (!tool.waitForFinished(ToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit
-        || tool.exitCode() != 0) {
+    if (!tool.waitForFinished(ToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
         m_error = QStringLiteral("%1 %2 failed: %3")
                       .arg(program, arguments.join(QLatin1Char(' ')),
                            QString::fromLocal8Bit(tool.readAll()) + tool.errorString());
