@@ -243,7 +243,7 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
                 QStringLiteral("The printer %1 cannot be reached: %2.").arg(m_destination, why));
         }
     }
-    // The PDF doc's title stays the document name; the queue shows a readable job name.
+    // The PDF's title is the document name as given; the queue shows a readable job name.
     Result<std::unique_ptr<PdfJobWriter>> writer =
         PdfJobWriter::create(QDir::tempPath(), request.documentName);
     if (!writer)
