@@ -20,6 +20,12 @@ namespace {
 constexpr int ProgressMinimumDurationMs = 500;
 constexpr int MessageIconPx = 32;
 
+// Fills a progress label's %1 (done) and %2 (total) when it has them.
+QString progressText(const QString& label, int done, int total)
+{
+    return label.contains(QLatin1String("%1")) ? label.arg(done).arg(total) : label;
+}
+
 // While a modal dialog waits for the user, the pointer over it is the normal one: the wait
 // pointers set by the port are lifted for the dialog's lifetime and put back afterwards.
 class NormalPointerWhileModal
@@ -125,8 +131,10 @@ void QtUiPort::preview(const PageQueue& queue)
 void QtUiPort::beginProgress(const QString& label, int total)
 {
     endProgress();
-    m_progress = std::make_unique<QProgressDialog>(
-        label, QStringLiteral("Cancel"), 0, std::max(total, 0), QApplication::activeWindow());
+    m_progressLabel = label;
+    m_progress =
+        std::make_unique<QProgressDialog>(progressText(label, 0, total), QStringLiteral("Cancel"),
+                                          0, std::max(total, 0), QApplication::activeWindow());
     m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->setMinimumDuration(ProgressMinimumDurationMs);
     m_progress->setAutoClose(false);
@@ -138,6 +146,7 @@ bool QtUiPort::stepProgress(int done)
 {
     if (!m_progress)
         return true;
+    m_progress->setLabelText(progressText(m_progressLabel, done, m_progress->maximum()));
     m_progress->setValue(std::min(done, m_progress->maximum()));
     QCoreApplication::processEvents();
     return !m_progress->wasCanceled();

@@ -31,6 +31,7 @@ public:
 private:
     std::function<void(const PageQueue&)> m_preview;
     std::unique_ptr<QProgressDialog> m_progress;
+    QString m_progressLabel; // may hold %1 (pages done) and %2 (total)
     int m_waitDepth = 0;
 };
 
