@@ -3,7 +3,7 @@
 #include "preview/previewwindow.h"
 
 #include "preview/naturalsize.h"
-#include "preview/pagecell.h"
+#include "preview/pagegrid.h"
 #include "preview/previewform.h"
 #include "preview/previewspinbox.h"
 #include "preview/thumbnailrenderer.h"
@@ -68,8 +68,7 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     m_toolbar->setFixedHeight(m_units.toPixelsY(form.toolbarUnits.height() > 0 ? form.toolbarUnits.height()
                                                                                 : ToolbarHeightUnits));
     m_toolbar->setMinimumWidth(m_units.toPixelsX(form.toolbarUnits.width()));
-    m_pageArea = new QWidget(m_client);
-    m_pageArea->setAutoFillBackground(true);
+    m_pageArea = new PageGrid(m_client);
     QPalette grey = m_pageArea->palette();
     grey.setColor(QPalette::Window, form.background.isValid() ? form.background : QColor(0x80, 0x80, 0x80));
     m_pageArea->setPalette(grey);
@@ -83,6 +82,7 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     buildStatusBar();
     installKeys();
     connect(m_thumbnails.get(), &ThumbnailRenderer::pageReady, this, &PreviewWindow::onPageReady);
+    connect(m_pageArea, &PageGrid::cellClicked, this, [this](int k) { handle(cellClicked(m_state, k)); });
 
     // 3. Minimum width.
     setMinimumWidth(m_units.toPixelsX(form.minimumWidthUnits > 0 ? form.minimumWidthUnits

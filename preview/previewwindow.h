@@ -21,7 +21,7 @@ class QScrollArea;
 
 namespace colvane {
 
-class PageCell;
+class PageGrid;
 class PreviewSpinBox;
 class ThumbnailRenderer;
 class ZoomPageWidget;
@@ -48,11 +48,11 @@ public:
     QAbstractButton* button(int control) const { return m_buttons.value(control); }
     PreviewSpinBox* spinBox(int control) const { return m_spinBoxes.value(control); }
     QLabel* statusZone(int zone) const; // zones 2 and 3
-    QList<PageCell*> cells() const { return m_cells; }
+    PageGrid* pageGrid() const { return m_pageArea; }
     QScrollArea* zoomView() const { return m_zoomView; }
     ZoomPageWidget* zoomPage() const { return m_zoomPage; }
     ThumbnailRenderer* thumbnails() const { return m_thumbnails.get(); }
-    // True when every visible cell shows its page at its current size.
+    // True in the multi-page view when every visible cell shows its page at its current size.
     bool cellsComplete() const;
 
     // The zoom popup as it would open now (built from its definition text).
@@ -82,7 +82,7 @@ private:
     void applyCells();
     void applyZoomView();
     void requestThumbnails();
-    void onPageReady(const PageImageKey& key);
+    void onPageReady(const PageImageKey& key, const QImage& image);
     void showZoomPopup();
     void onSpinStepped(int control, int value);
     void onSpinEntry(int control, int typed);
@@ -98,14 +98,13 @@ private:
 
     QWidget* m_client = nullptr;   // toolbar and page area; the area Refresh lays out
     QWidget* m_toolbar = nullptr;
-    QWidget* m_pageArea = nullptr; // below the toolbar; holds the cells or the zoom view
+    PageGrid* m_pageArea = nullptr; // below the toolbar: the cells, or under the zoom view
     QHash<int, QAction*> m_actions;
     QHash<int, QMenu*> m_menus;
     QHash<int, QAbstractButton*> m_buttons;
     QHash<int, PreviewSpinBox*> m_spinBoxes;
     QLabel* m_pageZone = nullptr;
     QLabel* m_zoomZone = nullptr;
-    QList<PageCell*> m_cells;
     QScrollArea* m_zoomView = nullptr;
     ZoomPageWidget* m_zoomPage = nullptr;
     std::unique_ptr<ThumbnailRenderer> m_thumbnails;

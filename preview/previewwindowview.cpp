@@ -1,7 +1,7 @@
 // PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
 // status zones, enabled items, spin values, check marks).
 #include "preview/jumpdialog.h"
-#include "preview/pagecell.h"
+#include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
 #include "preview/selectdisplaydialog.h"
@@ -91,11 +91,8 @@ void PreviewWindow::applyView()
         }
         applyCells();
     } else {
-        for (PageCell* cell : std::as_const(m_cells)) {
-            cell->hide();
-            cell->deleteLater();
-        }
-        m_cells.clear();
+        if (m_pageArea->cellCount() != 0)
+            m_pageArea->setCellCount(0);
         m_thumbnails->request({});
         applyZoomView();
     }
@@ -120,73 +117,46 @@ void PreviewWindow::applyView()
 
 void PreviewWindow::applyCells()
 {
-    if (m_view.cellsCreated || m_cells.size() != m_view.cells.size()) {
-        for (PageCell* cell : std::as_const(m_cells)) {
-            cell->hide();
-            cell->deleteLater();
-        }
-        m_cells.clear();
-        for (int k = 0; k < m_view.cells.size(); ++k) {
-            auto* cell = new PageCell(k, m_pageArea);
-            connect(cell, &PageCell::clicked, this, [this](int index) { handle(cellClicked(m_state, index)); });
-            m_cells.append(cell);
-        }
-    }
-    for (int k = 0; k < m_cells.size(); ++k) {
+    if (m_view.cellsCreated || m_pageArea->cellCount() != m_view.cells.size())
+        m_pageArea->setCellCount(int(m_view.cells.size()));
+    for (int k = 0; k < m_view.cells.size(); ++k) {
         const PreviewCell& shown = m_view.cells.at(k);
-        PageCell* cell = m_cells.at(k);
-        cell->setGeometry(m_units.toPixels(shown.rectUnits));
-        cell->setPageNumber(shown.pageNumber);
-        cell->setVisible(!shown.hidden);
+        m_pageArea->placeCell(k, m_units.toPixels(shown.rectUnits), shown.pageNumber, shown.hidden);
     }
+    m_pageArea->refreshCursor();
     requestThumbnails();
 }
 
 void PreviewWindow::requestThumbnails()
 {
     QList<ThumbnailRequest> requests;
-    for (PageCell* cell : std::as_const(m_cells)) {
-        if (cell->isHidden())
+    const qreal ratio = m_pageArea->devicePixelRatioF();
+    for (int k = 0; k < m_pageArea->cellCount(); ++k) {
+        const PageCell& cell = m_pageArea->cell(k);
+        if (cell.hidden)
             continue;
-        const PageImageKey key = cell->wantedKey();
-        if (key.sizePx.isEmpty())
+        const PageImageKey key = m_pageArea->wantedKey(k);
+        if (key.sizePx.isEmpty() || cell.hasWantedImage(ratio))
             continue;
         const QImage cached = m_thumbnails->image(key);
         if (!cached.isNull()) {
-            cell->offerImage(key, cached);
+            m_pageArea->offerImage(key, cached);
             continue;
         }
-        requests.append(ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), cell->devicePixelRatioF()});
+        requests.append(ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), ratio});
     }
     m_thumbnails->request(requests);
     if (requests.isEmpty() && cellsComplete())
         Q_EMIT cellsCompleted();
 }
 
-void PreviewWindow::onPageReady(const PageImageKey& key)
+void PreviewWindow::onPageReady(const PageImageKey& key, const QImage& image)
 {
-    const QImage image = m_thumbnails->image(key);
-    bool offered = false;
-    for (PageCell* cell : std::as_const(m_cells)) {
-        if (cell->pageNumber() == key.pageNumber) {
-            cell->offerImage(key, image);
-            offered = true;
-        }
-    }
-    if (offered && cellsComplete())
+    if (m_pageArea->offerImage(key, image) && cellsComplete())
         Q_EMIT cellsCompleted();
 }
 
-bool PreviewWindow::cellsComplete() const
-{
-    if (!m_view.multiPage)
-        return false;
-    for (const PageCell* cell : m_cells) {
-        if (!cell->isHidden() && !cell->wantedKey().sizePx.isEmpty() && !cell->hasWantedImage())
-            return false;
-    }
-    return true;
-}
+bool PreviewWindow::cellsComplete() const { return m_view.multiPage && m_pageArea->complete(); }
 
 void PreviewWindow::applyZoomView()
 {

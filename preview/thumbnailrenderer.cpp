@@ -3,12 +3,30 @@
 #include "runtime/pagefile.h"
 #include "runtime/renderer.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace colvane {
+
+namespace {
+
+// Workers run below the UI thread (nice +5, Linux sets it per thread) so that drawing
+// thumbnails never delays the event loop on a busy machine.
+void lowerThisThread()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, id_t(gettid()), 5);
+}
+
+} // namespace
 
 ThumbnailRenderer::ThumbnailRenderer(qint64 cacheBoundBytes, QObject* parent)
     : QObject(parent), m_cache(cacheBoundBytes)
@@ -46,26 +64,48 @@ void ThumbnailRenderer::startMore()
     while (!m_pending.isEmpty() && m_running.size() < m_pool.maxThreadCount()) {
         const ThumbnailRequest r = m_pending.takeFirst();
         m_running.insert(r.key);
-        QPointer<ThumbnailRenderer> self(this);
-        m_pool.start([self, r] {
-            const QImage image = renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio);
-            // Delivered on the UI thread; dropped if the renderer is gone by then.
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, key = r.key, image] {
-                    if (self)
-                        self->finished(key, image);
-                },
-                Qt::QueuedConnection);
+        m_pool.start([this, r] {
+            lowerThisThread();
+            post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
         });
     }
 }
 
-void ThumbnailRenderer::finished(const PageImageKey& key, const QImage& image)
+void ThumbnailRenderer::post(const PageImageKey& key, const QImage& image)
 {
-    m_running.remove(key);
-    m_cache.insert(key, image);
-    Q_EMIT pageReady(key);
+    QMutexLocker lock(&m_doneMutex);
+    m_done.append(Done{key, image});
+    if (m_deliveryPosted)
+        return;
+    m_deliveryPosted = true;
+    // The destructor waits for every worker, so `this` outlives the call; a call still
+    // queued when the renderer is destroyed is dropped with it.
+    QMetaObject::invokeMethod(this, &ThumbnailRenderer::deliver, Qt::QueuedConnection);
+}
+
+void ThumbnailRenderer::deliver()
+{
+    constexpr qint64 SliceNs = 2'000'000; // leave the event loop at least every 2 ms
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        Done done;
+        {
+            QMutexLocker lock(&m_doneMutex);
+            if (m_done.isEmpty()) {
+                m_deliveryPosted = false;
+                break;
+            }
+            if (slice.nsecsElapsed() > SliceNs) {
+                QMetaObject::invokeMethod(this, &ThumbnailRenderer::deliver, Qt::QueuedConnection);
+                return;
+            }
+            done = m_done.takeFirst();
+        }
+        m_running.remove(done.key);
+        m_cache.insert(done.key, done.image);
+        Q_EMIT pageReady(done.key, done.image);
+    }
     startMore();
     if (isIdle())
         Q_EMIT idle();

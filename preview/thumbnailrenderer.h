@@ -2,11 +2,12 @@
 // Renders page pictures for the cells off the UI thread: each request reads its page file
 // and draws it with renderPage into a QImage of the cell's device-pixel size, on a private
 // thread pool. Results land in the image cache on the UI thread and are announced by
-// pageReady. A new request list replaces the pending one, so pages no longer shown are
+// pageReady, a few milliseconds' worth per event-loop pass. A new request list replaces the pending one, so pages no longer shown are
 // dropped before they are drawn. Owned by the preview window; waits for its workers.
 #include "preview/pageimagecache.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -43,17 +44,27 @@ public:
     static QImage renderPageFile(const QString& pageFile, const QSize& sizePx, qreal devicePixelRatio);
 
 Q_SIGNALS:
-    void pageReady(const colvane::PageImageKey& key);
+    void pageReady(const colvane::PageImageKey& key, const QImage& image);
     void idle();
 
 private:
+    struct Done
+    {
+        PageImageKey key;
+        QImage image;
+    };
     void startMore();
-    void finished(const PageImageKey& key, const QImage& image);
+    void post(const PageImageKey& key, const QImage& image); // any thread
+    void deliver(); // UI thread: hands over finished pictures within a time slice
+
 
     PageImageCache m_cache;
     QThreadPool m_pool;
     QList<ThumbnailRequest> m_pending;
     QSet<PageImageKey> m_running;
+    QMutex m_doneMutex;
+    QList<Done> m_done;          // finished on a worker, not yet delivered
+    bool m_deliveryPosted = false; // guarded by m_doneMutex
 };
 
 } // namespace colvane

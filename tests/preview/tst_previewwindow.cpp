@@ -3,7 +3,7 @@
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,
 // the thumbnails and REPORTPREVIEW itself.
 #include "preview/jumpdialog.h"
-#include "preview/pagecell.h"
+#include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
 #include "preview/reportpreview.h"
@@ -55,9 +55,15 @@ void whenModalUp(std::function<void(QWidget*)> action)
 QStringList hiddenPattern(const PreviewWindow& window)
 {
     QStringList pattern;
-    for (const PageCell* cell : window.cells())
-        pattern << (cell->isHidden() ? QStringLiteral("-") : QString::number(cell->pageNumber()));
+    const PageGrid* grid = window.pageGrid();
+    for (int k = 0; k < grid->cellCount(); ++k)
+        pattern << (grid->cell(k).hidden ? QStringLiteral("-") : QString::number(grid->cell(k).pageNumber));
     return pattern;
+}
+
+void clickCell(PreviewWindow& window, int cellIndex)
+{
+    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {}, window.pageGrid()->cell(cellIndex).rect.center());
 }
 
 } // namespace
@@ -133,10 +139,11 @@ void TestPreviewWindow::form()
     QCOMPARE(window->statusZone(3)->width(), window->units().toPixelsX(70));
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Page 1 of 10"));
     QCOMPARE(window->statusZone(3)->text(), QStringLiteral("No Zoom"));
-    QCOMPARE(window->cells().size(), 1);
-    QCOMPARE(window->cells().at(0)->pos(), QPoint(window->units().toPixelsX(1), window->units().toPixelsY(1)));
+    QCOMPARE(window->pageGrid()->cellCount(), 1);
+    QCOMPARE(window->pageGrid()->cell(0).rect.topLeft(),
+             QPoint(window->units().toPixelsX(1), window->units().toPixelsY(1)));
     // The grey page area below the toolbar of 18 units.
-    QWidget* pageArea = window->cells().at(0)->parentWidget();
+    QWidget* pageArea = window->pageGrid();
     QCOMPARE(pageArea->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
     QCOMPARE(pageArea->y(), window->units().toPixelsY(18));
 
@@ -254,7 +261,7 @@ void TestPreviewWindow::gridPagingAndClicks()
     auto window = openWindow(10);
     window->spinBox(pc::AcrossSpin)->stepUp();
     window->spinBox(pc::DownSpin)->stepUp();
-    QCOMPARE(window->cells().size(), 4);
+    QCOMPARE(window->pageGrid()->cellCount(), 4);
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Pages 1-4 of 10"));
     QTest::keyClick(window.get(), Qt::Key_PageDown);
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Pages 5-8 of 10"));
@@ -270,8 +277,8 @@ void TestPreviewWindow::gridPagingAndClicks()
     QCOMPARE(window->spinBox(pc::PageSpin)->value(), 5);
 
     // The third cell of the block starting at page 5 is page 7, shown at Page Width.
-    QTest::mouseClick(window->cells().at(2), Qt::LeftButton);
-    QVERIFY(window->cells().isEmpty());
+    clickCell(*window, 2);
+    QCOMPARE(window->pageGrid()->cellCount(), 0);
     QVERIFY(window->zoomView());
     QCOMPARE(window->zoomPage()->pageFile(), m_queues[10].pageFile(7));
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Page 7 of 10"));
@@ -295,7 +302,7 @@ void TestPreviewWindow::gridPagingAndClicks()
     // Clicking the page returns to the grid, starting at page 7.
     QTest::mouseClick(window->zoomPage(), Qt::LeftButton);
     QVERIFY(!window->zoomView());
-    QCOMPARE(window->cells().size(), 4);
+    QCOMPARE(window->pageGrid()->cellCount(), 4);
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Pages 7-10 of 10"));
     QCOMPARE(window->statusZone(3)->text(), QStringLiteral("No Zoom"));
     QCOMPARE(hiddenPattern(*window), (QStringList{"7", "8", "9", "10"}));
@@ -334,7 +341,7 @@ void TestPreviewWindow::jumpDialogDrivesThePage()
         dialog->okButton()->click();
     });
     window->action(pc::ChangeDisplayItem)->trigger();
-    QCOMPARE(window->cells().size(), 3);
+    QCOMPARE(window->pageGrid()->cellCount(), 3);
     QCOMPARE(window->state().PagesAcross, 3);
     QCOMPARE(window->spinBox(pc::AcrossSpin)->value(), 3);
 }
@@ -411,9 +418,9 @@ void TestPreviewWindow::typedEntries()
     // An accepted grid value waits for the next Refresh.
     type(pc::AcrossSpin, QStringLiteral("3"));
     QCOMPARE(window->spinBox(pc::AcrossSpin)->value(), 3);
-    QCOMPARE(window->cells().size(), 1);
+    QCOMPARE(window->pageGrid()->cellCount(), 1);
     QTest::keyClick(window.get(), Qt::Key_PageDown);
-    QCOMPARE(window->cells().size(), 3);
+    QCOMPARE(window->pageGrid()->cellCount(), 3);
 }
 
 void TestPreviewWindow::pageWidthFollowsResize()
@@ -438,10 +445,10 @@ void TestPreviewWindow::thumbnailsDrawn()
         window->spinBox(pc::AcrossSpin)->stepUp();
         window->spinBox(pc::DownSpin)->stepUp();
     }
-    QCOMPARE(window->cells().size(), 100);
+    QCOMPARE(window->pageGrid()->cellCount(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(window->cellsComplete(), 60000);
     // A drawn cell is not blank: its picture has dark pixels (texts and rules).
-    const QImage grab = window->cells().at(0)->grab().toImage();
+    const QImage grab = window->pageGrid()->grab(window->pageGrid()->cell(0).rect).toImage();
     int dark = 0;
     for (int y = 0; y < grab.height(); ++y) {
         for (int x = 0; x < grab.width(); ++x)
@@ -450,7 +457,7 @@ void TestPreviewWindow::thumbnailsDrawn()
     QVERIFY2(dark > grab.width() * 2 + grab.height() * 2, qPrintable(QString::number(dark)));
     QTest::keyClick(window.get(), Qt::Key_PageDown);
     QTRY_VERIFY_WITH_TIMEOUT(window->cellsComplete(), 60000);
-    QCOMPARE(window->cells().at(0)->pageNumber(), 101);
+    QCOMPARE(window->pageGrid()->cell(0).pageNumber, 101);
     const PageImageCache& cache = window->thumbnails()->cache();
     QVERIFY(cache.bytes() <= cache.boundBytes());
     QVERIFY(cache.count() >= 100);
@@ -500,7 +507,7 @@ void TestPreviewWindow::onePageReport()
     QCOMPARE(window->statusZone(2)->text(), QStringLiteral("Page 1 of 1"));
     QCOMPARE(window->state().CurrentPage, 1);
     // Zooming and printing still work.
-    QTest::mouseClick(window->cells().at(0), Qt::LeftButton);
+    clickCell(*window, 0);
     QCOMPARE(window->statusZone(3)->text(), QStringLiteral("Zoom (Page Width)"));
     QTest::keyClick(window.get(), Qt::Key_PageDown);
     QCOMPARE(window->state().CurrentPage, 1);

@@ -1,0 +1,471 @@
+// bench_preview: the preview against QPrintPreviewDialog on the same reports.
+//   bench_preview [--runs N] [--pages-dir DIR] [--qt-cap PAGES]
+// Measures, in one run: the time from calling REPORTPREVIEW until page 1 is painted for
+// reports of 1, 1,000, 10,000 and 20,000 pages; the time until a 10 x 10 grid is complete;
+// the longest event-loop stall while paging a 10 x 10 grid; the time to draw one full page;
+// QPrintPreviewDialog's time to page 1 (it records every page first); the thumbnail cache
+// at 20,000 pages. Prints a Markdown table of medians and ratios.
+#include "preview/pagegrid.h"
+#include "preview/previewspinbox.h"
+#include "preview/previewwindow.h"
+#include "preview/reportpreview.h"
+#include "preview/thumbnailrenderer.h"
+#include "runtime/pagefile.h"
+#include "runtime/programvalues.h"
+#include "runtime/renderer.h"
+#include "samplepages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace colvane;
+
+namespace {
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+PageQueue prefix(const PageQueue& all, int count)
+{
+    PageQueue queue;
+    for (int n = 1; n <= count; ++n)
+        queue.append(all.pageFile(n));
+    return queue;
+}
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Watches paint events of page cells: reports the first paint of a cell that shows page 1
+// at its wanted size.
+class PageOnePainted : public QObject
+{
+public:
+    std::function<void()> onPainted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && onPainted) {
+            auto* grid = qobject_cast<PageGrid*>(watched);
+            if (grid && grid->cellCount() > 0 && grid->cell(0).pageNumber == 1 &&
+                grid->cell(0).hasWantedImage(grid->devicePixelRatioF())) {
+                auto done = std::move(onPainted);
+                onPainted = nullptr;
+                done();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Milliseconds from calling REPORTPREVIEW to the first paint of page 1.
+double previewToPageOne(const PageQueue& queue)
+{
+    PageOnePainted watcher;
+    QElapsedTimer clock;
+    double ms = -1;
+    watcher.onPainted = [&] {
+        ms = clock.nsecsElapsed() / 1e6;
+        QTimer::singleShot(0, [] {
+            if (QWidget* window = QApplication::activeModalWidget())
+                window->close();
+        });
+    };
+    qApp->installEventFilter(&watcher);
+    QTimer guard; // never hang: close after 60 s
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* window = QApplication::activeModalWidget())
+            window->close();
+    });
+    guard.start(60000);
+    clock.start();
+    REPORTPREVIEW(queue);
+    qApp->removeEventFilter(&watcher);
+    return ms;
+}
+
+void typeInto(PreviewSpinBox* spin, int value)
+{
+    auto* edit = spin->findChild<QLineEdit*>();
+    spin->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(value));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Set by main: resets the per-event timing at the start of a measured phase.
+std::function<void()> resetEventTiming;
+
+struct GridResult
+{
+    double completeMs = 0;
+    double longestStallMs = 0;
+    double idleStallMs = 0;  // the same ticker while nothing happens
+    double longestKeyMs = 0; // the longest PgDn handling (Refresh and re-placing the cells)
+    int blocksPaged = 0;
+    qint64 cacheBytes = 0;
+    qint64 cacheBound = 0;
+    int cacheCount = 0;
+    qint64 rssKb = 0;
+};
+
+// A maximized preview of `queue` in a 10 x 10 grid: time to the complete grid, then the
+// longest gap of a 1 ms timer while PgDn is pressed every 30 ms (a held key) for `blocks`
+// blocks, each waiting for nothing.
+GridResult gridRun(const PageQueue& queue, int blocks)
+{
+    GridResult result;
+    PreviewWindow window(queue);
+    window.showMaximized();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "window not exposed\n");
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        std::fprintf(stderr, "window not active\n");
+    waitFor([&] { return window.cellsComplete(); }, 10000);
+    typeInto(window.spinBox(PreviewControl::AcrossSpin), 10);
+    typeInto(window.spinBox(PreviewControl::DownSpin), 10);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(&window, Qt::Key_PageUp); // page 1 stays; Refresh lays out the new grid
+    waitFor([&] { return window.cellsComplete(); }, 120000);
+    result.completeMs = clock.nsecsElapsed() / 1e6;
+    {
+        QElapsedTimer repaint;
+        repaint.start();
+        for (int i = 0; i < 20; ++i)
+            window.repaint();
+        std::printf("full repaint: %.2f ms\n", repaint.nsecsElapsed() / 1e6 / 20);
+        QWidget* area = window.pageGrid();
+        repaint.restart();
+        for (int i = 0; i < 20; ++i)
+            area->repaint();
+        std::printf("page area repaint: %.2f ms\n", repaint.nsecsElapsed() / 1e6 / 20);
+    }
+
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    });
+    ticker.start(1);
+    {
+        // Baseline: the same ticker with the grid shown and nothing happening.
+        gap.restart();
+        longest = 0;
+        QElapsedTimer idle;
+        idle.start();
+        waitFor([&] { return idle.elapsed() > 1500; }, 5000);
+        result.idleStallMs = longest;
+        longest = 0;
+    }
+    int paged = 0;
+    QTimer presser;
+    presser.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (paged < blocks) {
+            QElapsedTimer key;
+            key.start();
+            QTest::keyClick(&window, Qt::Key_PageDown);
+            result.longestKeyMs = std::max(result.longestKeyMs, key.nsecsElapsed() / 1e6);
+            ++paged;
+        }
+    });
+    presser.start(30);
+    if (resetEventTiming)
+        resetEventTiming();
+    gap.restart();
+    waitFor([&] { return paged >= blocks; }, 600000);
+    presser.stop();
+    waitFor([&] { return window.cellsComplete(); }, 120000);
+    ticker.stop();
+    result.longestStallMs = longest;
+    result.blocksPaged = paged;
+    result.cacheBytes = window.thumbnails()->cache().bytes();
+    result.cacheBound = window.thumbnails()->cache().boundBytes();
+    result.cacheCount = window.thumbnails()->cache().count();
+    result.rssKb = residentKb();
+    window.close();
+    return result;
+}
+
+// Milliseconds to draw one page at the size of a Page Width page on this screen.
+double fullPageDrawMs(const QString& pageFile, const QSize& sizePx, int runs)
+{
+    QList<double> times;
+    const Result<PageDescription> page = readPageFile(pageFile);
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QImage image(sizePx, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        renderPage(painter, page.value(), QRectF(QPointF(0, 0), QSizeF(sizePx)));
+        painter.end();
+        times << clock.nsecsElapsed() / 1e6;
+    }
+    return median(times);
+}
+
+// Milliseconds from showing a QPrintPreviewDialog of `queue` to its first paint.
+double qtPreviewToPageOne(const PageQueue& queue)
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    QElapsedTimer clock;
+    clock.start();
+    QPrintPreviewDialog dialog(&printer);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&queue](QPrinter* target) {
+        QPainter painter(target);
+        for (int n = 1; n <= queue.count(); ++n) {
+            if (n > 1)
+                target->newPage();
+            const Result<PageDescription> page = readPageFile(queue.pageFile(n));
+            if (page)
+                renderPage(painter, page.value(), QRectF(painter.viewport()));
+        }
+    });
+    double ms = -1;
+    struct Painted : QObject
+    {
+        std::function<void()> hit;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && hit && watched->parent() &&
+                qobject_cast<QGraphicsView*>(watched->parent())) {
+                auto done = std::move(hit);
+                hit = nullptr;
+                done();
+            }
+            return false;
+        }
+    } painted;
+    painted.hit = [&] { ms = clock.nsecsElapsed() / 1e6; };
+    qApp->installEventFilter(&painted);
+    dialog.show();
+    waitFor([&] { return ms >= 0; }, 3600 * 1000);
+    qApp->removeEventFilter(&painted);
+    dialog.close();
+    return ms;
+}
+
+// Times every event delivery on the UI thread, so a stall can be traced to its event.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    double longestMs = 0;
+    QString longestWhat;
+    int depth = 0;
+    double paintMs = 0;
+    int paints = 0;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth > 0) {
+            if (event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            QElapsedTimer paint;
+            paint.start();
+            const bool r = QApplication::notify(receiver, event);
+            paintMs += paint.nsecsElapsed() / 1e6;
+            ++paints;
+            return r;
+        }
+        paintMs = 0;
+        paints = 0;
+        ++depth;
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const QString what = QStringLiteral("%1 to %2").arg(type).arg(QString::fromLatin1(receiver->metaObject()->className()));
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        --depth;
+        if (ms > longestMs) {
+            longestMs = ms;
+            longestWhat = what + QStringLiteral(" (%1 paints, %2 ms)").arg(paints).arg(paintMs);
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TimedApplication app(argc, argv);
+    resetEventTiming = [&app] {
+        app.longestMs = 0;
+        app.longestWhat.clear();
+    };
+    int runs = 5;
+    int qtCap = 10000;
+    bool gridOnly = false; // only the 10 x 10 grid runs (for profiling)
+    QString pagesDir;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--qt-cap") && i + 1 < args.size())
+            qtCap = args[++i].toInt();
+        else if (args[i] == QLatin1String("--pages-dir") && i + 1 < args.size())
+            pagesDir = args[++i];
+        else if (args[i] == QLatin1String("--grid-only"))
+            gridOnly = true;
+    }
+    QTemporaryDir temporary;
+    if (pagesDir.isEmpty())
+        pagesDir = temporary.path();
+    QDir().mkpath(pagesDir);
+
+    constexpr int Largest = 20000;
+    QElapsedTimer generation;
+    generation.start();
+    PageQueue all;
+    QString error;
+    const bool reuse = QFile::exists(QDir(pagesDir).filePath(QStringLiteral("page-%1.cvpg").arg(Largest, 5, 10, QLatin1Char('0'))));
+    if (reuse) {
+        for (int n = 1; n <= Largest; ++n)
+            all.append(QDir(pagesDir).filePath(QStringLiteral("page-%1.cvpg").arg(n, 5, 10, QLatin1Char('0'))));
+    } else {
+        all = testing::writeSamplePages(pagesDir, Largest, &error);
+    }
+    if (all.count() != Largest) {
+        std::fprintf(stderr, "cannot write the page files: %s\n", qPrintable(error));
+        return 1;
+    }
+    const Result<PageDescription> sample = readPageFile(all.pageFile(1));
+    std::printf("page files: %d in %s (%s, %.1f s); page 1 has %d texts and %d rules\n", Largest,
+                qPrintable(pagesDir), reuse ? "reused" : "written", generation.elapsed() / 1000.0,
+                int(sample->texts.size()), int(sample->rules.size()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    std::printf("platform %s, screen %dx%d at %.0f dpi, %d worker threads\n",
+                qPrintable(QGuiApplication::platformName()), screen->geometry().width(),
+                screen->geometry().height(), screen->logicalDotsPerInchX(), QThread::idealThreadCount() - 1);
+    std::fflush(stdout);
+
+    previewToPageOne(prefix(all, 1)); // warm-up: fonts, styles, first window
+    QMap<int, double> pageOne;
+    for (int pages : {1, 1000, 10000, 20000}) {
+        if (gridOnly)
+            break;
+        const PageQueue queue = prefix(all, pages);
+        QList<double> times;
+        for (int r = 0; r < runs; ++r)
+            times << previewToPageOne(queue);
+        pageOne[pages] = median(times);
+        std::printf("REPORTPREVIEW to page 1, %5d pages: median %.1f ms (runs:", pages, pageOne[pages]);
+        for (double t : times)
+            std::printf(" %.1f", t);
+        std::printf(")\n");
+        std::fflush(stdout);
+    }
+
+    const QSize pageWidthPx(screen->availableGeometry().width() - 20,
+                            int((screen->availableGeometry().width() - 20) * 292.32 / 206.69));
+    const double fullPage = fullPageDrawMs(all.pageFile(1), pageWidthPx, std::max(runs, 5));
+    std::printf("one full page (%dx%d px) drawn in %.1f ms\n", pageWidthPx.width(), pageWidthPx.height(), fullPage);
+
+    QList<double> gridTimes, stalls;
+    GridResult last;
+    for (int r = 0; r < std::max(1, runs / 2); ++r) {
+        app.longestMs = 0;
+        last = gridRun(all, 60);
+        std::printf("longest event: %.1f ms, %s\n", app.longestMs, qPrintable(app.longestWhat));
+        gridTimes << last.completeMs;
+        stalls << last.longestStallMs;
+        std::printf("10x10 grid: complete in %.1f ms, idle stall %.1f ms, longest stall %.1f ms (longest PgDn %.1f ms) over %d blocks, "
+                    "cache %lld of %lld bytes (%d pictures), RSS %lld kB\n",
+                    last.completeMs, last.idleStallMs, last.longestStallMs, last.longestKeyMs, last.blocksPaged, last.cacheBytes, last.cacheBound,
+                    last.cacheCount, last.rssKb);
+        std::fflush(stdout);
+    }
+    const double worstStall = *std::max_element(stalls.begin(), stalls.end());
+
+    QMap<int, double> qtPageOne;
+    for (int pages : {1, 1000, 10000}) {
+        if (pages > qtCap)
+            break;
+        const int qtRuns = pages >= 10000 ? 1 : std::min(runs, 3);
+        QList<double> times;
+        for (int r = 0; r < qtRuns; ++r)
+            times << qtPreviewToPageOne(prefix(all, pages));
+        qtPageOne[pages] = median(times);
+        std::printf("QPrintPreviewDialog to page 1, %5d pages: median %.1f ms (%d runs)\n", pages, qtPageOne[pages],
+                    qtRuns);
+        std::fflush(stdout);
+    }
+    bool extrapolated = false;
+    if (!qtPageOne.contains(10000) && qtPageOne.contains(1000)) {
+        qtPageOne[10000] = qtPageOne[1000] * 10.0;
+        extrapolated = true;
+    }
+
+    std::printf("\n| measure | value |\n|---|---|\n");
+    for (auto it = pageOne.cbegin(); it != pageOne.cend(); ++it)
+        std::printf("| REPORTPREVIEW to page 1, %d pages | %.1f ms |\n", it.key(), it.value());
+    std::printf("| ratio 20,000 / 1 page | %.2f (target <= 1.2) |\n", pageOne[20000] / pageOne[1]);
+    for (auto it = qtPageOne.cbegin(); it != qtPageOne.cend(); ++it)
+        std::printf("| QPrintPreviewDialog to page 1, %d pages | %.1f ms%s |\n", it.key(), it.value(),
+                    it.key() == 10000 && extrapolated ? " (extrapolated from 1,000)" : "");
+    if (qtPageOne.contains(10000))
+        std::printf("| ratio QPrintPreviewDialog / REPORTPREVIEW, 10,000 pages | %.0f x (target >= 200) |\n",
+                    qtPageOne[10000] / pageOne[10000]);
+    std::printf("| 10 x 10 grid complete (20,000 pages) | %.1f ms |\n", median(gridTimes));
+    std::printf("| longest event-loop stall paging 10 x 10 | %.1f ms (one full page: %.1f ms) |\n", worstStall, fullPage);
+    std::printf("| thumbnail cache at 20,000 pages | %.1f MB of %.0f MB (%d pictures) |\n", last.cacheBytes / 1048576.0,
+                last.cacheBound / 1048576.0, last.cacheCount);
+    std::printf("| resident memory after paging | %.0f MB |\n", last.rssKb / 1024.0);
+    return 0;
+}

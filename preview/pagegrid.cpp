@@ -1,0 +1,159 @@
+#include "preview/pagegrid.h"
+
+#include "preview/magnifiercursor.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace colvane {
+
+PageImageKey PageCell::wantedKey(qreal devicePixelRatio) const
+{
+    return PageImageKey{pageNumber,
+                        QSize(qRound(rect.width() * devicePixelRatio), qRound(rect.height() * devicePixelRatio))};
+}
+
+bool PageCell::hasWantedImage(qreal devicePixelRatio) const
+{
+    return !image.isNull() && imageKey == wantedKey(devicePixelRatio);
+}
+
+PageGrid::PageGrid(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+}
+
+void PageGrid::setCellCount(int count)
+{
+    m_cells.clear();
+    m_cells.resize(std::max(count, 0));
+    for (PageCell& cell : m_cells)
+        cell.hidden = true;
+    markDirty(rect());
+}
+
+void PageGrid::placeCell(int cellIndex, const QRect& rect, int pageNumber, bool hidden)
+{
+    if (cellIndex < 0 || cellIndex >= m_cells.size())
+        return;
+    PageCell& cell = m_cells[cellIndex];
+    if (cell.rect == rect && cell.pageNumber == pageNumber && cell.hidden == hidden)
+        return;
+    if (!cell.hidden)
+        markDirty(cell.rect);
+    if (pageNumber != cell.pageNumber) {
+        cell.image = QImage();
+        cell.imageKey = PageImageKey{};
+    }
+    cell.rect = rect;
+    cell.pageNumber = pageNumber;
+    cell.hidden = hidden;
+    if (!cell.hidden)
+        markDirty(cell.rect);
+}
+
+void PageGrid::markDirty(const QRect& rect)
+{
+    m_dirty |= rect;
+    update(m_dirty);
+}
+
+PageImageKey PageGrid::wantedKey(int cellIndex) const
+{
+    return m_cells.at(cellIndex).wantedKey(devicePixelRatioF());
+}
+
+bool PageGrid::offerImage(const PageImageKey& key, const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    bool taken = false;
+    for (PageCell& cell : m_cells) {
+        if (cell.pageNumber != key.pageNumber)
+            continue;
+        // A picture of the page at another size beats a white box until the right one comes.
+        if (key != cell.wantedKey(ratio) && !cell.image.isNull())
+            continue;
+        cell.image = image;
+        cell.imageKey = key;
+        taken = true;
+        if (!cell.hidden)
+            markDirty(cell.rect);
+    }
+    return taken;
+}
+
+bool PageGrid::complete() const
+{
+    const qreal ratio = devicePixelRatioF();
+    for (const PageCell& cell : m_cells) {
+        if (!cell.hidden && !cell.rect.isEmpty() && !cell.hasWantedImage(ratio))
+            return false;
+    }
+    return true;
+}
+
+int PageGrid::cellAt(const QPoint& position) const
+{
+    for (int k = 0; k < m_cells.size(); ++k) {
+        if (!m_cells[k].hidden && m_cells[k].rect.contains(position))
+            return k;
+    }
+    return -1;
+}
+
+void PageGrid::paintEvent(QPaintEvent* event)
+{
+    m_dirty = QRect();
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    painter.setPen(QPen(Qt::black, 0));
+    for (const PageCell& cell : std::as_const(m_cells)) {
+        if (cell.hidden || cell.rect.isEmpty() || !event->rect().intersects(cell.rect))
+            continue;
+        if (cell.image.isNull()) {
+            painter.fillRect(cell.rect, Qt::white);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, cell.imageKey != cell.wantedKey(ratio));
+            painter.drawImage(QRectF(cell.rect), cell.image);
+        }
+        painter.drawRect(cell.rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void PageGrid::mousePressEvent(QMouseEvent* event)
+{
+    const int k = event->button() == Qt::LeftButton ? cellAt(event->position().toPoint()) : -1;
+    if (k >= 0) {
+        event->accept();
+        Q_EMIT cellClicked(k);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PageGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    updateCursor(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void PageGrid::refreshCursor() { updateCursor(mapFromGlobal(QCursor::pos())); }
+
+void PageGrid::updateCursor(const QPoint& position)
+{
+    const bool over = cellAt(position) >= 0;
+    if (over == m_overCell)
+        return;
+    m_overCell = over;
+    if (over)
+        setCursor(magnifierCursor());
+    else
+        unsetCursor();
+}
+
+} // namespace colvane

@@ -1,0 +1,69 @@
+#pragma once
+// The multi-page view: the grey area below the toolbar, which draws its cells itself, each
+// a framed white box (black border, white fill) with its page's picture scaled into it.
+// Pictures come from the thumbnail renderer; until a cell's picture is ready it shows its
+// last picture of the same page stretched, or plain white. The cells are plain values,
+// created and destroyed only through setCellCount. Geometry is device-independent pixels.
+#include "preview/pageimagecache.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QWidget>
+
+namespace colvane {
+
+struct PageCell
+{
+    int pageNumber = 0;
+    QRect rect;
+    bool hidden = false;
+    QImage image;          // the picture shown (may be of another size until the right one comes)
+    PageImageKey imageKey; // what `image` is
+
+    PageImageKey wantedKey(qreal devicePixelRatio) const;
+    bool hasWantedImage(qreal devicePixelRatio) const;
+};
+
+class PageGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PageGrid(QWidget* parent = nullptr);
+
+    int cellCount() const { return int(m_cells.size()); }
+    const PageCell& cell(int cellIndex) const { return m_cells.at(cellIndex); }
+    // Destroys every cell and creates `count` new ones (blank, hidden until placed).
+    void setCellCount(int count);
+    // Places cell `cellIndex` and sets its page; a new page drops the old picture.
+    void placeCell(int cellIndex, const QRect& rect, int pageNumber, bool hidden);
+    // The key of the picture cell `cellIndex` wants at its current size.
+    PageImageKey wantedKey(int cellIndex) const;
+    // Offers a rendered picture to every cell of that page; true if a cell took it.
+    bool offerImage(const PageImageKey& key, const QImage& image);
+    // True when every visible cell with an area shows its page at its current size.
+    bool complete() const;
+    int cellAt(const QPoint& position) const; // -1 when no visible cell is there
+    // The magnifier over a visible cell, the arrow elsewhere (after cells moved).
+    void refreshCursor();
+
+Q_SIGNALS:
+    void cellClicked(int cellIndex);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void updateCursor(const QPoint& position);
+    // Repaints go out as one growing rectangle, so a hundred changed cells cost one region.
+    void markDirty(const QRect& rect);
+
+    QList<PageCell> m_cells;
+    QRect m_dirty;
+    bool m_overCell = false;
+};
+
+} // namespace colvane
