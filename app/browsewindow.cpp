@@ -3,11 +3,10 @@
 #include "app/demoruns.h"
 #include "app/invoicelist.h"
 #include "app/quillicon.h"
-#include "runtime/uiport.h"
 #include "runtime/widgets/qtuiport.h"
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
@@ -16,6 +15,54 @@
 #include <QTreeView>
 
 namespace colvane {
+
+namespace {
+// Swallows the user's input to one window (and the widgets in it) while it lives; other
+// windows, such as the dialogs and the preview of a run, get theirs as usual.
+class InputBlock : public QObject
+{
+public:
+    explicit InputBlock(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~InputBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()) || !watched->isWidgetType())
+            return false;
+        return static_cast<QWidget*>(watched)->window() == m_window;
+    }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* m_window;
+};
+} // namespace
 
 QFont browseWindowFont(const BrowseForm& form)
 {
@@ -152,6 +199,16 @@ void BrowseWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void BrowseWindow::closeEvent(QCloseEvent* event)
+{
+    // A run under way holds the window open; it closes once the run has ended.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void BrowseWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_running)
@@ -189,32 +246,15 @@ void BrowseWindow::accepted(int controlNumber)
         return;
     QPointer<BrowseWindow> self(this);
     m_running = true;
-    (m_demo.*routine)();
+    {
+        const InputBlock noInput(this);
+        (m_demo.*routine)();
+    }
     if (!self)
         return;
     m_running = false;
     redisplay();
     activateWindow();
-}
-
-void MYKOVO()
-{
-    const Result<BrowseForm> form = loadBrowseForm();
-    if (!form) {
-        ui().message(form.error(), QStringLiteral("Kovo"), MessageIcon::Stop);
-        return;
-    }
-    BrowseWindow* window = nullptr;
-    Demo demo([&window] { return window ? window->windowTitle() : QString(); });
-    BrowseWindow mywin(form.value(), demo);
-    window = &mywin;
-
-    mywin.openAndFill();
-
-    QEventLoop loop;
-    QObject::connect(&mywin, &QDialog::finished, &loop, &QEventLoop::quit);
-    if (mywin.isVisible())
-        loop.exec();
 }
 
 } // namespace colvane

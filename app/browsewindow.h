@@ -3,8 +3,8 @@
 // sheet, the list over MYKOVO's InvoiceQueue and a row of buttons; "Print 1" and
 // "Print 2-NoIni" run the demonstration reports through the Demo it is given (not owned,
 // must outlive the window). Control geometry is in window units of the window's font.
-// MYKOVO() is the window procedure: it fills the queue, seeds the INI file and runs the
-// window until it is closed.
+// While a run is under way the window takes no input (clicks, keys, closing); the
+// dialogs and the preview of the run take it. MYKOVO lives in app/mykovo.h.
 #include "app/browseform.h"
 #include "runtime/windowunits.h"
 
@@ -44,6 +44,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -66,8 +67,5 @@ private:
 
 // The font of the browse window: the form's typeface, size and weight.
 QFont browseWindowFont(const BrowseForm& form);
-
-// The window procedure: InvoiceQueue, RecordCounter and PrinterChoice live for one call.
-void MYKOVO();
 
 } // namespace colvane

@@ -1,13 +1,12 @@
 #include "app/startup.h"
 
-#include "app/browsewindow.h"
+#include "app/mykovo.h"
 #include "app/programwide.h"
 #include "app/quillicon.h"
 #include "preview/reportpreview.h"
 #include "report/colvane.h"
 #include "runtime/printing/printers.h"
 #include "runtime/uiport.h"
-#include "runtime/widgets/qtuiport.h"
 
 #include <QApplication>
 #include <QFont>
@@ -24,9 +23,8 @@ void installFontSubstitutes()
 }
 } // namespace
 
-int runProgram(int argc, char** argv)
+ProgramStartup::ProgramStartup()
 {
-    QApplication application(argc, argv); // the program has no options of its own
     QApplication::setApplicationName(QStringLiteral("colvane"));
     QApplication::setWindowIcon(quillIcon());
     installFontSubstitutes();
@@ -37,17 +35,25 @@ int runProgram(int argc, char** argv)
     initialiseReportBuilder();
     setNotifyProcedure(&REPORTNOTIFY);
 
-    QtUiPort uiPort;
-    uiPort.setPreviewProcedure(&REPORTPREVIEW);
-    installUi(&uiPort);
+    m_uiPort.setPreviewProcedure(&REPORTPREVIEW);
+    installUi(&m_uiPort);
     installDefaultPrinterFactory();
 
-    // Main code.
+    // Main code, up to MYKOVO.
     setIniFile(QStringLiteral(".\\Kovo.Ini"));
-    MYKOVO();
+}
 
+ProgramStartup::~ProgramStartup()
+{
     shutdownReportBuilder();
     installUi(nullptr);
+}
+
+int runProgram(int argc, char** argv)
+{
+    QApplication application(argc, argv); // the program has no options of its own
+    const ProgramStartup startup;
+    MYKOVO();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // ending when the window closes. The builder is replaced by a call recorder.
 #include "app/browsewindow.h"
 #include "app/demoruns.h"
+#include "app/mykovo.h"
 #include "app/programwide.h"
 #include "runtime/clock.h"
 #include "runtime/programvalues.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
     void idleControlsDoNothing();
     void printButtonsRunTheReports_data();
     void printButtonsRunTheReports();
-    void noSecondRunWhileOneIsUnderWay();
+    void noInputWhileARunIsUnderWay();
     void closingEndsMyKovo();
 
 private:
@@ -246,18 +247,34 @@ void TestBrowseWindow::printButtonsRunTheReports()
     QCOMPARE(after, before);
 }
 
-void TestBrowseWindow::noSecondRunWhileOneIsUnderWay()
+void TestBrowseWindow::noInputWhileARunIsUnderWay()
 {
-    m_onCall = [this](const QString& method) {
+    // The window takes no input while a run is under way: clicks, keys and closing.
+    bool closedDuringRun = true;
+    int currentTab = -1;
+    m_onCall = [&, this](const QString& method) {
         if (method == QLatin1String(".Preview")) {
             QVERIFY(m_window->isRunning());
             QTest::mouseClick(m_window->button(5), Qt::LeftButton);
             QTest::mouseClick(m_window->button(6), Qt::LeftButton);
+            QTest::keyClick(m_window->button(5), Qt::Key_Space);
+            QTest::keyClick(m_window->list(), Qt::Key_Down);
+            closedDuringRun = m_window->close();
+            currentTab = m_window->sheet()->currentIndex();
         }
     };
+    m_window->list()->setCurrentIndex(m_window->list()->model()->index(0, 0));
     QTest::mouseClick(m_window->button(6), Qt::LeftButton);
     QCOMPARE(m_calls.filter(QStringLiteral(".Open ")).size(), 1);
     QCOMPARE(m_calls.filter(QStringLiteral(".Close ")).size(), 1);
+    QVERIFY(!closedDuringRun);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(currentTab, 0);
+    QCOMPARE(m_window->list()->currentIndex().row(), 0);
+    QCOMPARE(m_window->list()->model()->rowCount(), 10);
+    // Once the run has ended the window takes input again.
+    QTest::keyClick(m_window->list(), Qt::Key_Down);
+    QCOMPARE(m_window->list()->currentIndex().row(), 1);
 }
 
 void TestBrowseWindow::closingEndsMyKovo()

@@ -1,0 +1,47 @@
+#include "app/mykovo.h"
+
+#include "app/browseform.h"
+#include "app/browsewindow.h"
+#include "app/demoruns.h"
+#include "runtime/uiport.h"
+
+#include <QEventLoop>
+
+namespace colvane {
+
+MyKovo::MyKovo()
+{
+    // The procedure name of "Print 1" and the section of SeedIni: the window's title.
+    m_demo =
+        std::make_unique<Demo>([this] { return m_window ? m_window->windowTitle() : QString(); });
+    const Result<BrowseForm> form = loadBrowseForm();
+    if (!form) {
+        ui().message(form.error(), QStringLiteral("Kovo"), MessageIcon::Stop);
+        return;
+    }
+    m_window = std::make_unique<BrowseWindow>(form.value(), *m_demo);
+    m_window->openAndFill();
+}
+
+MyKovo::~MyKovo()
+{
+    m_window.reset(); // the window goes before the queue it shows
+    m_demo.reset();
+}
+
+void MyKovo::run()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    QEventLoop loop;
+    QObject::connect(m_window.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void MYKOVO()
+{
+    MyKovo mykovo;
+    mykovo.run();
+}
+
+} // namespace colvane
