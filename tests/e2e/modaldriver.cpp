@@ -1,0 +1,162 @@
+#include "e2e/modaldriver.h"
+
+#include "preview/previewwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace colvane::testing {
+
+namespace {
+constexpr int PollIntervalMs = 20;
+
+QDialogButtonBox* buttonBoxOf(QWidget* dialog)
+{
+    return dialog->findChild<QDialogButtonBox*>();
+}
+} // namespace
+
+ModalDriver::ModalDriver(int stepTimeoutMs, QObject* parent)
+    : QObject(parent), m_stepTimeoutMs(stepTimeoutMs)
+{
+    m_timer.setInterval(PollIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+}
+
+ModalDriver::~ModalDriver() = default;
+
+void ModalDriver::expect(const char* className, Action act)
+{
+    m_steps.append({QString::fromLatin1(className), std::move(act)});
+}
+
+void ModalDriver::start()
+{
+    m_waitingSinceMs = QDateTime::currentMSecsSinceEpoch();
+    m_timer.start();
+}
+
+void ModalDriver::finish()
+{
+    m_timer.stop();
+    for (const Step& step : std::as_const(m_steps))
+        m_failures.append(QStringLiteral("no %1 was shown").arg(step.className));
+    m_steps.clear();
+}
+
+QString ModalDriver::describe(QWidget* modal)
+{
+    QString text = QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
+                   modal->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        text += QStringLiteral(" \"%1\"").arg(box->text());
+    return text;
+}
+
+void ModalDriver::closeModal(QWidget* modal)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box && !box->buttons().isEmpty())
+        box->buttons().first()->click();
+    else if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+void ModalDriver::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (!modal || !modal->isVisible() || modal == m_answered) {
+        if (!m_steps.isEmpty() && nowMs - m_waitingSinceMs > m_stepTimeoutMs) {
+            m_failures.append(QStringLiteral("timed out after %1 ms waiting for %2")
+                                  .arg(m_stepTimeoutMs)
+                                  .arg(m_steps.first().className));
+            m_steps.clear();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->isModal())
+                    closeModal(w);
+        }
+        return;
+    }
+    m_seen.append(describe(modal));
+    m_answered = modal;
+    m_waitingSinceMs = nowMs;
+    if (m_steps.isEmpty() || !modal->inherits(m_steps.first().className.toLatin1().constData())) {
+        m_failures.append(
+            QStringLiteral("unexpected %1%2")
+                .arg(describe(modal),
+                     m_steps.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" (waiting for %1)").arg(m_steps.first().className)));
+        closeModal(modal);
+        return;
+    }
+    const Step step = m_steps.takeFirst();
+    step.act(modal);
+}
+
+ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures)
+{
+    return [queue, failures](QWidget* dialog) {
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        const int index = printers ? printers->findText(queue) : -1;
+        if (index < 0) {
+            QStringList offered;
+            for (int i = 0; printers && i < printers->count(); ++i)
+                offered << printers->itemText(i);
+            failures->append(QStringLiteral("the printer selection offers no %1 (offered: %2)")
+                                 .arg(queue, offered.join(QStringLiteral(", "))));
+            qobject_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        printers->setCurrentIndex(index);
+        QDialogButtonBox* buttons = buttonBoxOf(dialog);
+        QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (ok)
+            ok->click();
+        else
+            qobject_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+ModalDriver::Action cancelDialog()
+{
+    return [](QWidget* dialog) {
+        QDialogButtonBox* buttons = buttonBoxOf(dialog);
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        if (cancel)
+            cancel->click();
+        else
+            qobject_cast<QDialog*>(dialog)->reject();
+    };
+}
+
+ModalDriver::Action clickPreviewButton(int control)
+{
+    return [control](QWidget* window) {
+        auto* preview = qobject_cast<PreviewWindow*>(window);
+        QAbstractButton* button = preview ? preview->button(control) : nullptr;
+        if (button)
+            button->click();
+        else
+            window->close();
+    };
+}
+
+ModalDriver::Action readMessage(QStringList* messages)
+{
+    return [messages](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        messages->append(box->windowTitle() + QLatin1Char('|') + box->text());
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+} // namespace colvane::testing

@@ -1,0 +1,72 @@
+#pragma once
+// Answers the modal windows of a report run as a person would, one expected window at a
+// time. Each step names the class of the modal window it waits for (QPrintDialog,
+// colvane::PreviewWindow, QMessageBox) and what to do with it; a repeating timer polls
+// QApplication::activeModalWidget() while the run is blocked in that window's loop. A modal
+// window of another class, or one after the last step, is recorded as unexpected and
+// closed; a step that does not come within the timeout is recorded as a failure and every
+// open modal window is closed, so that a test fails clearly instead of hanging.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+namespace colvane::testing {
+
+class ModalDriver : public QObject
+{
+    Q_OBJECT
+public:
+    using Action = std::function<void(QWidget*)>;
+
+    explicit ModalDriver(int stepTimeoutMs = 120000, QObject* parent = nullptr);
+    ~ModalDriver() override;
+
+    // Appends a step: the next modal window must inherit `className`; `act` answers it.
+    void expect(const char* className, Action act);
+    // Starts polling; call before the action that opens the first window.
+    void start();
+    // Stops polling; a step not reached by now is a failure.
+    void finish();
+
+    // Everything that went wrong, one sentence each; empty when the run went as scripted.
+    QStringList failures() const { return m_failures; }
+    // The modal windows seen, in order, as "<class>: <window title>".
+    QStringList seen() const { return m_seen; }
+
+private:
+    struct Step
+    {
+        QString className;
+        Action act;
+    };
+    void poll();
+    static void closeModal(QWidget* modal);
+    static QString describe(QWidget* modal);
+
+    QList<Step> m_steps;
+    QTimer m_timer;
+    int m_stepTimeoutMs;
+    qint64 m_waitingSinceMs = 0;
+    QPointer<QWidget> m_answered; // the last window acted on; skipped while it still shows
+    QStringList m_failures;
+    QStringList m_seen;
+};
+
+// Common answers.
+// The printer selection: picks `queue` in the printer list and presses the dialog's OK
+// button ("Print"). An unknown queue is recorded in `failures` and the dialog cancelled.
+ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures);
+// Presses the dialog's Cancel button.
+ModalDriver::Action cancelDialog();
+// Clicks toolbar button `control` of the preview window (17 Print, 18 Exit).
+ModalDriver::Action clickPreviewButton(int control);
+// Keeps the message box's text and caption as "<caption>|<text>" and presses OK.
+ModalDriver::Action readMessage(QStringList* messages);
+
+} // namespace colvane::testing

@@ -1,0 +1,453 @@
+// The whole program end to end, under the offscreen platform: the start-up path of the
+// executable (modules, UI port, printers, IniFile, MYKOVO's window and filling), the real
+// print dialog, the real preview window and message boxes answered as a person would, and
+// the pages printed through a private CUPS scheduler whose captured PDF is read back.
+// Every test starts in an empty current folder with a fresh default profile.
+#include "app/browsewindow.h"
+#include "app/demoruns.h"
+#include "app/mykovo.h"
+#include "app/startup.h"
+#include "e2e/e2eenvironment.h"
+#include "e2e/modaldriver.h"
+#include "runtime/daytime.h"
+#include "runtime/pictures.h"
+#include "runtime/printerport.h"
+#include "runtime/printing/printers.h"
+#include "runtime/programvalues.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace colvane;
+using namespace colvane::testing;
+
+namespace {
+
+const QString Title = QStringLiteral("Browse the *** File");
+const QString IniPath = QStringLiteral("Kovo.Ini");
+const QString PrintedOnCapture = QStringLiteral("PRINT|Report printed on:Capture");
+
+const QByteArray SeededFile = "[Browse the *** File]\n"
+                              "Rep0=1   Invoice No\n"
+                              "Rep1=40  Recon Date\n"
+                              "Rep2=80  Status\n"
+                              "Rep3=120 Amount Format:Decimal\n"
+                              "Rep4=150 Hidden\n"
+                              "V_L=BotLeft\n"
+                              "V_R=BotRight\n"
+                              "V_H=HEAD....\n"
+                              "V_F=FOOT....\n";
+
+enum class Answer { PickCapture, PickRefusing, CancelSelection, Print, Exit, Message };
+
+// What one click of a print button showed.
+struct RunSeen
+{
+    QStringList failures; // of the modal driver: unexpected, missing or late windows
+    QStringList messages; // "<caption>|<text>" of each message box answered
+    QStringList windows;  // every modal window, "<class>: <title>"
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The lines of a layout text that are not blank, right-trimmed.
+QStringList nonBlankLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+int countMatches(const QString& text, const QString& pattern)
+{
+    int count = 0;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+public:
+    TestEndToEnd(E2eEnvironment& environment, bool ready)
+        : m_environment(environment), m_ready(ready)
+    {
+    }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startUpSeedsTheIniFile();
+    void startUpKeepsADefinition_data();
+    void startUpKeepsADefinition();
+    void startUpWhenTheIniFileCannotBeWritten();
+    void printWithIni_data();
+    void printWithIni();
+    void printHardcodedNeverTouchesTheIniFile();
+    void printHardcodedAfterPrintWithIni();
+    void queueThatRefusesJobs();
+
+private:
+    void startProgram();
+    RunSeen click(int control, const QList<Answer>& answers);
+    QStringList listRows() const;
+    QString nextPrintedText();
+    QStringList schedulerJobs() const;
+    void checkPrintWithIniPage(const QString& text);
+    void checkPrintHardcodedPage(const QString& text);
+
+    E2eEnvironment& m_environment;
+    const bool m_ready;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startFolder;
+    std::unique_ptr<ProgramStartup> m_startup;
+    std::unique_ptr<MyKovo> m_kovo;
+};
+
+void TestEndToEnd::init()
+{
+    if (!m_ready)
+        QSKIP(qPrintable(m_environment.why()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_startFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+    // A new program: the current printer is the system default, the private "Capture".
+    setCurrentPrinter(makeDefaultPrinter());
+}
+
+void TestEndToEnd::cleanup()
+{
+    m_kovo.reset();
+    m_startup.reset();
+    if (!m_startFolder.isEmpty())
+        QDir::setCurrent(m_startFolder);
+    m_dir.reset();
+}
+
+// The executable's start-up path, up to MYKOVO's event loop.
+void TestEndToEnd::startProgram()
+{
+    m_startup = std::make_unique<ProgramStartup>();
+    m_kovo = std::make_unique<MyKovo>();
+    QVERIFY(m_kovo->window());
+    QVERIFY(QTest::qWaitForWindowExposed(m_kovo->window()));
+    QCOMPARE(m_kovo->window()->windowTitle(), Title);
+    QCOMPARE(listRows().size(), 10);
+}
+
+RunSeen TestEndToEnd::click(int control, const QList<Answer>& answers)
+{
+    RunSeen seen;
+    ModalDriver driver;
+    for (const Answer answer : answers) {
+        switch (answer) {
+        case Answer::PickCapture:
+            driver.expect("QPrintDialog", choosePrinter(CaptureQueue, &seen.failures));
+            break;
+        case Answer::PickRefusing:
+            driver.expect("QPrintDialog", choosePrinter(RefusingQueue, &seen.failures));
+            break;
+        case Answer::CancelSelection:
+            driver.expect("QPrintDialog", cancelDialog());
+            break;
+        case Answer::Print:
+            driver.expect("colvane::PreviewWindow", clickPreviewButton(17));
+            break;
+        case Answer::Exit:
+            driver.expect("colvane::PreviewWindow", clickPreviewButton(18));
+            break;
+        case Answer::Message:
+            driver.expect("QMessageBox", readMessage(&seen.messages));
+            break;
+        }
+    }
+    driver.start();
+    QTest::mouseClick(m_kovo->window()->button(control), Qt::LeftButton);
+    driver.finish();
+    seen.failures += driver.failures();
+    seen.windows = driver.seen();
+    return seen;
+}
+
+QStringList TestEndToEnd::listRows() const
+{
+    QStringList rows;
+    const QAbstractItemModel* model = m_kovo->window()->list()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The text of the next job the scheduler captured (one page expected).
+QString TestEndToEnd::nextPrintedText()
+{
+    const QString job = m_environment.cups().waitForJobFile();
+    if (job.isEmpty()) {
+        qWarning().noquote() << "no job was captured; scheduler log:\n"
+                             << m_environment.cups().log();
+        return {};
+    }
+    const QString text = pdfLayoutText(job);
+    const int pages = int(text.count(QLatin1Char('\f')));
+    if (pages != 1)
+        qWarning() << "the captured job has" << pages << "pages";
+    return pages == 1 ? text : QString();
+}
+
+// Every job the scheduler knows, finished or not, one "lpstat -o" line each.
+QStringList TestEndToEnd::schedulerJobs() const
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"),
+                 {QStringLiteral("-h"), m_environment.cups().serverPath(), QStringLiteral("-W"),
+                  QStringLiteral("all"), QStringLiteral("-o")});
+    if (!lpstat.waitForFinished(60000))
+        return {QStringLiteral("lpstat did not answer")};
+    return QString::fromLocal8Bit(lpstat.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The INI-driven page: five columns, the amounts with the picture "n~R~13.2" under
+// "Status", the Hidden texts under "Amount ", the form's "05" in the never-filled column 5,
+// and the page texts of the INI file.
+void TestEndToEnd::checkPrintWithIniPage(const QString& text)
+{
+    QVERIFY(!text.isEmpty());
+    const QStringList lines = nonBlankLines(text);
+    QVERIFY2(lines.contains(QStringLiteral("HEAD....")), qPrintable(text));
+    QVERIFY2(lines.filter(QRegularExpression(
+                              QStringLiteral("^Invoice No +Recon Date +Status +Amount +Hidden$")))
+                     .size() == 1,
+             qPrintable(text));
+    const QList<InvoiceRecord>& records = m_kovo->demo().InvoiceQueue;
+    QCOMPARE(records.size(), 10);
+    for (const InvoiceRecord& record : records) {
+        const QString amount =
+            formatNumberPicture(QStringLiteral("n~R~13.2"), record.Amount).trimmed();
+        QVERIFY2(QRegularExpression(QStringLiteral("^R\\d{1,3}(,\\d{3})*\\.00$"))
+                     .match(amount)
+                     .hasMatch(),
+                 qPrintable(amount));
+        const QString line = QStringLiteral("^%1 +%2 +%3 +%4 +05$")
+                                 .arg(QRegularExpression::escape(record.InvoiceNo.trimmed()),
+                                      QRegularExpression::escape(DATETEXT(record.ReconDate)),
+                                      QRegularExpression::escape(amount),
+                                      QRegularExpression::escape(record.Hidden.trimmed()));
+        QVERIFY2(lines.filter(QRegularExpression(line)).size() == 1,
+                 qPrintable(line + QLatin1Char('\n') + text));
+    }
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Field - "))).size(), 10);
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^BotLeft +BotRight$"))).size() == 1,
+             qPrintable(text));
+    QVERIFY2(lines.contains(QStringLiteral("FOOT....")), qPrintable(text));
+}
+
+// The hard-coded page: four columns headed "Invoice No", "Recon Date", "Amount", "cccccc",
+// the amounts as plain digits, nothing in a fifth column and no "Hidden" heading.
+void TestEndToEnd::checkPrintHardcodedPage(const QString& text)
+{
+    QVERIFY(!text.isEmpty());
+    const QStringList lines = nonBlankLines(text);
+    QVERIFY2(lines.contains(QStringLiteral("HEAD....")), qPrintable(text));
+    QVERIFY2(
+        lines.filter(QRegularExpression(QStringLiteral("^Invoice No +Recon Date +Amount +cccccc$")))
+                .size() == 1,
+        qPrintable(text));
+    const QList<InvoiceRecord>& records = m_kovo->demo().InvoiceQueue;
+    QCOMPARE(records.size(), 10);
+    for (const InvoiceRecord& record : records) {
+        const QString line = QStringLiteral("^%1 +%2 +%3 +%4$")
+                                 .arg(QRegularExpression::escape(record.InvoiceNo.trimmed()),
+                                      QRegularExpression::escape(DATETEXT(record.ReconDate)),
+                                      QString::number(record.Amount),
+                                      QRegularExpression::escape(record.Hidden.trimmed()));
+        QVERIFY2(lines.filter(QRegularExpression(line)).size() == 1,
+                 qPrintable(line + QLatin1Char('\n') + text));
+    }
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Field - "))).size(), 10);
+    QCOMPARE(countMatches(text, QStringLiteral("R\\d")), 0);
+    QCOMPARE(countMatches(text, QStringLiteral("\\d,\\d")), 0);
+    QCOMPARE(countMatches(text, QStringLiteral("\\bHidden\\b(?! - )")), 0);
+    QCOMPARE(countMatches(text, QStringLiteral("\\b05\\b")), 0);
+    QVERIFY(!text.contains(QLatin1String("Status")));
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^BotLeft +BotRight$"))).size() == 1,
+             qPrintable(text));
+    QVERIFY2(lines.contains(QStringLiteral("FOOT....")), qPrintable(text));
+}
+
+void TestEndToEnd::startUpSeedsTheIniFile()
+{
+    QVERIFY(!QFile::exists(IniPath));
+    startProgram();
+    QCOMPARE(readAll(IniPath), SeededFile);
+    QVERIFY(m_kovo->window()->isVisible());
+}
+
+void TestEndToEnd::startUpKeepsADefinition_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("non-blank Rep0, other keys missing")
+        << QByteArray("[Browse the *** File]\r\nRep0=10  Mine\r\n")
+        << QByteArray("[Browse the *** File]\r\nRep0=10  Mine\r\n");
+    QTest::newRow("blank Rep0") << QByteArray("[Browse the *** File]\nRep0=   \n") << SeededFile;
+}
+
+void TestEndToEnd::startUpKeepsADefinition()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeFile(IniPath, before));
+    startProgram();
+    QCOMPARE(readAll(IniPath), after);
+    // "Print 1" reads the definition and writes nothing.
+    const RunSeen seen = click(5, {Answer::PickCapture, Answer::Exit});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(readAll(IniPath), after);
+}
+
+void TestEndToEnd::startUpWhenTheIniFileCannotBeWritten()
+{
+    // Kovo.Ini is a folder: the seeding is refused (for root as well) and the program goes
+    // on; "Print 1" then finds no definition and says so.
+    QVERIFY(QDir().mkdir(IniPath));
+    startProgram();
+    QVERIFY(m_kovo->window()->isVisible());
+    QVERIFY(QFileInfo(IniPath).isDir());
+    const RunSeen seen = click(5, {Answer::PickCapture, Answer::Message, Answer::Exit});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages,
+             QStringList{QStringLiteral(
+                 "Print Error|No report properties was found under Browse the *** File")});
+    QCOMPARE(listRows().size(), 10);
+}
+
+void TestEndToEnd::printWithIni_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("Print chosen") << QList<Answer>{Answer::PickCapture, Answer::Print,
+                                                   Answer::Message}
+                                  << QStringList{PrintedOnCapture} << 1;
+    QTest::newRow("Exit chosen") << QList<Answer>{Answer::PickCapture, Answer::Exit}
+                                 << QStringList{} << 2;
+    // No preview opens: the driver fails the run on any window after the dialog.
+    QTest::newRow("selection cancelled")
+        << QList<Answer>{Answer::CancelSelection} << QStringList{} << 0;
+}
+
+void TestEndToEnd::printWithIni()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(int, outcome);
+    startProgram();
+    const QStringList rows = listRows();
+    const QStringList jobsBefore = schedulerJobs();
+    const qsizetype capturedBefore = m_environment.cups().capturedJobFiles().size();
+
+    const RunSeen seen = click(5, answers);
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages, messages);
+    QCOMPARE(PreviewOutcome, outcome);
+    if (outcome == 1) {
+        checkPrintWithIniPage(nextPrintedText());
+    } else {
+        QCOMPARE(schedulerJobs(), jobsBefore);
+        QCOMPARE(m_environment.cups().capturedJobFiles().size(), capturedBefore);
+    }
+    // The window is back, with the same ten rows, and takes input again.
+    QVERIFY(!m_kovo->window()->isRunning());
+    QVERIFY(m_kovo->window()->isVisible());
+    QCOMPARE(listRows(), rows);
+    QCOMPARE(readAll(IniPath), SeededFile);
+}
+
+void TestEndToEnd::printHardcodedNeverTouchesTheIniFile()
+{
+    startProgram();
+    QVERIFY(QFile::remove(IniPath));
+    // No printer selection, no message but the notice: any other window fails the run.
+    const RunSeen seen = click(6, {Answer::Print, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages, QStringList{PrintedOnCapture});
+    checkPrintHardcodedPage(nextPrintedText());
+    QVERIFY(!QFile::exists(IniPath));
+    const QStringList entries =
+        QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(entries.filter(QStringLiteral("kovo"), Qt::CaseInsensitive).isEmpty(),
+             qPrintable(entries.join(QLatin1Char(' '))));
+}
+
+void TestEndToEnd::printHardcodedAfterPrintWithIni()
+{
+    startProgram();
+    RunSeen seen = click(5, {Answer::PickCapture, Answer::Print, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    checkPrintWithIniPage(nextPrintedText());
+    // The INI run's fifth column and its headings are gone in the next run.
+    seen = click(6, {Answer::Print, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages, QStringList{PrintedOnCapture});
+    checkPrintHardcodedPage(nextPrintedText());
+}
+
+void TestEndToEnd::queueThatRefusesJobs()
+{
+    startProgram();
+    const qsizetype capturedBefore = m_environment.cups().capturedJobFiles().size();
+    const RunSeen seen = click(5, {Answer::PickRefusing, Answer::Print, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages,
+             QStringList{QStringLiteral(
+                 "PRINT|Report not printed on:Refusing: Destination \"Refusing\" is not "
+                 "accepting jobs.")});
+    QCOMPARE(m_environment.cups().capturedJobFiles().size(), capturedBefore);
+    QCOMPARE(listRows().size(), 10);
+}
+
+int main(int argc, char** argv)
+{
+    // Before the application exists, so that nothing has looked at printers yet.
+    E2eEnvironment environment;
+    const bool ready = environment.start();
+    QApplication application(argc, argv);
+    TestEndToEnd test(environment, ready);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endtoend.moc"
