@@ -252,7 +252,16 @@ void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sh
         painter.drawLine(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
 
     // Text sizes follow the vertical scale; a sheet of the page's shape has sx == sy.
+    // Texts in the primary face are gathered into one glyph run per font, drawn at the end:
+    // a target such as a PDF pays its per-call cost once per font instead of once per text.
     PageFonts fonts(page.fontFamily, painter.device());
+    struct Batch
+    {
+        QList<quint32> indexes;
+        QList<QPointF> positions; // painter coordinates of each glyph's pen position
+    };
+    QHash<const PageFonts::Entry*, Batch> batches;
+    QList<const PageFonts::Entry*> batchOrder;
     for (const PageText& t : page.texts) {
         if (t.text.isEmpty())
             continue;
@@ -260,15 +269,26 @@ void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sh
         Glyphs glyphs;
         const TextPlacement p = place(t, entry, sx, sy, origin, &glyphs);
         if (!glyphs.indexes.isEmpty()) {
-            QGlyphRun run;
-            run.setRawFont(entry.raw);
-            run.setGlyphIndexes(glyphs.indexes);
-            run.setPositions(glyphs.positions);
-            painter.drawGlyphRun(p.baseline, run);
+            auto it = batches.find(&entry);
+            if (it == batches.end()) {
+                it = batches.insert(&entry, Batch{});
+                batchOrder.append(&entry);
+            }
+            it->indexes.append(glyphs.indexes);
+            for (const QPointF& pos : glyphs.positions)
+                it->positions.append(p.baseline + pos);
         } else {
             painter.setFont(p.font);
             painter.drawText(p.baseline, t.text);
         }
+    }
+    for (const PageFonts::Entry* entry : batchOrder) {
+        const Batch& b = batches.value(entry);
+        QGlyphRun run;
+        run.setRawFont(entry->raw);
+        run.setGlyphIndexes(b.indexes);
+        run.setPositions(b.positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
     }
     painter.restore();
 }
