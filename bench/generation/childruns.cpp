@@ -1,0 +1,242 @@
+#include "bench/generation/childruns.h"
+
+#include "bench/generation/directpdf.h"
+#include "bench/generation/invoicerun.h"
+#include "bench/generation/procstats.h"
+#include "report/colvane.h"
+#include "runtime/pagefile.h"
+#include "runtime/printerport.h"
+#include "runtime/printing/printers.h"
+#include "runtime/programvalues.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace colvane::bench {
+
+namespace {
+
+double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+std::shared_ptr<PrinterPort> pdfPrinter(const QString& path) { return makePdfFilePrinter(path); }
+
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "bench_generation child: %s\n", qPrintable(why));
+    return 1;
+}
+
+int emit(QJsonObject result, const InvoiceRun& run)
+{
+    const QStringList stops = run.stopMessages();
+    if (!stops.isEmpty())
+        return fail(QStringLiteral("the builder showed: ") + stops.join(QStringLiteral(" | ")));
+    result.insert(QStringLiteral("hwmEndKb"), peakResidentKb());
+    result.insert(QStringLiteral("cpuSeconds"), cpuSeconds());
+    std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+// Paints the first page file once into a throw-away PDF, so that fonts are loaded before a
+// timed phase and neither of two compared phases pays for it.
+void warmUp(const InvoiceRun& run, const QString& workDir)
+{
+    const QStringList files = run.previewedPageFiles().mid(0, 1);
+    paintPageFiles(files, QDir(workDir).filePath(QStringLiteral("warm-up.pdf")));
+}
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+int generation(int records, bool thenFlush, const QString& workDir)
+{
+    const QString pdf = QDir(workDir).filePath(QStringLiteral("gen.pdf"));
+    setCurrentPrinter(pdfPrinter(pdf));
+    InvoiceRun run;
+    run.setKeepPageFiles(false);
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("gen")}, {QStringLiteral("records"), records}};
+    out.insert(QStringLiteral("rssStartKb"), residentKb());
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu0 = cpuSeconds();
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    out.insert(QStringLiteral("genSeconds"), seconds(timer));
+    out.insert(QStringLiteral("genCpuSeconds"), cpuSeconds() - cpu0);
+    out.insert(QStringLiteral("hwmGenKb"), peakResidentKb());
+    out.insert(QStringLiteral("pages"), run.previewPages());
+    timer.restart();
+    if (thenFlush)
+        run.flush();
+    run.close();
+    out.insert(QStringLiteral("flushCloseSeconds"), seconds(timer));
+    out.insert(QStringLiteral("pdfBytes"), fileSize(pdf));
+    return emit(out, run);
+}
+
+int flushBesideDirect(int records, int order, const QString& workDir)
+{
+    const QString flushed = QDir(workDir).filePath(QStringLiteral("flush.pdf"));
+    const QString direct = QDir(workDir).filePath(QStringLiteral("direct.pdf"));
+    setCurrentPrinter(pdfPrinter(flushed));
+    setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages"))); // they outlive .Close
+    InvoiceRun run;
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const QStringList pageFiles = run.previewedPageFiles();
+    warmUp(run, workDir);
+
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("flush")},
+                    {QStringLiteral("records"), records},
+                    {QStringLiteral("order"), order},
+                    {QStringLiteral("pages"), int(pageFiles.size())}};
+    QElapsedTimer timer;
+    const auto paintDirect = [&]() -> bool {
+        timer.start();
+        const Result<int> painted = paintPageFiles(pageFiles, direct);
+        out.insert(QStringLiteral("directSeconds"), seconds(timer));
+        return painted && painted.value() == pageFiles.size();
+    };
+    if (order == 0 && !paintDirect())
+        return fail(QStringLiteral("the direct painting failed"));
+    timer.start();
+    run.flush();
+    run.close();
+    out.insert(QStringLiteral("flushCloseSeconds"), seconds(timer));
+    if (order != 0 && !paintDirect())
+        return fail(QStringLiteral("the direct painting failed"));
+    out.insert(QStringLiteral("flushPdfBytes"), fileSize(flushed));
+    out.insert(QStringLiteral("directPdfBytes"), fileSize(direct));
+    out.insert(QStringLiteral("flushPdfPages"), pdfPageCount(flushed));
+    return emit(out, run);
+}
+
+int wholeWay(int records, const QString& workDir)
+{
+    const QString pdf = QDir(workDir).filePath(QStringLiteral("whole.pdf"));
+    setCurrentPrinter(pdfPrinter(pdf));
+    InvoiceRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const double generated = seconds(timer);
+    run.flush();
+    const double flushed = seconds(timer);
+    run.close();
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("whole")},
+                    {QStringLiteral("records"), records},
+                    {QStringLiteral("wholeSeconds"), seconds(timer)},
+                    {QStringLiteral("genSeconds"), generated},
+                    {QStringLiteral("flushSeconds"), flushed - generated},
+                    {QStringLiteral("pages"), run.previewPages()},
+                    {QStringLiteral("pdfBytes"), fileSize(pdf)},
+                    {QStringLiteral("pdfPages"), pdfPageCount(pdf)}};
+    return emit(out, run);
+}
+
+int parallelWay(int records, int threads, const QString& workDir)
+{
+    const QString pdf = QDir(workDir).filePath(QStringLiteral("parallel.pdf"));
+    setCurrentPrinter(pdfPrinter(QDir(workDir).filePath(QStringLiteral("unused.pdf"))));
+    InvoiceRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const double generated = seconds(timer);
+    const Result<ParallelPaint> painted =
+        paintPageFilesInParallel(run.previewedPageFiles(), pdf, threads);
+    if (!painted)
+        return fail(painted.error());
+    run.close(); // removes the page files, as a flush-and-close would
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("parallel")},
+                    {QStringLiteral("records"), records},
+                    {QStringLiteral("threads"), threads},
+                    {QStringLiteral("chunks"), painted->chunks},
+                    {QStringLiteral("wholeSeconds"), seconds(timer)},
+                    {QStringLiteral("genSeconds"), generated},
+                    {QStringLiteral("drawSeconds"), painted->drawSeconds},
+                    {QStringLiteral("joinSeconds"), painted->joinSeconds},
+                    {QStringLiteral("pages"), painted->pages},
+                    {QStringLiteral("pdfBytes"), fileSize(pdf)},
+                    {QStringLiteral("pdfPages"), pdfPageCount(pdf)}};
+    return emit(out, run);
+}
+
+// The listing of the first and the last page (the layout reportlab_peer.py reproduces).
+int listing(int records)
+{
+    setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
+    InvoiceRun run;
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const QStringList files = run.previewedPageFiles();
+    for (const QString& file : {files.value(0), files.value(files.size() - 1)}) {
+        const Result<PageDescription> page = readPageFile(file);
+        if (!page)
+            return fail(page.error());
+        std::printf("%s\n", qPrintable(describePage(page.value())));
+    }
+    PreviewOutcome = 2; // nothing was printed
+    run.close();
+    return 0;
+}
+
+// With BENCH_GENERATION_KEEP set to a folder, the PDF files of the run are copied there.
+void keepPdfFiles(const QString& workDir)
+{
+    const QString keep = qEnvironmentVariable("BENCH_GENERATION_KEEP");
+    if (keep.isEmpty() || !QDir().mkpath(keep))
+        return;
+    for (const QString& name : QDir(workDir).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        QFile::remove(QDir(keep).filePath(name));
+        QFile::copy(QDir(workDir).filePath(name), QDir(keep).filePath(name));
+    }
+}
+
+} // namespace
+
+int runChild(const QStringList& arguments)
+{
+    const QString kind = arguments.value(0);
+    bool ok = false;
+    const int records = arguments.value(1).toInt(&ok);
+    if (!ok || records < 1)
+        return fail(QStringLiteral("usage: child gen|flush|whole|parallel <records> [order|threads]"));
+    const int extra = arguments.value(2).toInt();
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-generation-XXXXXX"));
+    if (!work.isValid())
+        return fail(QStringLiteral("no work folder: ") + work.errorString());
+    const Status prepared = InvoiceRun::prepare(work.path());
+    if (!prepared)
+        return fail(prepared.message);
+    int status = 1;
+    if (kind == QLatin1String("gen"))
+        status = generation(records, arguments.value(2) != QLatin1String("noflush"), work.path());
+    else if (kind == QLatin1String("flush"))
+        status = flushBesideDirect(records, extra, work.path());
+    else if (kind == QLatin1String("whole"))
+        status = wholeWay(records, work.path());
+    else if (kind == QLatin1String("parallel"))
+        status = parallelWay(records, qMax(1, extra), work.path());
+    else if (kind == QLatin1String("listing"))
+        status = listing(records);
+    else
+        return fail(QStringLiteral("unknown kind ") + kind);
+    keepPdfFiles(work.path());
+    return status;
+}
+
+} // namespace colvane::bench

@@ -1,0 +1,20 @@
+#pragma once
+// The measurements, each run in a fresh child process so that its peak memory and its fonts
+// and caches are its own. A child prints one line "RESULT {json}" and exits 0, or prints why
+// it failed on standard error and exits 1.
+#include <QStringList>
+
+namespace colvane::bench {
+
+// Kinds (arguments after "child"):
+//   gen <records> [noflush]   .Open to end of .Preview, then .Flush (unless noflush) and
+//                             .Close into a PDF
+//   flush <records> <order>   .Flush + .Close into a PDF beside paintPageFiles of the same
+//                             pages (order 0: direct first, 1: flush first)
+//   whole <records>           first call to finished PDF through the builder (one thread)
+//   parallel <records> <threads>  .Open to .Preview, then the pages painted in parallel
+//                             chunks and joined (prototype)
+//   listing <records>         prints the listing of the first and the last page
+int runChild(const QStringList& arguments);
+
+} // namespace colvane::bench
