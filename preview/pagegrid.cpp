@@ -57,8 +57,7 @@ void PageGrid::placeCell(int cellIndex, const QRect& rect, int pageNumber, bool 
 
 void PageGrid::markDirty(const QRect& rect)
 {
-    m_dirty |= rect;
-    update(m_dirty);
+    update(rect);
 }
 
 PageImageKey PageGrid::wantedKey(int cellIndex) const
@@ -108,20 +107,26 @@ int PageGrid::cellAt(const QPoint& position) const
 
 void PageGrid::paintEvent(QPaintEvent* event)
 {
-    m_dirty = QRect();
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    painter.setPen(QPen(Qt::black, 0));
     for (const PageCell& cell : std::as_const(m_cells)) {
-        if (cell.hidden || cell.rect.isEmpty() || !event->rect().intersects(cell.rect))
+        if (cell.hidden || cell.rect.isEmpty() || !event->region().intersects(cell.rect))
             continue;
         if (cell.image.isNull()) {
             painter.fillRect(cell.rect, Qt::white);
+        } else if (cell.imageKey == cell.wantedKey(ratio)) {
+            painter.drawImage(cell.rect.topLeft(), cell.image); // a plain copy
         } else {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, cell.imageKey != cell.wantedKey(ratio));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.drawImage(QRectF(cell.rect), cell.image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
-        painter.drawRect(cell.rect.adjusted(0, 0, -1, -1));
+        // The black frame as four filled lines: much cheaper than stroking a rectangle.
+        const QRect& r = cell.rect;
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::black);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::black);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
     }
 }
 

@@ -58,11 +58,9 @@ protected:
 
 private:
     void updateCursor(const QPoint& position);
-    // Repaints go out as one growing rectangle, so a hundred changed cells cost one region.
     void markDirty(const QRect& rect);
 
     QList<PageCell> m_cells;
-    QRect m_dirty;
     bool m_overCell = false;
 };
 

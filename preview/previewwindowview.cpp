@@ -152,8 +152,11 @@ void PreviewWindow::requestThumbnails()
 
 void PreviewWindow::onPageReady(const PageImageKey& key, const QImage& image)
 {
-    if (m_pageArea->offerImage(key, image) && cellsComplete())
+    if (m_pageArea->offerImage(key, image) && cellsComplete()) {
+        // Page 1 is on screen: a good moment for the workers to set up their fonts.
+        ThumbnailRenderer::warmUpWorkers();
         Q_EMIT cellsCompleted();
+    }
 }
 
 bool PreviewWindow::cellsComplete() const { return m_view.multiPage && m_pageArea->complete(); }

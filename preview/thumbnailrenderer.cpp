@@ -3,8 +3,12 @@
 #include "runtime/pagefile.h"
 #include "runtime/renderer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -26,20 +30,71 @@ void lowerThisThread()
     setpriority(PRIO_PROCESS, id_t(gettid()), 5);
 }
 
+QThreadPool* s_pool = nullptr;
+
+void stopPool()
+{
+    // Runs as the application shuts down, while its font database still exists.
+    if (!s_pool)
+        return;
+    s_pool->clear();
+    s_pool->waitForDone();
+    delete s_pool;
+    s_pool = nullptr;
+}
+
+QThreadPool* renderPool()
+{
+    if (!s_pool) {
+        s_pool = new QThreadPool;
+        s_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+        s_pool->setExpiryTimeout(-1);
+        qAddPostRoutine(stopPool);
+    }
+    return s_pool;
+}
+
 } // namespace
 
-ThumbnailRenderer::ThumbnailRenderer(qint64 cacheBoundBytes, QObject* parent)
-    : QObject(parent), m_cache(cacheBoundBytes)
+struct ThumbnailRenderer::Mailbox
 {
-    // Leave one core to the UI thread.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    struct Done
+    {
+        PageImageKey key;
+        QImage image;
+    };
+    QMutex mutex;
+    ThumbnailRenderer* owner = nullptr; // null once the renderer is gone
+    QList<Done> done;                   // finished on a worker, not yet delivered
+    bool deliveryPosted = false;
+
+    void post(const PageImageKey& key, const QImage& image) // any thread
+    {
+        QMutexLocker lock(&mutex);
+        if (!owner)
+            return;
+        done.append(Done{key, image});
+        if (deliveryPosted)
+            return;
+        deliveryPosted = true;
+        // Posted under the lock: the owner cannot be destroyed in between, and a call still
+        // queued when it is destroyed is dropped with it.
+        QMetaObject::invokeMethod(owner, &ThumbnailRenderer::deliver, Qt::QueuedConnection);
+    }
+};
+
+ThumbnailRenderer::ThumbnailRenderer(qint64 cacheBoundBytes, QObject* parent)
+    : QObject(parent), m_cache(cacheBoundBytes), m_mailbox(std::make_shared<Mailbox>())
+{
+    m_mailbox->owner = this;
+    m_maxRunning = renderPool()->maxThreadCount();
 }
 
 ThumbnailRenderer::~ThumbnailRenderer()
 {
-    m_pending.clear();
-    m_pool.clear();
-    m_pool.waitForDone();
+    QMutexLocker lock(&m_mailbox->mutex);
+    m_mailbox->owner = nullptr;
+    m_mailbox->done.clear();
 }
 
 void ThumbnailRenderer::request(const QList<ThumbnailRequest>& requests)
@@ -61,46 +116,34 @@ void ThumbnailRenderer::request(const QList<ThumbnailRequest>& requests)
 
 void ThumbnailRenderer::startMore()
 {
-    while (!m_pending.isEmpty() && m_running.size() < m_pool.maxThreadCount()) {
+    while (!m_pending.isEmpty() && m_running.size() < m_maxRunning) {
         const ThumbnailRequest r = m_pending.takeFirst();
         m_running.insert(r.key);
-        m_pool.start([this, r] {
+        renderPool()->start([mailbox = m_mailbox, r] {
             lowerThisThread();
-            post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
+            mailbox->post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
         });
     }
 }
 
-void ThumbnailRenderer::post(const PageImageKey& key, const QImage& image)
-{
-    QMutexLocker lock(&m_doneMutex);
-    m_done.append(Done{key, image});
-    if (m_deliveryPosted)
-        return;
-    m_deliveryPosted = true;
-    // The destructor waits for every worker, so `this` outlives the call; a call still
-    // queued when the renderer is destroyed is dropped with it.
-    QMetaObject::invokeMethod(this, &ThumbnailRenderer::deliver, Qt::QueuedConnection);
-}
-
 void ThumbnailRenderer::deliver()
 {
-    constexpr qint64 SliceNs = 2'000'000; // leave the event loop at least every 2 ms
+    constexpr qint64 SliceNs = 1'000'000; // give the event loop back after about 1 ms
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        Done done;
+        Mailbox::Done done;
         {
-            QMutexLocker lock(&m_doneMutex);
-            if (m_done.isEmpty()) {
-                m_deliveryPosted = false;
+            QMutexLocker lock(&m_mailbox->mutex);
+            if (m_mailbox->done.isEmpty()) {
+                m_mailbox->deliveryPosted = false;
                 break;
             }
             if (slice.nsecsElapsed() > SliceNs) {
                 QMetaObject::invokeMethod(this, &ThumbnailRenderer::deliver, Qt::QueuedConnection);
                 return;
             }
-            done = m_done.takeFirst();
+            done = m_mailbox->done.takeFirst();
         }
         m_running.remove(done.key);
         m_cache.insert(done.key, done.image);
@@ -109,6 +152,35 @@ void ThumbnailRenderer::deliver()
     startMore();
     if (isIdle())
         Q_EMIT idle();
+}
+
+void ThumbnailRenderer::warmUpWorkers()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QThreadPool* pool = renderPool();
+    const int threads = pool->maxThreadCount();
+    // Each task waits until all have started, so that every thread gets one.
+    auto started = std::make_shared<QSemaphore>(0);
+    for (int i = 0; i < threads; ++i) {
+        pool->start([started, threads] {
+            lowerThisThread();
+            started->release();
+            started->tryAcquire(threads, 2000);
+            started->release(threads);
+            PageDescription page;
+            PageText text;
+            text.text = QStringLiteral("0123456789 Page");
+            page.texts.append(text);
+            text.weight = 700;
+            page.texts.append(text);
+            QImage image(32, 32, QImage::Format_RGB32);
+            QPainter painter(&image);
+            renderPage(painter, page, QRectF(0, 0, 32, 32));
+        });
+    }
 }
 
 QImage ThumbnailRenderer::renderPageFile(const QString& pageFile, const QSize& sizePx, qreal devicePixelRatio)

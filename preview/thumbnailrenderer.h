@@ -7,11 +7,11 @@
 #include "preview/pageimagecache.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
+
+#include <memory>
 
 namespace colvane {
 
@@ -39,6 +39,10 @@ public:
     int runningCount() const { return int(m_running.size()); }
     bool isIdle() const { return m_pending.isEmpty() && m_running.isEmpty(); }
 
+    // Once per process: lets every worker thread set up its fonts now (a tiny drawing each),
+    // so that the first grid of many cells is not held up by it. Call when the UI is idle.
+    static void warmUpWorkers();
+
     // Draws one page file into an image of `sizePx` (white sheet); an unreadable file gives
     // a white sheet with the reason. Safe on any thread.
     static QImage renderPageFile(const QString& pageFile, const QSize& sizePx, qreal devicePixelRatio);
@@ -48,23 +52,16 @@ Q_SIGNALS:
     void idle();
 
 private:
-    struct Done
-    {
-        PageImageKey key;
-        QImage image;
-    };
+    struct Mailbox; // finished pictures on their way from the workers
+
     void startMore();
-    void post(const PageImageKey& key, const QImage& image); // any thread
     void deliver(); // UI thread: hands over finished pictures within a time slice
 
-
     PageImageCache m_cache;
-    QThreadPool m_pool;
+    std::shared_ptr<Mailbox> m_mailbox;
     QList<ThumbnailRequest> m_pending;
     QSet<PageImageKey> m_running;
-    QMutex m_doneMutex;
-    QList<Done> m_done;          // finished on a worker, not yet delivered
-    bool m_deliveryPosted = false; // guarded by m_doneMutex
+    int m_maxRunning = 1;
 };
 
 } // namespace colvane

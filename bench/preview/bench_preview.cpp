@@ -144,6 +144,8 @@ struct GridResult
 {
     double completeMs = 0;
     double longestStallMs = 0;
+    double stallP99Ms = 0;   // 99th percentile of the ticker's gaps while paging
+    int ticks = 0;
     double idleStallMs = 0;  // the same ticker while nothing happens
     double longestKeyMs = 0; // the longest PgDn handling (Refresh and re-placing the cells)
     int blocksPaged = 0;
@@ -170,30 +172,36 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     typeInto(window.spinBox(PreviewControl::AcrossSpin), 10);
     typeInto(window.spinBox(PreviewControl::DownSpin), 10);
     QElapsedTimer clock;
+    int delivered = 0;
+    double firstMs = -1, lastMs = -1;
+    auto watch = QObject::connect(window.thumbnails(), &ThumbnailRenderer::pageReady, [&] {
+        ++delivered;
+        lastMs = clock.nsecsElapsed() / 1e6;
+        if (firstMs < 0)
+            firstMs = lastMs;
+    });
     clock.start();
     QTest::keyClick(&window, Qt::Key_PageUp); // page 1 stays; Refresh lays out the new grid
+    const double refreshMs = clock.nsecsElapsed() / 1e6;
     waitFor([&] { return window.cellsComplete(); }, 120000);
     result.completeMs = clock.nsecsElapsed() / 1e6;
-    {
-        QElapsedTimer repaint;
-        repaint.start();
-        for (int i = 0; i < 20; ++i)
-            window.repaint();
-        std::printf("full repaint: %.2f ms\n", repaint.nsecsElapsed() / 1e6 / 20);
-        QWidget* area = window.pageGrid();
-        repaint.restart();
-        for (int i = 0; i < 20; ++i)
-            area->repaint();
-        std::printf("page area repaint: %.2f ms\n", repaint.nsecsElapsed() / 1e6 / 20);
-    }
+    QObject::disconnect(watch);
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("grid: refresh %.1f ms, %d pictures delivered from %.1f to %.1f ms, %d cells\n", refreshMs,
+                    delivered, firstMs, lastMs, window.pageGrid()->cellCount());
 
     QElapsedTimer gap;
     gap.start();
     double longest = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
+    QList<double> gaps;
+    bool recording = false;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        const double ms = gap.nsecsElapsed() / 1e6;
+        longest = std::max(longest, ms);
+        if (recording)
+            gaps.append(ms);
         gap.restart();
     });
     ticker.start(1);
@@ -222,12 +230,16 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     presser.start(30);
     if (resetEventTiming)
         resetEventTiming();
+    recording = true;
     gap.restart();
     waitFor([&] { return paged >= blocks; }, 600000);
     presser.stop();
     waitFor([&] { return window.cellsComplete(); }, 120000);
     ticker.stop();
     result.longestStallMs = longest;
+    std::sort(gaps.begin(), gaps.end());
+    result.stallP99Ms = gaps.isEmpty() ? 0 : gaps[qsizetype(gaps.size() * 0.99)];
+    result.ticks = int(gaps.size());
     result.blocksPaged = paged;
     result.cacheBytes = window.thumbnails()->cache().bytes();
     result.cacheBound = window.thumbnails()->cache().boundBytes();
@@ -310,6 +322,7 @@ public:
     int depth = 0;
     double paintMs = 0;
     int paints = 0;
+    QString paintList;
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (depth > 0) {
@@ -318,12 +331,15 @@ public:
             QElapsedTimer paint;
             paint.start();
             const bool r = QApplication::notify(receiver, event);
-            paintMs += paint.nsecsElapsed() / 1e6;
+            const double one = paint.nsecsElapsed() / 1e6;
+            paintMs += one;
             ++paints;
+            paintList += QStringLiteral(" %1:%2").arg(QString::fromLatin1(receiver->metaObject()->className())).arg(one, 0, 'f', 2);
             return r;
         }
         paintMs = 0;
         paints = 0;
+        paintList.clear();
         ++depth;
         QElapsedTimer clock;
         clock.start();
@@ -334,7 +350,7 @@ public:
         --depth;
         if (ms > longestMs) {
             longestMs = ms;
-            longestWhat = what + QStringLiteral(" (%1 paints, %2 ms)").arg(paints).arg(paintMs);
+            longestWhat = what + QStringLiteral(" (%1 paints, %2 ms:%3)").arg(paints).arg(paintMs).arg(paintList);
         }
         return result;
     }
@@ -392,10 +408,12 @@ int main(int argc, char** argv)
     const QScreen* screen = QGuiApplication::primaryScreen();
     std::printf("platform %s, screen %dx%d at %.0f dpi, %d worker threads\n",
                 qPrintable(QGuiApplication::platformName()), screen->geometry().width(),
-                screen->geometry().height(), screen->logicalDotsPerInchX(), QThread::idealThreadCount() - 1);
+                screen->geometry().height(), screen->logicalDotsPerInchX(), std::clamp(QThread::idealThreadCount() - 1, 1, 8));
     std::fflush(stdout);
 
-    previewToPageOne(prefix(all, 1)); // warm-up: fonts, styles, first window
+    // The first preview of the process pays for fonts, styles and the worker threads.
+    const double firstEver = previewToPageOne(prefix(all, 1));
+    std::printf("first REPORTPREVIEW of the process (1 page): %.1f ms to page 1\n", firstEver);
     QMap<int, double> pageOne;
     for (int pages : {1, 1000, 10000, 20000}) {
         if (gridOnly)
@@ -417,21 +435,23 @@ int main(int argc, char** argv)
     const double fullPage = fullPageDrawMs(all.pageFile(1), pageWidthPx, std::max(runs, 5));
     std::printf("one full page (%dx%d px) drawn in %.1f ms\n", pageWidthPx.width(), pageWidthPx.height(), fullPage);
 
-    QList<double> gridTimes, stalls;
+    QList<double> gridTimes, stalls, p99s;
     GridResult last;
-    for (int r = 0; r < std::max(1, runs / 2); ++r) {
+    for (int r = 0; r < runs; ++r) {
         app.longestMs = 0;
         last = gridRun(all, 60);
-        std::printf("longest event: %.1f ms, %s\n", app.longestMs, qPrintable(app.longestWhat));
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("longest event: %.1f ms, %s\n", app.longestMs, qPrintable(app.longestWhat));
         gridTimes << last.completeMs;
         stalls << last.longestStallMs;
-        std::printf("10x10 grid: complete in %.1f ms, idle stall %.1f ms, longest stall %.1f ms (longest PgDn %.1f ms) over %d blocks, "
-                    "cache %lld of %lld bytes (%d pictures), RSS %lld kB\n",
-                    last.completeMs, last.idleStallMs, last.longestStallMs, last.longestKeyMs, last.blocksPaged, last.cacheBytes, last.cacheBound,
-                    last.cacheCount, last.rssKb);
+        p99s << last.stallP99Ms;
+        std::printf("10x10 grid: complete in %.1f ms; ticker gaps idle max %.1f ms, paging max %.1f ms, p99 %.1f ms "
+                    "(%d ticks; longest PgDn %.1f ms) over %d blocks; cache %lld of %lld bytes (%d pictures), "
+                    "RSS %lld kB\n",
+                    last.completeMs, last.idleStallMs, last.longestStallMs, last.stallP99Ms, last.ticks,
+                    last.longestKeyMs, last.blocksPaged, last.cacheBytes, last.cacheBound, last.cacheCount, last.rssKb);
         std::fflush(stdout);
     }
-    const double worstStall = *std::max_element(stalls.begin(), stalls.end());
 
     QMap<int, double> qtPageOne;
     for (int pages : {1, 1000, 10000}) {
@@ -454,18 +474,25 @@ int main(int argc, char** argv)
 
     std::printf("\n| measure | value |\n|---|---|\n");
     for (auto it = pageOne.cbegin(); it != pageOne.cend(); ++it)
-        std::printf("| REPORTPREVIEW to page 1, %d pages | %.1f ms |\n", it.key(), it.value());
-    std::printf("| ratio 20,000 / 1 page | %.2f (target <= 1.2) |\n", pageOne[20000] / pageOne[1]);
+        std::printf("| REPORTPREVIEW to page 1, %d pages (median of %d) | %.1f ms |\n", it.key(), runs, it.value());
+    if (pageOne.contains(20000) && pageOne.contains(1))
+        std::printf("| ratio 20,000 pages / 1 page | %.2f (target <= 1.2) |\n", pageOne[20000] / pageOne[1]);
+    std::printf("| first REPORTPREVIEW of the process, 1 page | %.1f ms |\n", firstEver);
     for (auto it = qtPageOne.cbegin(); it != qtPageOne.cend(); ++it)
         std::printf("| QPrintPreviewDialog to page 1, %d pages | %.1f ms%s |\n", it.key(), it.value(),
-                    it.key() == 10000 && extrapolated ? " (extrapolated from 1,000)" : "");
-    if (qtPageOne.contains(10000))
+                    it.key() == 10000 && extrapolated ? " (extrapolated x10 from 1,000)" : "");
+    if (qtPageOne.contains(10000) && pageOne.contains(10000))
         std::printf("| ratio QPrintPreviewDialog / REPORTPREVIEW, 10,000 pages | %.0f x (target >= 200) |\n",
                     qtPageOne[10000] / pageOne[10000]);
-    std::printf("| 10 x 10 grid complete (20,000 pages) | %.1f ms |\n", median(gridTimes));
-    std::printf("| longest event-loop stall paging 10 x 10 | %.1f ms (one full page: %.1f ms) |\n", worstStall, fullPage);
-    std::printf("| thumbnail cache at 20,000 pages | %.1f MB of %.0f MB (%d pictures) |\n", last.cacheBytes / 1048576.0,
-                last.cacheBound / 1048576.0, last.cacheCount);
+    std::printf("| 10 x 10 grid complete, 20,000 pages: first window / median of %d | %.1f ms / %.1f ms |\n", runs,
+                gridTimes.first(), median(gridTimes));
+    std::printf("| longest event-loop stall paging 10 x 10 (60 blocks x %d runs): max / median of maxima / "
+                "median p99 | %.1f / %.1f / %.1f ms |\n",
+                runs, *std::max_element(stalls.begin(), stalls.end()), median(stalls), median(p99s));
+    std::printf("| one full page drawn (%d x %d px, median) | %.1f ms |\n", pageWidthPx.width(), pageWidthPx.height(),
+                fullPage);
+    std::printf("| thumbnail cache after paging 6,000 pages of 20,000 | %.1f MB of %.0f MB (%d pictures) |\n",
+                last.cacheBytes / 1048576.0, last.cacheBound / 1048576.0, last.cacheCount);
     std::printf("| resident memory after paging | %.0f MB |\n", last.rssKb / 1024.0);
     return 0;
 }

@@ -46,9 +46,9 @@ PageDescription samplePage(int pageNumber, int detailLines)
     }
     rule(20, 270, 198, 270);
     text(20, 272, 120, 8, 400, TextAlign::Left, QStringLiteral("Invoice List  17 Dec 2026  09:05:07"));
-    rule(20, 10, 198, 10);
-    rule(20, 10, 20, 270);
-    rule(198, 10, 198, 270);
+    rule(17, 10, 201, 10);
+    rule(17, 10, 17, 270);
+    rule(201, 10, 201, 270);
     return page;
 }
 

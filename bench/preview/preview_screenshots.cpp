@@ -1,0 +1,85 @@
+// preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
+// and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
+// and OUTDIR/preview-zoom.png. Run under a real X server (docs/screenshots.sh uses Xvfb).
+#include "preview/pagegrid.h"
+#include "preview/previewspinbox.h"
+#include "preview/previewwindow.h"
+#include "preview/zoompagewidget.h"
+#include "samplepages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace colvane;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(QWidget& window, const QString& path)
+{
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(outDir);
+    QTemporaryDir pages;
+    QString error;
+    const PageQueue queue = testing::writeSamplePages(pages.path(), 12, &error);
+    if (queue.count() != 12) {
+        std::fprintf(stderr, "cannot write the pages: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    PreviewWindow window(queue);
+    window.resize(1180, 860);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.activateWindow();
+    for (int i = 0; i < 2; ++i)
+        window.spinBox(PreviewControl::AcrossSpin)->stepUp(); // 3 across
+    window.spinBox(PreviewControl::DownSpin)->stepUp();       // 2 down
+    window.pageGrid()->setFocus();
+    if (!waitFor([&] { return window.cellsComplete(); }, 30000))
+        std::fprintf(stderr, "the cells did not complete\n");
+    settle(300);
+    bool ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-grid.png")));
+
+    // Click the first cell: page 1 at Page Width.
+    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {}, window.pageGrid()->cell(0).rect.center());
+    settle(300);
+    ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-zoom.png"))) && ok;
+    return ok ? 0 : 1;
+}
