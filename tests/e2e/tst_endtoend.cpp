@@ -134,6 +134,8 @@ void TestEndToEnd::init()
 {
     if (!m_ready)
         QSKIP(qPrintable(m_environment.why()));
+    if (const QString missing = missingPopplerTools(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_startFolder = QDir::currentPath();
