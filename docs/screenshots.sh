@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Regenerates the screenshots in docs/ under a virtual X server (Xvfb, 1920 x 1080, 24 bit).
-# Usage: docs/screenshots.sh [build-dir]   (default: build). Needs xvfb-run (scripts/setup.sh).
+# Usage: docs/screenshots.sh [build-dir]   (default: build/default, where scripts/setup.sh
+# builds). Needs xvfb-run (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="${1:-build/default}"
 screen="-screen 0 1920x1080x24"
 
 # --- Preview: a 12-page report in a 3 x 2 grid, then page 1 at Page Width ----------------
