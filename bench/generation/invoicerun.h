@@ -23,7 +23,7 @@ struct InvoiceTexts
 InvoiceTexts invoiceTexts(int recordNumber);
 
 // The scripted port, keeping the page file names the preview was shown (they stay on disk
-// until ".Close").
+// until ".Close") and recording no progress steps.
 class BenchUiPort : public ScriptedUiPort
 {
 public:
@@ -35,6 +35,9 @@ public:
     }
     // Off: the port keeps nothing, so that a generation run measures the builder's memory only.
     void setKeepPageFiles(bool keep) { m_keepPageFiles = keep; }
+    // Progress of a flush is answered but not recorded: a scripted port would otherwise keep
+    // one event a page, which is the fake's memory, not the builder's.
+    bool stepProgress(int) override { return true; }
     const QStringList& previewedPageFiles() const { return m_pageFiles; }
 
 private:
