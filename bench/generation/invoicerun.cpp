@@ -112,6 +112,7 @@ Status InvoiceRun::prepare(const QString& workDir)
 
 InvoiceRun::InvoiceRun() : m_iniPath(iniPathIn(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))))
 {
+    dateTexts(); // made before any timed phase
     m_port.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
     installUi(&m_port);
     initialiseReportBuilder();
