@@ -1,6 +1,7 @@
 // PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
 // status zones, enabled items, spin values, check marks).
 #include "preview/jumpdialog.h"
+#include "preview/magnifiercursor.h"
 #include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -176,6 +178,9 @@ void PreviewWindow::applyZoomView()
         m_zoomView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_zoomPage = new ZoomPageWidget;
         m_zoomView->setWidget(m_zoomPage);
+        // The whole view is the zoomed page's control: a click beside the page counts too.
+        m_zoomView->viewport()->setCursor(magnifierCursor());
+        m_zoomView->viewport()->installEventFilter(this);
         connect(m_zoomPage, &ZoomPageWidget::clicked, this, [this] { handle(zoomViewClicked(m_state)); });
         if (!m_pageArea->layout()) {
             auto* fill = new QVBoxLayout(m_pageArea);
@@ -228,6 +233,10 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize) {
         refresh();
+    } else if (m_zoomView && watched == m_zoomView->viewport() && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        handle(zoomViewClicked(m_state));
+        return true;
     } else if (event->type() == QEvent::FocusIn) {
         // A spin box's message shows in zone 1 while it has the focus.
         if (auto* spin = qobject_cast<PreviewSpinBox*>(watched))

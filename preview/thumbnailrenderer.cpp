@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -31,6 +30,8 @@ void lowerThisThread()
 }
 
 QThreadPool* s_pool = nullptr;
+constexpr int PagePriority = 1; // pages go before the warm-up
+constexpr int WarmUpPriority = 0;
 
 void stopPool()
 {
@@ -47,7 +48,8 @@ QThreadPool* renderPool()
 {
     if (!s_pool) {
         s_pool = new QThreadPool;
-        s_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+        // A few threads suffice (a cell takes about a millisecond); each sets up fonts of its own.
+        s_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
         s_pool->setExpiryTimeout(-1);
         qAddPostRoutine(stopPool);
     }
@@ -119,10 +121,12 @@ void ThumbnailRenderer::startMore()
     while (!m_pending.isEmpty() && m_running.size() < m_maxRunning) {
         const ThumbnailRequest r = m_pending.takeFirst();
         m_running.insert(r.key);
-        renderPool()->start([mailbox = m_mailbox, r] {
-            lowerThisThread();
-            mailbox->post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
-        });
+        renderPool()->start(
+            [mailbox = m_mailbox, r] {
+                lowerThisThread();
+                mailbox->post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
+            },
+            PagePriority);
     }
 }
 
@@ -160,26 +164,23 @@ void ThumbnailRenderer::warmUpWorkers()
     if (done)
         return;
     done = true;
+    // Queued below every page (priority), each long enough that they spread over the threads.
     QThreadPool* pool = renderPool();
-    const int threads = pool->maxThreadCount();
-    // Each task waits until all have started, so that every thread gets one.
-    auto started = std::make_shared<QSemaphore>(0);
-    for (int i = 0; i < threads; ++i) {
-        pool->start([started, threads] {
-            lowerThisThread();
-            started->release();
-            started->tryAcquire(threads, 2000);
-            started->release(threads);
-            PageDescription page;
-            PageText text;
-            text.text = QStringLiteral("0123456789 Page");
-            page.texts.append(text);
-            text.weight = 700;
-            page.texts.append(text);
-            QImage image(32, 32, QImage::Format_RGB32);
-            QPainter painter(&image);
-            renderPage(painter, page, QRectF(0, 0, 32, 32));
-        });
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start(
+            [] {
+                lowerThisThread();
+                PageDescription page;
+                PageText text;
+                text.text = QStringLiteral("0123456789 Page");
+                page.texts.append(text);
+                text.weight = 700;
+                page.texts.append(text);
+                QImage image(32, 32, QImage::Format_RGB32);
+                QPainter painter(&image);
+                renderPage(painter, page, QRectF(0, 0, 32, 32));
+            },
+            WarmUpPriority);
     }
 }
 

@@ -408,7 +408,7 @@ int main(int argc, char** argv)
     const QScreen* screen = QGuiApplication::primaryScreen();
     std::printf("platform %s, screen %dx%d at %.0f dpi, %d worker threads\n",
                 qPrintable(QGuiApplication::platformName()), screen->geometry().width(),
-                screen->geometry().height(), screen->logicalDotsPerInchX(), std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+                screen->geometry().height(), screen->logicalDotsPerInchX(), std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     std::fflush(stdout);
 
     // The first preview of the process pays for fonts, styles and the worker threads.
@@ -453,6 +453,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    // Through the whole report once: the cache must stay within its bound at 20,000 pages.
+    const GridResult whole = gridRun(all, Largest / 100 - 1);
+    std::printf("10x10 grid through all %d pages: longest stall %.1f ms, p99 %.1f ms; cache %lld of %lld bytes "
+                "(%d pictures), RSS %lld kB\n",
+                Largest, whole.longestStallMs, whole.stallP99Ms, whole.cacheBytes, whole.cacheBound,
+                whole.cacheCount, whole.rssKb);
+    std::fflush(stdout);
+
     QMap<int, double> qtPageOne;
     for (int pages : {1, 1000, 10000}) {
         if (pages > qtCap)
@@ -491,8 +499,10 @@ int main(int argc, char** argv)
                 runs, *std::max_element(stalls.begin(), stalls.end()), median(stalls), median(p99s));
     std::printf("| one full page drawn (%d x %d px, median) | %.1f ms |\n", pageWidthPx.width(), pageWidthPx.height(),
                 fullPage);
-    std::printf("| thumbnail cache after paging 6,000 pages of 20,000 | %.1f MB of %.0f MB (%d pictures) |\n",
-                last.cacheBytes / 1048576.0, last.cacheBound / 1048576.0, last.cacheCount);
-    std::printf("| resident memory after paging | %.0f MB |\n", last.rssKb / 1024.0);
+    std::printf("| thumbnail cache after paging through all 20,000 pages | %.1f MB of %.0f MB (%d pictures) |\n",
+                whole.cacheBytes / 1048576.0, whole.cacheBound / 1048576.0, whole.cacheCount);
+    std::printf("| longest stall over that whole run (199 blocks) / p99 | %.1f / %.1f ms |\n", whole.longestStallMs,
+                whole.stallP99Ms);
+    std::printf("| resident memory of the process after that | %.0f MB |\n", whole.rssKb / 1024.0);
     return 0;
 }

@@ -393,6 +393,14 @@ void TestPreviewWindow::zoomPopup()
     const WindowUnits& u = window->units();
     QCOMPARE(window->zoomPage()->size(),
              QSize(u.toPixelsX(window->state().NaturalWidth * 2.0), u.toPixelsY(window->state().NaturalHeight * 2.0)));
+
+    // At 50 % the page is narrower than the view; a click beside it also returns to the grid.
+    window->action(pc::NoZoomItem + 2)->trigger();
+    QWidget* viewport = window->zoomView()->viewport();
+    QVERIFY(window->zoomPage()->width() < viewport->width() - 20);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 10, 10));
+    QVERIFY(!window->zoomView());
+    QCOMPARE(window->statusZone(3)->text(), QStringLiteral("No Zoom"));
 }
 
 // Typed entries outside the range are set to the nearer limit.
