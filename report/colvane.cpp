@@ -71,12 +71,18 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
     const bool param3Omitted = !Param3.has_value();
 
     using textrules::matchesName;
-    if (matchesName(Method, QStringLiteral(".OPEN")))
+    const bool isOpen = matchesName(Method, QStringLiteral(".OPEN"));
+    if (isOpen)
         state.abortFlag = 0;
     else if (state.abortFlag != 0)
         return;
 
-    if (matchesName(Method, QStringLiteral(".OPEN")))
+    // The per-record methods first: a long report makes millions of these calls.
+    if (matchesName(Method, QStringLiteral(".FLD")))
+        setColumnField(state, param2, param3);
+    else if (matchesName(Method, QStringLiteral(".PRINT")))
+        printDetailLine(state);
+    else if (isOpen)
         openRun(state, param2, param3Omitted);
     else if (matchesName(Method, QStringLiteral(".INI")))
         readIni(state, param2);
@@ -90,17 +96,16 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
         placeColumn(state, param2, param3);
     else if (matchesName(Method, QStringLiteral(".HEAD")))
         setColumnHeading(state, param2, param3);
-    else if (matchesName(Method, QStringLiteral(".PRINT")))
-        printDetailLine(state);
-    else if (matchesName(Method, QStringLiteral(".FLD")))
-        setColumnField(state, param2, param3);
     else if (matchesName(Method, QStringLiteral(".VAR")))
         setPageText(state, param2, param3);
     else
         messages::showStop(messages::UnknownMethod + Method);
 }
 
-void setNotifyProcedure(NotifyProcedure procedure) { runState().notify = std::move(procedure); }
+void setNotifyProcedure(NotifyProcedure procedure)
+{
+    runState().notify = std::move(procedure);
+}
 
 void initialiseReportBuilder()
 {
@@ -110,7 +115,10 @@ void initialiseReportBuilder()
     ensureReportInstance(state);
 }
 
-void setKeptPagesFolder(const QString& dir) { runState().keptPagesFolder = dir; }
+void setKeptPagesFolder(const QString& dir)
+{
+    runState().keptPagesFolder = dir;
+}
 
 void shutdownReportBuilder()
 {

@@ -14,8 +14,8 @@ qsizetype unitsOfCharacters(const QString& text, qsizetype fromUnit, qsizetype c
     qsizetype unit = fromUnit;
     const qsizetype size = text.size();
     for (qsizetype c = 0; c < count && unit < size; ++c) {
-        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < size
-                          && text.at(unit + 1).isLowSurrogate();
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < size &&
+                          text.at(unit + 1).isLowSurrogate();
         unit += pair ? 2 : 1;
     }
     return unit;
@@ -66,7 +66,22 @@ bool isBlank(const QString& text)
 
 bool matchesName(const QString& text, const QString& upperName)
 {
-    return withoutTrailingBlanks(text).toUpper() == upperName;
+    QStringView name(text);
+    while (!name.isEmpty() && name.back() == Blank)
+        name.chop(1);
+    for (QChar c : name)
+        if (c.unicode() >= 0x80) // upper-casing may change the length or map onto ASCII
+            return name.toString().toUpper() == upperName;
+    if (name.size() != upperName.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name.at(i).unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != upperName.at(i).unicode())
+            return false;
+    }
+    return true;
 }
 
 int readNumber(const QString& text)
