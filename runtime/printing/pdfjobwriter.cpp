@@ -1,7 +1,9 @@
 #include "runtime/printing/pdfjobwriter.h"
 
+#include "runtime/printing/pdfjoin.h"
 #include "runtime/renderer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +12,17 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +34,13 @@ constexpr int ResolutionDpi = 1200;
 constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
+// Every batch is a document of its own that pays for its font subsets when it ends (some
+// 25 ms), so batches start at 24 pages and grow to 64 as a job goes on.
+constexpr int FirstBatchPages = 24;
+constexpr int BatchGrowthPages = 8;
+constexpr int LargestBatchPages = 64;
+// Batches dispatched but not joined, beyond one per worker: bounds the memory of a job.
+constexpr int QueuedBatchesPerJob = 2;
 
 QString systemReason(int errorNumber)
 {
@@ -82,7 +97,78 @@ mode_t currentUmask()
     return mask;
 }
 
+QPdfWriter* newPdfWriter(QIODevice* device, const QString& title)
+{
+    auto* writer = new QPdfWriter(device);
+    writer->setResolution(ResolutionDpi);
+    writer->setTitle(title);
+    writer->setCreator(QStringLiteral("Colvane"));
+    return writer;
+}
+
 } // namespace
+
+// A run of consecutive pages of a large job, drawn by one worker into a PDF in memory.
+// Shared by the writer and the worker; `pdf` and `error` are the worker's until `finished`.
+struct PdfJobWriter::Batch
+{
+    QList<PageDescription> pages;
+    int pageCount = 0;
+    QString title;
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    QByteArray pdf;
+    QString error;
+
+    void draw()
+    {
+        QString why;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            const std::unique_ptr<QPdfWriter> writer(newPdfWriter(&buffer, title));
+            QPainter painter;
+            for (qsizetype i = 0; i < pages.size() && why.isEmpty(); ++i) {
+                if (cancelled.load(std::memory_order_relaxed)) {
+                    why = QStringLiteral("The print job was abandoned.");
+                    break;
+                }
+                const QPageLayout layout = layoutFor(pages.at(i));
+                writer->setPageLayout(layout);
+                if (i == 0 ? !painter.begin(writer.get()) : !writer->newPage()) {
+                    why = i == 0 ? QStringLiteral("The PDF could not be started.")
+                                 : QStringLiteral("A new PDF page could not be started.");
+                    break;
+                }
+                renderPage(painter, pages.at(i),
+                           QRectF(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size())));
+            }
+            if (painter.isActive() && !painter.end() && why.isEmpty())
+                why = QStringLiteral("The PDF could not be completed.");
+        }
+        pages.clear();
+        const std::lock_guard<std::mutex> lock(mutex);
+        error = why;
+        if (!error.isEmpty())
+            pdf.clear();
+        finished = true;
+        finishedChanged.notify_all();
+    }
+
+    void waitUntilFinished()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finishedChanged.wait(lock, [this] { return finished; });
+    }
+
+    bool isFinished()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return finished;
+    }
+};
 
 // The PDF writer's output: buffered writes to the temporary file's descriptor that remember
 // the first failure (a full disk, a file size limit), which QFile would let a later
@@ -134,6 +220,16 @@ private:
     QByteArray m_buffer;
 };
 
+int PdfJobWriter::drawingThreads()
+{
+    const int ideal = std::max(1, QThread::idealThreadCount());
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("COLVANE_PDF_THREADS", &ok);
+    return ok && asked >= 1 ? std::min(asked, ideal) : ideal;
+}
+
+PdfJobWriter::PdfJobWriter() = default;
+
 Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder,
                                                            const QString& title)
 {
@@ -148,12 +244,9 @@ Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder
     writer->m_fd = fd;
     writer->m_temporaryPath = QFile::decodeName(name);
     writer->m_title = title;
+    writer->m_threads = drawingThreads();
     writer->m_sink = std::make_unique<Sink>(fd);
     writer->m_sink->open(QIODevice::WriteOnly);
-    writer->m_writer = std::make_unique<QPdfWriter>(writer->m_sink.get());
-    writer->m_writer->setResolution(ResolutionDpi);
-    writer->m_writer->setTitle(title);
-    writer->m_writer->setCreator(QStringLiteral("Colvane"));
     return R(std::move(writer));
 }
 
@@ -168,27 +261,52 @@ void PdfJobWriter::fail(const QString& reason)
         m_error = reason;
 }
 
+QString PdfJobWriter::sinkReasonOr(const QString& reason) const
+{
+    return m_sink && m_sink->failure() ? systemReason(m_sink->failure()) : reason;
+}
+
 bool PdfJobWriter::addPage(const PageDescription& page)
 {
-    if (!m_error.isEmpty() || m_finished || !m_writer)
+    if (!m_error.isEmpty() || m_finished || !m_sink)
         return false;
+    ++m_pageCount;
+    if (m_threads <= 1)
+        return drawOnThisThread(page);
+    m_waiting.append(page);
+    if (!m_pool) {
+        if (m_pageCount <= SmallJobPages)
+            return true; // drawn by finishDocument() if the job stays small
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads);
+        m_join = std::make_unique<PdfJoin>(*m_sink);
+    }
+    const auto nextBatchPages = [this] {
+        return std::min(LargestBatchPages, FirstBatchPages + BatchGrowthPages * m_batchesDispatched);
+    };
+    while (m_waiting.size() >= nextBatchPages())
+        dispatchBatch(nextBatchPages());
+    return joinBatches(false);
+}
+
+bool PdfJobWriter::drawOnThisThread(const PageDescription& page)
+{
+    if (!m_writer)
+        m_writer.reset(newPdfWriter(m_sink.get(), m_title));
     const QPageLayout layout = layoutFor(page);
     m_writer->setPageLayout(layout);
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>();
         if (!m_painter->begin(m_writer.get())) {
-            fail(m_sink->failure() ? systemReason(m_sink->failure())
-                                   : QStringLiteral("The PDF could not be started."));
+            fail(sinkReasonOr(QStringLiteral("The PDF could not be started.")));
             return false;
         }
     } else if (!m_writer->newPage()) {
-        fail(m_sink->failure() ? systemReason(m_sink->failure())
-                               : QStringLiteral("A new PDF page could not be started."));
+        fail(sinkReasonOr(QStringLiteral("A new PDF page could not be started.")));
         return false;
     }
     const QRectF sheet(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size()));
     renderPage(*m_painter, page, sheet);
-    ++m_pageCount;
     if (m_sink->failure()) {
         fail(systemReason(m_sink->failure()));
         return false;
@@ -196,11 +314,79 @@ bool PdfJobWriter::addPage(const PageDescription& page)
     return true;
 }
 
+void PdfJobWriter::dispatchBatch(qsizetype pageCount)
+{
+    auto batch = std::make_shared<Batch>();
+    batch->pages = m_waiting.first(pageCount);
+    m_waiting.remove(0, pageCount);
+    batch->pageCount = int(batch->pages.size());
+    batch->title = m_title;
+    m_batches.push_back(batch);
+    ++m_batchesDispatched;
+    m_pool->start([batch] { batch->draw(); });
+}
+
+bool PdfJobWriter::joinOldestBatch()
+{
+    const std::shared_ptr<Batch> batch = m_batches.front();
+    m_batches.pop_front();
+    batch->waitUntilFinished();
+    if (!batch->error.isEmpty()) {
+        fail(batch->error);
+        return false;
+    }
+    const Status joined = m_join->append(batch->pdf, batch->pageCount);
+    if (!joined || m_sink->failure()) {
+        fail(sinkReasonOr(joined.message));
+        return false;
+    }
+    return true;
+}
+
+bool PdfJobWriter::joinBatches(bool all)
+{
+    const size_t mostPending = size_t(m_threads + QueuedBatchesPerJob);
+    while (!m_batches.empty() &&
+           (all || m_batches.size() > mostPending || m_batches.front()->isFinished())) {
+        if (!joinOldestBatch()) {
+            stopBatches();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PdfJobWriter::stopBatches()
+{
+    for (const std::shared_ptr<Batch>& batch : m_batches)
+        batch->cancelled.store(true, std::memory_order_relaxed);
+    if (m_pool) {
+        m_pool->clear();
+        m_pool->waitForDone();
+    }
+    m_batches.clear();
+    m_waiting.clear();
+}
+
 Status PdfJobWriter::finishDocument()
 {
     if (m_finished)
         return m_error.isEmpty() ? Status::success() : Status::failure(m_error);
     m_finished = true;
+    if (m_pool) {
+        if (m_error.isEmpty() && !m_waiting.isEmpty())
+            dispatchBatch(m_waiting.size());
+        if (m_error.isEmpty() && joinBatches(true)) {
+            if (const Status joined = m_join->finish(); !joined || m_sink->failure())
+                fail(sinkReasonOr(joined.message));
+        }
+        stopBatches();
+    } else {
+        for (const PageDescription& page : std::as_const(m_waiting))
+            if (!drawOnThisThread(page))
+                break;
+        m_waiting.clear();
+    }
     if (m_painter && m_painter->isActive())
         m_painter->end();
     m_painter.reset();
@@ -271,6 +457,9 @@ Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& 
 
 void PdfJobWriter::discard()
 {
+    stopBatches();
+    m_pool.reset();
+    m_join.reset();
     if (m_painter && m_painter->isActive())
         m_painter->end();
     m_painter.reset();
