@@ -112,6 +112,29 @@ private Q_SLOTS:
         QCOMPARE(pdfPageText(captured, 3), QStringLiteral("Third page"));
     }
 
+    void printsALargeJobDrawnInBatches()
+    {
+        const auto printer = makeCupsPrinter(QStringLiteral("Capture"));
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY2(job, qPrintable(job.error()));
+        constexpr int PageCount = 150;
+        for (int pageNumber = 1; pageNumber <= PageCount; ++pageNumber)
+            QVERIFY(job.value()->addPage(
+                pageWith(pageNumber, QStringLiteral("Page %1 of %2").arg(pageNumber).arg(PageCount))));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(result.pages, PageCount);
+
+        const QString captured = m_cups.waitForJobFile();
+        QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
+        QCOMPARE(pdfPageCount(captured), PageCount);
+        for (const int pageNumber : {1, 75, PageCount})
+            QCOMPARE(pdfPageText(captured, pageNumber),
+                     QStringLiteral("Page %1 of %2").arg(pageNumber).arg(PageCount));
+    }
+
     void jobThatDoesNotPrintIsReported_data()
     {
         QTest::addColumn<QString>("queue");

@@ -2,6 +2,7 @@
 // never replace a file, files named by the user, and failures that leave nothing behind.
 #include "printing/pdftools.h"
 #include "runtime/printing/pdffileprinter.h"
+#include "runtime/printing/pdfjobwriter.h"
 #include "runtime/printing/printers.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,11 +63,59 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// `count` pages, each with its own marker line "Marker page <n> of <count>" above a few lines.
+QList<PageDescription> markedPages(int count, const QString& extra = {})
+{
+    QList<PageDescription> pages;
+    for (int pageNumber = 1; pageNumber <= count; ++pageNumber) {
+        QStringList lines{QStringLiteral("Marker page %1 of %2").arg(pageNumber).arg(count)};
+        for (int line = 1; line <= 5; ++line)
+            lines.append(QStringLiteral("Line %1 %2").arg(line).arg(extra).trimmed());
+        pages.append(pageWith(pageNumber, lines));
+    }
+    return pages;
+}
+
+QString markedPageText(int pageNumber, int count, const QString& extra = {})
+{
+    QString text = QStringLiteral("Marker page %1 of %2").arg(pageNumber).arg(count);
+    for (int line = 1; line <= 5; ++line)
+        text += QLatin1Char(' ') + QStringLiteral("Line %1 %2").arg(line).arg(extra).trimmed();
+    return text;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
 // Prints `pages` on `printer`; the job's result.
 PrintJobResult printPages(PrinterPort& printer, const QList<PageDescription>& pages,
-                          const QString& procedureName = QStringLiteral("Invoices"))
+                          const QString& procedureName = QStringLiteral("Invoices"),
+                          const QString& documentName = {})
 {
-    Result<std::unique_ptr<PrintJob>> job = printer.startJob({QString(), procedureName});
+    Result<std::unique_ptr<PrintJob>> job = printer.startJob({documentName, procedureName});
     if (!job)
         return {PrintJobResult::Outcome::Failed, 0, QStringLiteral("start: ") + job.error()};
     for (const PageDescription& page : pages)
@@ -128,6 +179,113 @@ private Q_SLOTS:
         };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0666 & ~mask);
+    }
+
+    void largeJobIsJoinedInPageOrder_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<QString>("threads");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("150 pages") << 150 << QString() << QString() << QString();
+        QTest::newRow("one page over a small job")
+            << PdfJobWriter::SmallJobPages + 1 << QString() << QString() << QString();
+        QTest::newRow("largest small job")
+            << PdfJobWriter::SmallJobPages << QString() << QString() << QString();
+        QTest::newRow("400 pages") << 400 << QString() << QString() << QString();
+        QTest::newRow("150 pages on one thread") << 150 << "1" << QString() << QString();
+        QTest::newRow("non-Latin text")
+            << 100 << QString() << QStringLiteral("Žluťoučký kůň € Ωμέγα") << QString();
+        QTest::newRow("title with PDF syntax")
+            << 100 << QString() << QString() << QStringLiteral("Sales (12 0 R) <3 0 obj> \\ 2026");
+    }
+    void largeJobIsJoinedInPageOrder()
+    {
+        QFETCH(int, pageCount);
+        QFETCH(QString, threads);
+        QFETCH(QString, extra);
+        QFETCH(QString, title);
+        const EnvironmentOverride override("COLVANE_PDF_THREADS",
+                                           threads.isEmpty() ? QByteArray() : threads.toUtf8());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.pdf"));
+        const PrintJobResult result =
+            printPages(*makePdfFilePrinter(path), markedPages(pageCount, extra),
+                       QStringLiteral("Invoices"), title);
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(result.pages, pageCount);
+        QCOMPARE(pdfProblems(path), QString());
+        QCOMPARE(pdfPageCount(path), pageCount);
+        QCOMPARE(pdfPageSize(path), QStringLiteral("595 x 842 pts (A4)"));
+        for (const int pageNumber : {1, 2, pageCount / 2, pageCount - 1, pageCount})
+            QCOMPARE(pdfPageText(path, pageNumber), markedPageText(pageNumber, pageCount, extra));
+        QVERIFY(pdfEmbeddedFontCount(path) >= 1);
+        if (!title.isEmpty())
+            QCOMPARE(pdfTitle(path), title);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("large.pdf")});
+    }
+
+    void largeJobKeepsEveryPagesShape()
+    {
+        // Portrait and landscape pages alternate in runs that cross batch boundaries.
+        QList<PageDescription> pages = markedPages(130);
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            if ((i / 7) % 2 == 1)
+                pages[i].paperMm = pages[i].paperMm.transposed();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+        QCOMPARE(printPages(*makePdfFilePrinter(path), pages).outcome,
+                 PrintJobResult::Outcome::Printed);
+        QCOMPARE(pdfProblems(path), QString());
+        QCOMPARE(pdfPageCount(path), 130);
+        for (const int pageNumber : {1, 8, 64, 71, 130}) {
+            QCOMPARE(pdfPageText(path, pageNumber), markedPageText(pageNumber, 130));
+            QCOMPARE(pdfPageSizeOf(path, pageNumber),
+                     ((pageNumber - 1) / 7) % 2 ? QStringLiteral("842 x 595 pts (A4)")
+                                                : QStringLiteral("595 x 842 pts (A4)"));
+        }
+    }
+
+    void drawingThreadsFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("threads");
+        const int ideal = std::max(1, QThread::idealThreadCount());
+        QTest::newRow("unset") << QByteArray() << ideal;
+        QTest::newRow("one") << QByteArray("1") << 1;
+        QTest::newRow("two") << QByteArray("2") << std::min(2, ideal);
+        QTest::newRow("more than the cores") << QByteArray("100000") << ideal;
+        QTest::newRow("zero") << QByteArray("0") << ideal;
+        QTest::newRow("not a number") << QByteArray("many") << ideal;
+    }
+    void drawingThreadsFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, threads);
+        const EnvironmentOverride override("COLVANE_PDF_THREADS", value);
+        QCOMPARE(PdfJobWriter::drawingThreads(), threads);
+    }
+
+    void destinationTakenDuringALargeJobFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("taken.pdf"));
+        const auto printer = makePdfFilePrinter(path);
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY(job);
+        for (const PageDescription& page : markedPages(150))
+            QVERIFY(job.value()->addPage(page));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(result.reason,
+                 QStringLiteral("The PDF file %1 cannot be written: Is a directory.").arg(path));
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("taken.pdf")});
+        QCOMPARE(entriesOf(path), QStringList());
     }
 
     void namedFileReplacesWhatIsThere()
@@ -289,8 +447,18 @@ private Q_SLOTS:
         QCOMPARE(printer->deviceName(), path);
     }
 
+    void fullDiskFailsAndLeavesNothing_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<int>("limitKb");
+        QTest::newRow("small job") << 40 << 16;
+        QTest::newRow("large job, early") << 300 << 16;
+        QTest::newRow("large job, late") << 300 << 400;
+    }
     void fullDiskFailsAndLeavesNothing()
     {
+        QFETCH(int, pageCount);
+        QFETCH(int, limitKb);
         // A file size limit makes writes fail as a full disk would (EFBIG instead of ENOSPC).
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.pdf"));
@@ -298,10 +466,10 @@ private Q_SLOTS:
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
-        small.rlim_cur = 16 * 1024;
+        small.rlim_cur = rlim_t(limitKb) * 1024;
 
         QList<PageDescription> pages;
-        for (int pageNumber = 1; pageNumber <= 40; ++pageNumber) {
+        for (int pageNumber = 1; pageNumber <= pageCount; ++pageNumber) {
             QStringList lines;
             for (int line = 0; line < 40; ++line)
                 lines.append(QStringLiteral("Page %1 line %2 with some words on it")
@@ -324,20 +492,24 @@ private Q_SLOTS:
     void abandonedOrDroppedJobLeavesNothing_data()
     {
         QTest::addColumn<bool>("abandon");
-        QTest::newRow("abandon()") << true;
-        QTest::newRow("job destroyed unfinished") << false;
+        QTest::addColumn<int>("pageCount");
+        QTest::newRow("abandon()") << true << 2;
+        QTest::newRow("job destroyed unfinished") << false << 2;
+        QTest::newRow("abandon() in a large job") << true << 300;
+        QTest::newRow("large job destroyed unfinished") << false << 300;
     }
     void abandonedOrDroppedJobLeavesNothing()
     {
         QFETCH(bool, abandon);
+        QFETCH(int, pageCount);
         QTemporaryDir dir;
         const auto printer = makePdfFilePrinter(dir.filePath(QStringLiteral("never.pdf")));
         {
             Result<std::unique_ptr<PrintJob>> job =
                 printer->startJob({QString(), QStringLiteral("Invoices")});
             QVERIFY(job);
-            QVERIFY(job.value()->addPage(pageWith(1, {QStringLiteral("one")})));
-            QVERIFY(job.value()->addPage(pageWith(2, {QStringLiteral("two")})));
+            for (const PageDescription& page : markedPages(pageCount))
+                QVERIFY(job.value()->addPage(page));
             if (abandon) {
                 job.value()->abandon();
                 QVERIFY(!job.value()->addPage(pageWith(3, {QStringLiteral("three")})));
