@@ -6,6 +6,7 @@
 #include "report/colvane.h"
 #include "runtime/pagefile.h"
 #include "runtime/printerport.h"
+#include "runtime/printing/pdfjobwriter.h"
 #include "runtime/printing/printers.h"
 #include "runtime/programvalues.h"
 
@@ -95,6 +96,7 @@ int flushBesideDirect(int records, int order, const QString& workDir)
     warmUp(run, workDir);
 
     QJsonObject out{{QStringLiteral("kind"), QStringLiteral("flush")},
+                    {QStringLiteral("threads"), PdfJobWriter::drawingThreads()},
                     {QStringLiteral("records"), records},
                     {QStringLiteral("order"), order},
                     {QStringLiteral("pages"), int(pageFiles.size())}};
@@ -138,37 +140,8 @@ int wholeWay(int records, const QString& workDir)
                     {QStringLiteral("wholeSeconds"), seconds(timer)},
                     {QStringLiteral("genSeconds"), generated},
                     {QStringLiteral("flushSeconds"), flushed - generated},
+                    {QStringLiteral("threads"), PdfJobWriter::drawingThreads()},
                     {QStringLiteral("pages"), run.previewPages()},
-                    {QStringLiteral("pdfBytes"), fileSize(pdf)},
-                    {QStringLiteral("pdfPages"), pdfPageCount(pdf)}};
-    return emit(out, run);
-}
-
-int parallelWay(int records, int threads, const QString& workDir)
-{
-    const QString pdf = QDir(workDir).filePath(QStringLiteral("parallel.pdf"));
-    setCurrentPrinter(pdfPrinter(QDir(workDir).filePath(QStringLiteral("unused.pdf"))));
-    InvoiceRun run;
-    QElapsedTimer timer;
-    timer.start();
-    run.open();
-    run.printRecords(records);
-    run.preview();
-    const double generated = seconds(timer);
-    const Result<ParallelPaint> painted =
-        paintPageFilesInParallel(run.previewedPageFiles(), pdf, threads);
-    if (!painted)
-        return fail(painted.error());
-    run.close(); // removes the page files, as a flush-and-close would
-    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("parallel")},
-                    {QStringLiteral("records"), records},
-                    {QStringLiteral("threads"), threads},
-                    {QStringLiteral("chunks"), painted->chunks},
-                    {QStringLiteral("wholeSeconds"), seconds(timer)},
-                    {QStringLiteral("genSeconds"), generated},
-                    {QStringLiteral("drawSeconds"), painted->drawSeconds},
-                    {QStringLiteral("joinSeconds"), painted->joinSeconds},
-                    {QStringLiteral("pages"), painted->pages},
                     {QStringLiteral("pdfBytes"), fileSize(pdf)},
                     {QStringLiteral("pdfPages"), pdfPageCount(pdf)}};
     return emit(out, run);
@@ -214,7 +187,7 @@ int runChild(const QStringList& arguments)
     bool ok = false;
     const int records = arguments.value(1).toInt(&ok);
     if (!ok || records < 1)
-        return fail(QStringLiteral("usage: child gen|flush|whole|parallel <records> [order|threads]"));
+        return fail(QStringLiteral("usage: child gen|flush|whole|listing <records> [order]"));
     const int extra = arguments.value(2).toInt();
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-generation-XXXXXX"));
     if (!work.isValid())
@@ -229,8 +202,6 @@ int runChild(const QStringList& arguments)
         status = flushBesideDirect(records, extra, work.path());
     else if (kind == QLatin1String("whole"))
         status = wholeWay(records, work.path());
-    else if (kind == QLatin1String("parallel"))
-        status = parallelWay(records, qMax(1, extra), work.path());
     else if (kind == QLatin1String("listing"))
         status = listing(records);
     else

@@ -11,9 +11,9 @@ namespace colvane::bench {
 //                             .Close into a PDF
 //   flush <records> <order>   .Flush + .Close into a PDF beside paintPageFiles of the same
 //                             pages (order 0: direct first, 1: flush first)
-//   whole <records>           first call to finished PDF through the builder (one thread)
-//   parallel <records> <threads>  .Open to .Preview, then the pages painted in parallel
-//                             chunks and joined (prototype)
+//   whole <records>           first call to finished PDF through the builder
+// A flush draws on PdfJobWriter::drawingThreads() threads: COLVANE_PDF_THREADS=1 in the
+// child's environment makes it one.
 //   listing <records>         prints the listing of the first and the last page
 int runChild(const QStringList& arguments);
 

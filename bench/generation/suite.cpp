@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,7 +30,7 @@ struct Options
     int reps = 5;        // runs of up to 10,000 records
     int largeReps = 3;   // runs of 100,000 records
     int bigReps = 1;     // the 1,000,000-record run
-    int threads = QThread::idealThreadCount();
+    int threads = 0;     // COLVANE_PDF_THREADS of the multi-thread runs; 0: unset (every core)
     int scale = 1;       // --quick divides every record count by 10
     QString jsonPath;
 };
@@ -88,10 +89,16 @@ public:
     }
 
     // Runs one child; its RESULT object, or an empty one when it failed.
-    QJsonObject run(const QString& program, const QStringList& arguments, const QString& label)
+    QJsonObject run(const QString& program, const QStringList& arguments, const QString& label,
+                    int pdfThreads = 0)
     {
-        note(QStringLiteral("  %1").arg(label));
+        note(QStringLiteral("  %1%2").arg(label, pdfThreads > 0 ? QStringLiteral(" (COLVANE_PDF_THREADS=%1)").arg(pdfThreads) : QString()));
         QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("COLVANE_PDF_THREADS"));
+        if (pdfThreads > 0)
+            environment.insert(QStringLiteral("COLVANE_PDF_THREADS"), QString::number(pdfThreads));
+        child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(program, arguments);
         child.waitForFinished(-1);
@@ -113,10 +120,11 @@ public:
         return result;
     }
 
-    QJsonObject child(const QStringList& arguments)
+    // pdfThreads: COLVANE_PDF_THREADS of the child; 0 leaves it unset.
+    QJsonObject child(const QStringList& arguments, int pdfThreads = 0)
     {
         return run(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("child")} + arguments,
-                   arguments.join(QLatin1Char(' ')));
+                   arguments.join(QLatin1Char(' ')), pdfThreads);
     }
 
     QJsonObject reportlab(int records, int compress)
@@ -210,19 +218,20 @@ int runSuite(const QStringList& arguments)
         if (!ok) {
             note(QStringLiteral("usage: bench_generation [--reps N] [--large-reps N] [--big-reps N] "
                                 "[--threads N] [--quick] [--json FILE]\n"
-                                "       bench_generation child gen|flush|whole|parallel|listing <records> [...]"));
+                                "       bench_generation child gen|flush|whole|listing <records> [...]"));
             return 2;
         }
     }
     const int k1 = 1000 / options.scale, k10 = 10000 / options.scale, k100 = 100000 / options.scale,
               m1 = 1000000 / options.scale;
-    const QString threads = QString::number(options.threads);
+    const QString threads = options.threads > 0 ? QString::number(options.threads)
+                                                : QStringLiteral("%1 (every core)").arg(QThread::idealThreadCount());
     Runner runner(options);
     const QString machineBefore = machine();
     const QDateTime started = QDateTime::currentDateTime();
 
-    QMap<int, Series> gen, whole, parallel, rlOff, rlOn;
-    Series flush;
+    QMap<int, Series> gen, whole, wholeOne, rlOff, rlOn;
+    Series flush, flushOne;
     const auto repsFor = [&](int records) {
         return records >= m1 ? options.bigReps : records >= k100 ? options.largeReps : options.reps;
     };
@@ -240,12 +249,18 @@ int runSuite(const QStringList& arguments)
         for (int records : {k1, k10, k100, m1})
             add(gen[records], records, [&] { return runner.child({QStringLiteral("gen"), QString::number(records)}); });
         add(flush, k10, [&] {
-            return runner.child({QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)});
+            return runner.child({QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)},
+                                options.threads);
+        });
+        add(flushOne, k10, [&] {
+            return runner.child({QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)}, 1);
         });
         for (int records : {k10, k100}) {
-            add(whole[records], records, [&] { return runner.child({QStringLiteral("whole"), QString::number(records)}); });
-            add(parallel[records], records, [&] {
-                return runner.child({QStringLiteral("parallel"), QString::number(records), threads});
+            add(whole[records], records, [&] {
+                return runner.child({QStringLiteral("whole"), QString::number(records)}, options.threads);
+            });
+            add(wholeOne[records], records, [&] {
+                return runner.child({QStringLiteral("whole"), QString::number(records)}, 1);
             });
             add(rlOff[records], records, [&] { return runner.reportlab(records, 0); });
             add(rlOn[records], records, [&] { return runner.reportlab(records, 1); });
@@ -292,56 +307,66 @@ int runSuite(const QStringList& arguments)
     say(QString());
     say(QStringLiteral("| path | runs | median s | pages/s |"));
     say(QStringLiteral("|---|---:|---:|---:|"));
-    say(QStringLiteral("| \".Flush\" + \".Close\" into makePdfFilePrinter | %1 | %2 | %3 |")
-            .arg(flush.count()).arg(fixed(flush.med("flushCloseSeconds"), 3))
+    say(QStringLiteral("| \".Flush\" + \".Close\" into makePdfFilePrinter, drawing threads %1 | %2 | %3 | %4 |")
+            .arg(threads).arg(flush.count()).arg(fixed(flush.med("flushCloseSeconds"), 3))
             .arg(rate(flush.pages(), flush.med("flushCloseSeconds"))));
-    say(QStringLiteral("| readPageFile + renderPage onto one QPdfWriter | %1 | %2 | %3 |")
+    say(QStringLiteral("| same pages, readPageFile + renderPage onto one QPdfWriter (one thread) | %1 | %2 | %3 |")
             .arg(flush.count()).arg(fixed(flush.med("directSeconds"), 3))
             .arg(rate(flush.pages(), flush.med("directSeconds"))));
+    say(QStringLiteral("| \".Flush\" + \".Close\", COLVANE_PDF_THREADS=1 | %1 | %2 | %3 |")
+            .arg(flushOne.count()).arg(fixed(flushOne.med("flushCloseSeconds"), 3))
+            .arg(rate(flushOne.pages(), flushOne.med("flushCloseSeconds"))));
+    say(QStringLiteral("| same pages, direct, in those one-thread runs | %1 | %2 | %3 |")
+            .arg(flushOne.count()).arg(fixed(flushOne.med("directSeconds"), 3))
+            .arg(rate(flushOne.pages(), flushOne.med("directSeconds"))));
     const double flushRatio = flush.med("directSeconds") / qMax(1e-9, flush.med("flushCloseSeconds"));
+    const double flushRatioOne = flushOne.med("directSeconds") / qMax(1e-9, flushOne.med("flushCloseSeconds"));
     say(QString());
-    say(QStringLiteral("- Target flush >= %1 x direct: %2 (ratio %3).")
-            .arg(fixed(FlushTargetRatio, 1), verdict(flushRatio >= FlushTargetRatio), fixed(flushRatio, 2)));
+    say(QStringLiteral("- Target flush >= %1 x direct, like for like (one thread each): %2 (ratio %3); "
+                       "with every drawing thread the ratio is %4.")
+            .arg(fixed(FlushTargetRatio, 1), verdict(flushRatioOne >= FlushTargetRatio), fixed(flushRatioOne, 2),
+                 fixed(flushRatio, 2)));
     say(QString());
 
     say(QStringLiteral("### 3. The whole way: first call to a finished PDF"));
     say(QString());
-    say(QStringLiteral("| records | pages | Colvane as built (one thread): pages/s (s) | Colvane + parallel drawing prototype, up to %1 threads: pages/s (s) | ReportLab, pageCompression off: pages/s (s) | ReportLab, pageCompression on: pages/s (s) | ratio as built / ReportLab fastest | ratio prototype / ReportLab fastest |")
+    say(QStringLiteral("| records | pages | Colvane, drawing threads %1: pages/s (s) | Colvane, COLVANE_PDF_THREADS=1: pages/s (s) | ReportLab, pageCompression off: pages/s (s) | ReportLab, pageCompression on: pages/s (s) | ratio Colvane / ReportLab fastest | ratio one thread / ReportLab fastest |")
             .arg(threads));
     say(QStringLiteral("|---:|---:|---:|---:|---:|---:|---:|---:|"));
-    bool builtMet = true;
-    bool protoMet = true;
+    bool manyMet = true;
+    bool oneMet = true;
     const auto cell = [](int pages, double seconds) {
         return QStringLiteral("%1 (%2)").arg(rate(pages, seconds), fixed(seconds, 2));
     };
     for (int records : {k10, k100}) {
         const int pages = whole[records].pages();
-        const double single = whole[records].med("wholeSeconds");
-        const double proto = parallel[records].med("wholeSeconds");
+        const double many = whole[records].med("wholeSeconds");
+        const double one = wholeOne[records].med("wholeSeconds");
         const double off = rlOff[records].med("seconds");
         const double on = rlOn[records].med("seconds");
         const double rlFastest = off > 0 && on > 0 ? std::min(off, on) : std::max(off, on);
-        const double ratioSingle = rlFastest / qMax(1e-9, single);
-        const double ratioProto = rlFastest / qMax(1e-9, proto);
-        builtMet = builtMet && ratioSingle >= WholeWayTargetRatio;
-        protoMet = protoMet && ratioProto >= WholeWayTargetRatio;
+        const double ratioMany = rlFastest / qMax(1e-9, many);
+        const double ratioOne = rlFastest / qMax(1e-9, one);
+        manyMet = manyMet && ratioMany >= WholeWayTargetRatio;
+        oneMet = oneMet && ratioOne >= WholeWayTargetRatio;
         say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
                 .arg(thousands(records)).arg(thousands(pages))
-                .arg(cell(pages, single), cell(parallel[records].pages(), proto),
+                .arg(cell(pages, many), cell(wholeOne[records].pages(), one),
                      cell(rlOff[records].pages(), off), cell(rlOn[records].pages(), on))
-                .arg(fixed(ratioSingle, 2)).arg(fixed(ratioProto, 2)));
+                .arg(fixed(ratioMany, 2)).arg(fixed(ratioOne, 2)));
     }
     say(QString());
-    say(QStringLiteral("- Target whole way >= %1 x ReportLab: as built %2, with the parallel prototype %3.")
-            .arg(fixed(WholeWayTargetRatio, 1), verdict(builtMet), verdict(protoMet)));
+    say(QStringLiteral("- Target whole way >= %1 x ReportLab using the machine's cores: %2 (on one thread: %3).")
+            .arg(fixed(WholeWayTargetRatio, 1), verdict(manyMet), oneMet ? QStringLiteral("also met") : QStringLiteral("missed")));
     for (int records : {k10, k100})
-        say(QStringLiteral("- Prototype phases at %1 records (median s): generation %2, parallel drawing "
-                           "(%5 chunks) %3, join in memory and write %4.")
+        say(QStringLiteral("- Phases at %1 records (median s): generation %2, flush %3 with every drawing "
+                           "thread, %4 on one; peak RSS after flush + close %5 / %6 MiB.")
                 .arg(thousands(records))
-                .arg(fixed(parallel[records].med("genSeconds"), 3))
-                .arg(fixed(parallel[records].med("drawSeconds"), 3))
-                .arg(fixed(parallel[records].med("joinSeconds"), 3))
-                .arg(parallel[records].med("chunks")));
+                .arg(fixed(whole[records].med("genSeconds"), 3))
+                .arg(fixed(whole[records].med("flushSeconds"), 3))
+                .arg(fixed(wholeOne[records].med("flushSeconds"), 3))
+                .arg(fixed(whole[records].med("hwmEndKb") / 1024, 1))
+                .arg(fixed(wholeOne[records].med("hwmEndKb") / 1024, 1)));
     say(QStringLiteral("- Repetitions: %1 runs up to %2 records, %3 at %4, %5 at %6; medians of fresh "
                        "processes, repetitions interleaved.")
             .arg(options.reps).arg(thousands(k10)).arg(options.largeReps).arg(thousands(k100))
