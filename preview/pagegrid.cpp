@@ -3,6 +3,7 @@
 #include "preview/magnifiercursor.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -109,8 +110,9 @@ void PageGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
+    const QRegion& region = event->region();
     for (const PageCell& cell : std::as_const(m_cells)) {
-        if (cell.hidden || cell.rect.isEmpty() || !event->region().intersects(cell.rect))
+        if (cell.hidden || cell.rect.isEmpty() || !region.intersects(cell.rect))
             continue;
         if (cell.image.isNull()) {
             painter.fillRect(cell.rect, Qt::white);
@@ -143,11 +145,42 @@ void PageGrid::mousePressEvent(QMouseEvent* event)
 
 void PageGrid::mouseMoveEvent(QMouseEvent* event)
 {
-    updateCursor(event->position().toPoint());
+    m_pointer = event->position().toPoint();
+    m_pointerKnown = true;
+    updateCursor(m_pointer);
     QWidget::mouseMoveEvent(event);
 }
 
-void PageGrid::refreshCursor() { updateCursor(mapFromGlobal(QCursor::pos())); }
+void PageGrid::enterEvent(QEnterEvent* event)
+{
+    m_pointer = event->position().toPoint();
+    m_pointerKnown = true;
+    QWidget::enterEvent(event);
+}
+
+void PageGrid::leaveEvent(QEvent* event)
+{
+    m_pointerKnown = false;
+    QWidget::leaveEvent(event);
+}
+
+void PageGrid::moveEvent(QMoveEvent* event)
+{
+    m_pointerKnown = false; // the pointer's position in the grid changed with it
+    QWidget::moveEvent(event);
+}
+
+void PageGrid::refreshCursor()
+{
+    if (!underMouse())
+        return;
+    if (!m_pointerKnown) {
+        // Asks the window system (a round trip): once, not on every page key.
+        m_pointer = mapFromGlobal(QCursor::pos());
+        m_pointerKnown = true;
+    }
+    updateCursor(m_pointer);
+}
 
 void PageGrid::updateCursor(const QPoint& position)
 {

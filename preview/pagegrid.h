@@ -4,6 +4,7 @@
 // Pictures come from the thumbnail renderer; until a cell's picture is ready it shows its
 // last picture of the same page stretched, or plain white. The cells are plain values,
 // created and destroyed only through setCellCount. Geometry is device-independent pixels.
+// Moving the cells asks the window system for the pointer at most once, not per page key.
 #include "preview/pageimagecache.h"
 
 #include <QImage>
@@ -45,7 +46,8 @@ public:
     // True when every visible cell with an area shows its page at its current size.
     bool complete() const;
     int cellAt(const QPoint& position) const; // -1 when no visible cell is there
-    // The magnifier over a visible cell, the arrow elsewhere (after cells moved).
+    // The magnifier over a visible cell, the arrow elsewhere (after cells moved); nothing
+    // to do while the pointer is outside the grid.
     void refreshCursor();
 
 Q_SIGNALS:
@@ -55,6 +57,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void updateCursor(const QPoint& position);
@@ -62,6 +67,8 @@ private:
 
     QList<PageCell> m_cells;
     bool m_overCell = false;
+    QPoint m_pointer;             // last known pointer position, valid while m_pointerKnown
+    bool m_pointerKnown = false;
 };
 
 } // namespace colvane

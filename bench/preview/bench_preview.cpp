@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 using namespace colvane;
 
@@ -139,6 +140,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 // Set by main: resets the per-event timing at the start of a measured phase.
 std::function<void()> resetEventTiming;
+// Set by main: the events delivered since the last call, as text (and forgets them).
+std::function<QString()> takeEventLog;
 
 struct GridResult
 {
@@ -197,8 +200,12 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     ticker.setTimerType(Qt::PreciseTimer);
     QList<double> gaps;
     bool recording = false;
+    QString longestGapEvents;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double ms = gap.nsecsElapsed() / 1e6;
+        const QString events = takeEventLog ? takeEventLog() : QString();
+        if (ms > longest && recording)
+            longestGapEvents = events;
         longest = std::max(longest, ms);
         if (recording)
             gaps.append(ms);
@@ -236,6 +243,8 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     presser.stop();
     waitFor([&] { return window.cellsComplete(); }, 120000);
     ticker.stop();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("longest gap %.1f ms held:%s\n", longest, qPrintable(longestGapEvents));
     result.longestStallMs = longest;
     std::sort(gaps.begin(), gaps.end());
     result.stallP99Ms = gaps.isEmpty() ? 0 : gaps[qsizetype(gaps.size() * 0.99)];
@@ -323,6 +332,8 @@ public:
     double paintMs = 0;
     int paints = 0;
     QString paintList;
+    QString gapLog; // top-level events since the ticker's last tick, when BENCH_VERBOSE
+    bool logging = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (depth > 0) {
@@ -348,6 +359,8 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const double ms = clock.nsecsElapsed() / 1e6;
         --depth;
+        if (logging && ms > 0.2)
+            gapLog += QStringLiteral(" [%1 %2 ms%3]").arg(what).arg(ms, 0, 'f', 2).arg(paints ? QStringLiteral(", paints %1 ms").arg(paintMs, 0, 'f', 2) : QString());
         if (ms > longestMs) {
             longestMs = ms;
             longestWhat = what + QStringLiteral(" (%1 paints, %2 ms:%3)").arg(paints).arg(paintMs).arg(paintList);
@@ -365,6 +378,7 @@ int main(int argc, char** argv)
         app.longestMs = 0;
         app.longestWhat.clear();
     };
+    takeEventLog = [&app] { return std::exchange(app.gapLog, QString()); };
     int runs = 5;
     int qtCap = 10000;
     bool gridOnly = false; // only the 10 x 10 grid runs (for profiling)
