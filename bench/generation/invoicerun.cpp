@@ -2,12 +2,12 @@
 
 #include "report/colvane.h"
 #include "runtime/uiport.h"
+#include "tests/support/demoini.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-
 #include <array>
 
 namespace colvane::bench {
@@ -16,7 +16,10 @@ namespace {
 
 constexpr int DateCycleDays = 3650;
 
-QString iniPathIn(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("Kovo.Ini")); }
+QString iniPathIn(const QString& workDir)
+{
+    return QDir(workDir).filePath(QStringLiteral("Kovo.Ini"));
+}
 
 // "16 Dec 2026" and the days before it, made once.
 const std::array<QString, DateCycleDays>& dateTexts()
@@ -70,7 +73,7 @@ QString amountText(qint64 rands)
 
 } // namespace
 
-const QString InvoiceRun::ProcedureName = QStringLiteral("Browse the *** File");
+const QString InvoiceRun::ProcedureName = QString::fromLatin1(testsupport::DemoIniSection);
 
 // Made by hand rather than with QString::arg: the caller's share of the time stays small.
 InvoiceTexts invoiceTexts(int recordNumber)
@@ -95,16 +98,7 @@ Status InvoiceRun::prepare(const QString& workDir)
     QFile ini(iniPathIn(workDir));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Status::failure(QStringLiteral("%1 cannot be written").arg(ini.fileName()));
-    const QByteArray text = "[" + ProcedureName.toUtf8() + "]\n"
-                            "Rep0=1   Invoice No\n"
-                            "Rep1=40  Recon Date\n"
-                            "Rep2=80  Status\n"
-                            "Rep3=120 Amount Format:Decimal\n"
-                            "Rep4=150 Hidden\n"
-                            "V_L=BotLeft\n"
-                            "V_R=BotRight\n"
-                            "V_H=HEAD....\n"
-                            "V_F=FOOT....\n";
+    const QByteArray text(testsupport::DemoIniText);
     if (ini.write(text) != text.size() || !ini.flush())
         return Status::failure(QStringLiteral("%1 cannot be written").arg(ini.fileName()));
     return Status::success();
@@ -118,7 +112,10 @@ InvoiceRun::InvoiceRun() : m_iniPath(iniPathIn(QString::fromLocal8Bit(qgetenv("X
     initialiseReportBuilder();
 }
 
-InvoiceRun::~InvoiceRun() { installUi(nullptr); }
+InvoiceRun::~InvoiceRun()
+{
+    installUi(nullptr);
+}
 
 void InvoiceRun::open()
 {
@@ -142,11 +139,20 @@ void InvoiceRun::printRecords(int count)
     }
 }
 
-void InvoiceRun::preview() { Colvane(QStringLiteral(".Preview")); }
+void InvoiceRun::preview()
+{
+    Colvane(QStringLiteral(".Preview"));
+}
 
-void InvoiceRun::flush() { Colvane(QStringLiteral(".Flush")); }
+void InvoiceRun::flush()
+{
+    Colvane(QStringLiteral(".Flush"));
+}
 
-void InvoiceRun::close() { Colvane(QStringLiteral(".Close")); }
+void InvoiceRun::close()
+{
+    Colvane(QStringLiteral(".Close"));
+}
 
 int InvoiceRun::previewPages() const
 {

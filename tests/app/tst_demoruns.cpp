@@ -9,6 +9,7 @@
 #include "runtime/printerport.h"
 #include "runtime/programvalues.h"
 #include "runtime/scriptedui.h"
+#include "support/demoini.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +21,7 @@ using namespace colvane;
 namespace {
 const QString Title = QStringLiteral("Browse the *** File");
 
-const QByteArray SeededFile = "[Browse the *** File]\n"
-                              "Rep0=1   Invoice No\n"
-                              "Rep1=40  Recon Date\n"
-                              "Rep2=80  Status\n"
-                              "Rep3=120 Amount Format:Decimal\n"
-                              "Rep4=150 Hidden\n"
-                              "V_L=BotLeft\n"
-                              "V_R=BotRight\n"
-                              "V_H=HEAD....\n"
-                              "V_F=FOOT....\n";
+const QByteArray SeededFile(testsupport::DemoIniText);
 
 QString omittable(const std::optional<QString>& text)
 {

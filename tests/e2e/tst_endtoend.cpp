@@ -14,6 +14,7 @@
 #include "runtime/printerport.h"
 #include "runtime/printing/printers.h"
 #include "runtime/programvalues.h"
+#include "support/demoini.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,16 +35,7 @@ const QString Title = QStringLiteral("Browse the *** File");
 const QString IniPath = QStringLiteral("Kovo.Ini");
 const QString PrintedOnCapture = QStringLiteral("PRINT|Report printed on:Capture");
 
-const QByteArray SeededFile = "[Browse the *** File]\n"
-                              "Rep0=1   Invoice No\n"
-                              "Rep1=40  Recon Date\n"
-                              "Rep2=80  Status\n"
-                              "Rep3=120 Amount Format:Decimal\n"
-                              "Rep4=150 Hidden\n"
-                              "V_L=BotLeft\n"
-                              "V_R=BotRight\n"
-                              "V_H=HEAD....\n"
-                              "V_F=FOOT....\n";
+const QByteArray SeededFile(testsupport::DemoIniText);
 
 enum class Answer { PickCapture, PickRefusing, CancelSelection, Print, Exit, Message };
 

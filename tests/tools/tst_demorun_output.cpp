@@ -4,6 +4,7 @@
 // pages. Each run gets its own working, configuration and runtime folders.
 #include "printing/pdftools.h"
 #include "support/cupsfixture.h"
+#include "support/demoini.h"
 
 #include <QDate>
 #include <QFile>
@@ -46,16 +47,7 @@ constexpr double SameBoxToleranceMm = 0.01;
 // scaled by 1.0001 down and 0.9995 across, 0.09 mm at the right edge).
 constexpr double WordTopBelowControlTopMm = 0.0;
 
-const QString IniText = QStringLiteral("[Browse the *** File]\n"
-                                       "Rep0=1   Invoice No\n"
-                                       "Rep1=40  Recon Date\n"
-                                       "Rep2=80  Status\n"
-                                       "Rep3=120 Amount Format:Decimal\n"
-                                       "Rep4=150 Hidden\n"
-                                       "V_L=BotLeft\n"
-                                       "V_R=BotRight\n"
-                                       "V_H=HEAD....\n"
-                                       "V_F=FOOT....\n");
+const QString IniText = QString::fromLatin1(colvane::testsupport::DemoIniText);
 
 struct Word
 {
