@@ -13,32 +13,11 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 
 using namespace colvane;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 bool save(QWidget& window, const QString& path)
 {
@@ -72,14 +51,15 @@ int main(int argc, char** argv)
         window.spinBox(PreviewControl::AcrossSpin)->stepUp(); // 3 across
     window.spinBox(PreviewControl::DownSpin)->stepUp();       // 2 down
     window.pageGrid()->setFocus();
-    if (!waitFor([&] { return window.cellsComplete(); }, 30000))
+    if (!QTest::qWaitFor([&] { return window.cellsComplete(); }, 30000))
         std::fprintf(stderr, "the cells did not complete\n");
-    settle(300);
+    QTest::qWait(300);
     bool ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-grid.png")));
 
     // Click the first cell: page 1 at Page Width.
-    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {}, window.pageGrid()->cell(0).rect.center());
-    settle(300);
+    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {},
+                      window.pageGrid()->cell(0).rect.center());
+    QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-zoom.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -30,30 +30,10 @@ namespace {
 
 constexpr int PrintedPageDpi = 96;
 
-void settle(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // What the X server shows where `window` is (its frame, when a window manager drew one).
 bool grabScreen(QWidget* window, const QString& path)
 {
-    settle(400);
+    QTest::qWait(400);
     const QRect frame = window->frameGeometry();
     QScreen* screen = window->screen();
     const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -109,7 +89,7 @@ int main(int argc, char** argv)
         return [&, name](QWidget* modal) {
             auto* preview = qobject_cast<PreviewWindow*>(modal);
             preview->setGeometry(preview->screen()->availableGeometry().adjusted(0, 0, -180, 0));
-            if (!waitFor([preview] { return preview->cellsComplete(); }, 60000))
+            if (!QTest::qWaitFor([preview] { return preview->cellsComplete(); }, 60000))
                 failures << QStringLiteral("the preview cells did not complete");
             // A click on the page shows it at Page Width, where its texts can be read.
             QTest::mouseClick(preview->pageGrid(), Qt::LeftButton, {},
