@@ -3,7 +3,7 @@
 // client size, font and the control table. Positions and sizes are window units measured
 // from the top left corner of the window's client area (also for controls on a tab).
 #include "app/listformat.h"
-#include "runtime/status.h"
+#include "platform/status.h"
 
 #include <QList>
 #include <QRect>

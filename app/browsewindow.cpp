@@ -3,7 +3,7 @@
 #include "app/demoruns.h"
 #include "app/invoicelist.h"
 #include "app/quillicon.h"
-#include "runtime/widgets/qtuiport.h"
+#include "ui/widgets/qtuiport.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -6,7 +6,7 @@
 // While a run is under way the window takes no input (clicks, keys, closing); the
 // dialogs and the preview of the run take it. MYKOVO lives in app/mykovo.h.
 #include "app/browseform.h"
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QDialog>
 #include <QMap>

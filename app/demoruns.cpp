@@ -2,11 +2,11 @@
 
 #include "app/programwide.h"
 #include "report/colvane.h"
-#include "runtime/clock.h"
-#include "runtime/daytime.h"
-#include "runtime/pictures.h"
-#include "runtime/profile.h"
-#include "runtime/programvalues.h"
+#include "platform/clock.h"
+#include "platform/daytime.h"
+#include "platform/pictures.h"
+#include "platform/profile.h"
+#include "platform/programvalues.h"
 
 #include <QDebug>
 #include <utility>

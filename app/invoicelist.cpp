@@ -1,6 +1,6 @@
 #include "app/invoicelist.h"
 
-#include "runtime/pictures.h"
+#include "platform/pictures.h"
 
 #include <QApplication>
 #include <QPainter>

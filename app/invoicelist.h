@@ -5,7 +5,7 @@
 // border lines.
 #include "app/invoicerecord.h"
 #include "app/listformat.h"
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QAbstractTableModel>
 #include <QList>

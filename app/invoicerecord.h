@@ -11,7 +11,7 @@ constexpr int InvoiceTextCapacity = 10;
 struct InvoiceRecord
 {
     QString InvoiceNo;    // exactly InvoiceTextCapacity characters, blank-padded
-    qint32 ReconDate = 0; // day number (runtime/daytime.h)
+    qint32 ReconDate = 0; // day number (platform/daytime.h)
     qint32 Amount = 0;    // whole amount
     QString Hidden;       // exactly InvoiceTextCapacity characters, blank-padded; not listed
 };

@@ -4,7 +4,7 @@
 // indent in window units in parentheses, "|" a line at the column's right edge, "M" the
 // user may resize it, the heading between "~" with its alignment and indent, and the
 // display picture between "@". Parsing never throws; a bad text gives the reason.
-#include "runtime/status.h"
+#include "platform/status.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/browseform.h"
 #include "app/browsewindow.h"
 #include "app/demoruns.h"
-#include "runtime/uiport.h"
+#include "ui/uiport.h"
 
 #include <QEventLoop>
 

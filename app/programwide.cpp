@@ -1,6 +1,6 @@
 #include "app/programwide.h"
 
-#include "runtime/programvalues.h"
+#include "platform/programvalues.h"
 
 #include <QDateTime>
 #include <random>

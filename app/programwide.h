@@ -3,7 +3,7 @@
 // `IniFile` (the INI report definition file of the demo runs), the program's
 // pseudo-random generator (seeded once at start-up) and REPORTNOTIFY, the notification
 // procedure the builder calls at every ".Close". PreviewOutcome lives in
-// runtime/programvalues.h; DATETEXT and TIMETEXT in runtime/daytime.h.
+// platform/programvalues.h; DATETEXT and TIMETEXT in platform/daytime.h.
 #include <QString>
 #include <QtGlobal>
 

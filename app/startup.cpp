@@ -5,8 +5,8 @@
 #include "app/quillicon.h"
 #include "preview/reportpreview.h"
 #include "report/colvane.h"
-#include "runtime/printing/printers.h"
-#include "runtime/uiport.h"
+#include "printing/printers.h"
+#include "ui/uiport.h"
 
 #include <QApplication>
 #include <QFont>

@@ -5,7 +5,7 @@
 // with REPORTPREVIEW, the default printer) and IniFile. It needs the QApplication and lives
 // until the browse window has closed; its destructor shuts the builder down and removes the
 // UI port. runProgram is the whole program: application, start-up, MYKOVO.
-#include "runtime/widgets/qtuiport.h"
+#include "ui/widgets/qtuiport.h"
 
 namespace colvane {
 

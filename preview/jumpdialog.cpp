@@ -1,7 +1,7 @@
 #include "preview/jumpdialog.h"
 
 #include "preview/previewform.h"
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QEvent>
 #include <QGuiApplication>

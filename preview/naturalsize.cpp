@@ -1,6 +1,6 @@
 #include "preview/naturalsize.h"
 
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // jump.json, select.json): title, font, client size and the control table. Positions and
 // sizes are window units from the top left corner of the window's client area (toolbar
 // controls: of the toolbar).
-#include "runtime/status.h"
+#include "platform/status.h"
 
 #include <QColor>
 #include <QList>

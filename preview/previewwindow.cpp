@@ -8,8 +8,8 @@
 #include "preview/previewspinbox.h"
 #include "preview/thumbnailrenderer.h"
 #include "preview/zoompagewidget.h"
-#include "runtime/pagefile.h"
-#include "runtime/widgets/qtuiport.h"
+#include "engine/pagefile.h"
+#include "ui/widgets/qtuiport.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 // page in a scroll area. Construction does not block, so tests drive it directly;
 // REPORTPREVIEW shows it modally. Geometry comes from :/forms/preview.json in window units.
 // The queue must outlive the window; the window never changes it.
-#include "preview/previewmodel.h"
-#include "runtime/pagequeue.h"
-#include "runtime/windowunits.h"
+#include "preview/model/previewmodel.h"
+#include "platform/pagequeue.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "preview/reportpreview.h"
 
 #include "preview/previewwindow.h"
-#include "runtime/programvalues.h"
+#include "platform/programvalues.h"
 
 #include <QApplication>
 #include <QEventLoop>

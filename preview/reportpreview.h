@@ -1,7 +1,7 @@
 #pragma once
 // REPORTPREVIEW: the modal print-preview window over a queue of page files. Sets
 // PreviewOutcome as its last act (1 after Print, 2 however else the window closed).
-#include "runtime/pagequeue.h"
+#include "platform/pagequeue.h"
 
 namespace colvane {
 

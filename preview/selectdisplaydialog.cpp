@@ -1,7 +1,7 @@
 #include "preview/selectdisplaydialog.h"
 
 #include "preview/previewform.h"
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "preview/thumbnailrenderer.h"
 
-#include "runtime/pagefile.h"
-#include "runtime/renderer.h"
+#include "engine/pagefile.h"
+#include "engine/renderer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

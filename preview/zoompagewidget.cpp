@@ -1,7 +1,7 @@
 #include "preview/zoompagewidget.h"
 
 #include "preview/magnifiercursor.h"
-#include "runtime/renderer.h"
+#include "engine/renderer.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -3,7 +3,7 @@
 // device-independent pixels) from the top-left corner, inside the zoom view's scroll area.
 // The page file is read once per page shown and its description kept; each paint renders
 // only the exposed area. A left click is reported as clicked().
-#include "runtime/pagefile.h"
+#include "engine/pagefile.h"
 
 #include <QWidget>
 

@@ -4,9 +4,9 @@
 #include "report/messages.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "runtime/clock.h"
-#include "runtime/daytime.h"
-#include "runtime/profile.h"
+#include "platform/clock.h"
+#include "platform/daytime.h"
+#include "platform/profile.h"
 
 namespace colvane {
 
@@ -66,7 +66,7 @@ void applyLogoSettings(RunState& state)
     const QString image = readLogoValue(QStringLiteral("Image"));
     if (image.isEmpty())
         return;
-    Report& report = *state.target;
+    ReportEngine& report = *state.target;
     report.setText(LogoControl, image);
     if (const QString v = readLogoValue(QStringLiteral("XPos")); !v.isEmpty())
         report.setX(LogoControl, textrules::readNumber(v));

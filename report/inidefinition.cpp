@@ -5,7 +5,7 @@
 #include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "runtime/profile.h"
+#include "platform/profile.h"
 
 namespace colvane {
 
@@ -17,7 +17,7 @@ const QString FormatDecimal = QStringLiteral("FORMAT:DECIMAL");
 constexpr int DecimalShiftMm = 10;
 
 // Applies one column entry; false when the entry is empty (position 0 and blank text).
-bool applyColumnEntry(Report& report, int column, const QString& value)
+bool applyColumnEntry(ReportEngine& report, int column, const QString& value)
 {
     const int xMm = textrules::readNumber(textrules::characters(value, 1, XPositionCharacters));
     // Blank-padded to 32 characters in the entry layout; the padding never reaches a heading.

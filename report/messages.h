@@ -1,7 +1,7 @@
 #pragma once
 // The builder's own texts and its one way of telling the user: a modal message box with
 // one OK button through the UI port. Texts are used exactly as the system defines them.
-#include "runtime/uiport.h"
+#include "ui/uiport.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 #include "report/messages.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "runtime/programvalues.h"
-#include "runtime/uiport.h"
+#include "platform/programvalues.h"
+#include "ui/uiport.h"
 
 namespace colvane {
 

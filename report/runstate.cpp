@@ -1,6 +1,6 @@
 #include "report/runstate.h"
 
-#include "runtime/reportform.h"
+#include "engine/reportform.h"
 
 namespace colvane {
 
@@ -20,7 +20,7 @@ void ensureReportInstance(RunState& state)
         state.formError = form.error();
         return;
     }
-    state.report = std::make_unique<Report>(form.value());
+    state.report = std::make_unique<ReportEngine>(form.value());
     state.formError.clear();
 }
 

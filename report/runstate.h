@@ -4,10 +4,10 @@
 // run), the preview page queue and the page store that the engine writes pages into, and
 // the run's texts at their fixed capacities (in characters).
 #include "report/colvane.h"
-#include "runtime/pagequeue.h"
-#include "runtime/pagestore.h"
-#include "runtime/printerport.h"
-#include "runtime/report.h"
+#include "platform/pagequeue.h"
+#include "engine/pagestore.h"
+#include "engine/printerport.h"
+#include "engine/reportengine.h"
 
 #include <QString>
 #include <memory>
@@ -31,13 +31,13 @@ struct RunState
 {
     // The report form instance; null when the form definition could not be loaded
     // (`formError` says why). Created by initialiseReportBuilder().
-    std::unique_ptr<Report> report;
+    std::unique_ptr<ReportEngine> report;
     QString formError;
     bool initialised = false;
 
     // The target of the column operations: the open report between ".Open" and ".Close",
     // null otherwise (Idle).
-    Report* target = nullptr;
+    ReportEngine* target = nullptr;
 
     qint32 abortFlag = 0;
     QString procedureName;

@@ -1,10 +1,10 @@
 // colvane-run: the batch driver. Runs a script of builder calls (JSON Lines) without a
 // display and prints every event a person would have seen or answered as a JSON line.
 #include "report/colvane.h"
-#include "runtime/clock.h"
-#include "runtime/printing/printers.h"
-#include "runtime/scriptedui.h"
-#include "runtime/uiport.h"
+#include "platform/clock.h"
+#include "printing/printers.h"
+#include "ui/scriptedui.h"
+#include "ui/uiport.h"
 #include "tools/eventwriter.h"
 #include "tools/recordingprinter.h"
 #include "tools/runoptions.h"

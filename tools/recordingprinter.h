@@ -2,7 +2,7 @@
 // A PrinterPort that passes everything to the printer it wraps and reports the result of
 // every print job as a "print-job" event. The wrapped printer is made on first use by
 // `makePrinter`, so a script that never prints never looks for a printer.
-#include "runtime/printerport.h"
+#include "engine/printerport.h"
 
 #include <QJsonObject>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). Parsing never exits; an unusable command line gives the reason.
-#include "runtime/status.h"
+#include "platform/status.h"
 
 #include <QDateTime>
 #include <QString>

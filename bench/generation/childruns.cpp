@@ -4,11 +4,11 @@
 #include "bench/generation/invoicerun.h"
 #include "bench/generation/procstats.h"
 #include "report/colvane.h"
-#include "runtime/pagefile.h"
-#include "runtime/printerport.h"
-#include "runtime/printing/pdfjobwriter.h"
-#include "runtime/printing/printers.h"
-#include "runtime/programvalues.h"
+#include "engine/pagefile.h"
+#include "engine/printerport.h"
+#include "printing/pdfjobwriter.h"
+#include "printing/printers.h"
+#include "platform/programvalues.h"
 
 #include <QDir>
 #include <QElapsedTimer>

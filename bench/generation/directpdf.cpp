@@ -1,7 +1,7 @@
 #include "bench/generation/directpdf.h"
 
-#include "runtime/pagefile.h"
-#include "runtime/renderer.h"
+#include "engine/pagefile.h"
+#include "engine/renderer.h"
 
 #include <QFile>
 #include <QPageSize>

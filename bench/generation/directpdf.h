@@ -2,7 +2,7 @@
 // The reference drawing path of the benchmark: page files read back and painted by the one
 // renderer straight onto a QPdfWriter on one thread (what a flush into a PDF cannot beat on
 // one core).
-#include "runtime/status.h"
+#include "platform/status.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "bench/generation/invoicerun.h"
 
 #include "report/colvane.h"
-#include "runtime/uiport.h"
+#include "ui/uiport.h"
 #include "tests/support/demoini.h"
 
 #include <QDate>

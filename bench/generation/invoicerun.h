@@ -4,8 +4,8 @@
 // printer dialog, ".Ini", four ".Fld" and one ".Print" per record, ".Preview" answered with
 // Print by the scripted UI port, ".Flush" and ".Close". Record texts are made on the fly, so
 // memory stays that of the builder whatever the number of records.
-#include "runtime/scriptedui.h"
-#include "runtime/status.h"
+#include "ui/scriptedui.h"
+#include "platform/status.h"
 
 #include <QString>
 #include <QStringList>

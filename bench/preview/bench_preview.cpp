@@ -10,9 +10,9 @@
 #include "preview/previewwindow.h"
 #include "preview/reportpreview.h"
 #include "preview/thumbnailrenderer.h"
-#include "runtime/pagefile.h"
-#include "runtime/programvalues.h"
-#include "runtime/renderer.h"
+#include "engine/pagefile.h"
+#include "platform/programvalues.h"
+#include "engine/renderer.h"
 #include "samplepages.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "app/demoruns.h"
 #include "app/mykovo.h"
 #include "app/programwide.h"
-#include "runtime/clock.h"
-#include "runtime/programvalues.h"
+#include "platform/clock.h"
+#include "platform/programvalues.h"
 
 #include <QAbstractButton>
 #include <QApplication>

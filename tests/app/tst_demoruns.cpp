@@ -4,11 +4,11 @@
 #include "app/demoruns.h"
 #include "app/programwide.h"
 #include "report/colvane.h"
-#include "runtime/clock.h"
-#include "runtime/daytime.h"
-#include "runtime/printerport.h"
-#include "runtime/programvalues.h"
-#include "runtime/scriptedui.h"
+#include "platform/clock.h"
+#include "platform/daytime.h"
+#include "engine/printerport.h"
+#include "platform/programvalues.h"
+#include "ui/scriptedui.h"
 #include "support/demoini.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "e2e/modaldriver.h"
 #include "preview/pagegrid.h"
 #include "preview/previewwindow.h"
-#include "runtime/printerport.h"
-#include "runtime/printing/printers.h"
+#include "engine/printerport.h"
+#include "printing/printers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,11 +9,11 @@
 #include "app/startup.h"
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
-#include "runtime/daytime.h"
-#include "runtime/pictures.h"
-#include "runtime/printerport.h"
-#include "runtime/printing/printers.h"
-#include "runtime/programvalues.h"
+#include "platform/daytime.h"
+#include "platform/pictures.h"
+#include "engine/printerport.h"
+#include "printing/printers.h"
+#include "platform/programvalues.h"
 #include "support/demoini.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 #pragma once
 // A report run on the built-in form with its five page texts bound, pages read back from the
 // queue, and a fake printer that records what reaches it.
-#include "runtime/pagefile.h"
-#include "runtime/pagequeue.h"
-#include "runtime/pagestore.h"
-#include "runtime/printerport.h"
-#include "runtime/report.h"
+#include "engine/pagefile.h"
+#include "platform/pagequeue.h"
+#include "engine/pagestore.h"
+#include "engine/printerport.h"
+#include "engine/reportengine.h"
 
 #include <QFile>
 #include <QTest>
@@ -24,7 +24,7 @@ struct EngineRun
 {
     PageQueue queue;
     PageStore store;
-    Report report{builtInForm()};
+    ReportEngine report{builtInForm()};
     QString pageHeaderText, leftText, rightText, headText, footText;
 
     EngineRun()

@@ -1,5 +1,5 @@
 // Page files: round trip, and damaged, truncated or foreign files as error values.
-#include "runtime/pagefile.h"
+#include "engine/pagefile.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 // The page queue keeps engine page names compactly; every name must come back exactly.
-#include "runtime/pagequeue.h"
+#include "platform/pagequeue.h"
 
 #include <QTest>
 

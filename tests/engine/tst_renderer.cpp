@@ -1,6 +1,6 @@
 // The renderer: ink where rules and aligned texts must be, decimal alignment by numbers,
 // typeface substitution, and drawing from several threads at once.
-#include "runtime/renderer.h"
+#include "engine/renderer.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

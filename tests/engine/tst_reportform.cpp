@@ -1,5 +1,5 @@
 // The built-in report form as data, and the loader's validation.
-#include "runtime/reportform.h"
+#include "engine/reportform.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,8 +2,8 @@
 // Report pages for preview tests and benchmarks: an invoice-list page (title, a big page
 // number, column headings, 12 detail lines of four fields, foot line, frame and rules: about
 // 60 texts) written as page files into a folder.
-#include "runtime/pagefile.h"
-#include "runtime/pagequeue.h"
+#include "engine/pagefile.h"
+#include "platform/pagequeue.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // the default button, Cancel) and the display dialog writing the caller's variables.
 #include "preview/jumpdialog.h"
 #include "preview/selectdisplaydialog.h"
-#include "runtime/windowunits.h"
+#include "ui/widgets/windowunits.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include "preview/selectdisplaydialog.h"
 #include "preview/thumbnailrenderer.h"
 #include "preview/zoompagewidget.h"
-#include "runtime/programvalues.h"
+#include "platform/programvalues.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>

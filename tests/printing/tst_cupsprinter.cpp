@@ -2,8 +2,8 @@
 // and every way a job can fail to print (refused, queue gone, scheduler gone) or wait
 // (stopped queue) reported as such, never as printed.
 #include "printing/pdftools.h"
-#include "runtime/printing/cupsprinter.h"
-#include "runtime/printing/printers.h"
+#include "printing/cupsprinter.h"
+#include "printing/printers.h"
 #include "support/cupsfixture.h"
 
 #include <QDir>

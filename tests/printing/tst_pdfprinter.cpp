@@ -1,9 +1,9 @@
 // The PDF-file printer: real PDFs read back with poppler, names picked by the program that
 // never replace a file, files named by the user, and failures that leave nothing behind.
 #include "printing/pdftools.h"
-#include "runtime/printing/pdffileprinter.h"
-#include "runtime/printing/pdfjobwriter.h"
-#include "runtime/printing/printers.h"
+#include "printing/pdffileprinter.h"
+#include "printing/pdfjobwriter.h"
+#include "printing/printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "builderfixture.h"
 
-#include "runtime/clock.h"
-#include "runtime/programvalues.h"
+#include "platform/clock.h"
+#include "platform/programvalues.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 
 #include "report/colvane.h"
 #include "report/runstate.h"
-#include "runtime/pagefile.h"
-#include "runtime/scriptedui.h"
+#include "engine/pagefile.h"
+#include "ui/scriptedui.h"
 
 #include <QList>
 #include <QStringList>

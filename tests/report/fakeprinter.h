@@ -1,7 +1,7 @@
 #pragma once
 // A printer for tests: keeps the pages of every finished job in memory and can be told to
 // refuse jobs, lose them with a reason, or leave them waiting in a stopped queue.
-#include "runtime/printerport.h"
+#include "engine/printerport.h"
 
 #include <QList>
 

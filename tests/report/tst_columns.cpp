@@ -98,7 +98,7 @@ void ColumnsTest::xposAndHeadReadNumbers()
     BuilderFixture::open();
     call(QStringLiteral(".XPos"), x, column);
     call(QStringLiteral(".Head"), QStringLiteral(" Head  "), column);
-    Report& report = *runState().report;
+    ReportEngine& report = *runState().report;
     QCOMPARE(report.x(13), expectedX);
     QCOMPARE(report.x(3), expectedX);
     QCOMPARE(report.isHidden(13), false);

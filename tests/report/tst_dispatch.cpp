@@ -2,7 +2,7 @@
 // that have no open report to act on.
 #include "builderfixture.h"
 
-#include "runtime/programvalues.h"
+#include "platform/programvalues.h"
 
 #include <QFile>
 #include <QTest>
@@ -392,7 +392,7 @@ void DispatchTest::waitPointerAroundPrinterSelection()
 void DispatchTest::unusableFormIsReportedAtOpen()
 {
     RunState& state = runState();
-    std::unique_ptr<Report> report = std::move(state.report);
+    std::unique_ptr<ReportEngine> report = std::move(state.report);
     state.formError = QStringLiteral("The report form x is invalid: no bands.");
     Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
     Colvane(QStringLiteral(".XPos"), QStringLiteral("1"), QStringLiteral("1"));

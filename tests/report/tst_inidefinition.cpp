@@ -13,7 +13,7 @@ const QString DemoSection = QStringLiteral("Browse the *** File");
 const QString NoProperties = QStringLiteral("No report properties was found under ");
 
 void readIni() { Colvane(QStringLiteral(".Ini"), KovoIni); }
-Report& report() { return *runState().report; }
+ReportEngine& report() { return *runState().report; }
 } // namespace
 
 class IniDefinitionTest : public QObject

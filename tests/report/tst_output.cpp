@@ -3,7 +3,7 @@
 #include "builderfixture.h"
 
 #include "report/output.h"
-#include "runtime/programvalues.h"
+#include "platform/programvalues.h"
 
 #include <QDir>
 #include <QFile>

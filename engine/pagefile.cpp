@@ -1,0 +1,434 @@
+#include "engine/pagefile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace colvane {
+
+namespace {
+
+// Layout and limits: docs/page-file-format.md.
+constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
+constexpr quint16 FormatVersion = 1;
+constexpr int HeaderSize = 16;
+constexpr quint32 MaxPayloadBytes = 64u * 1024u * 1024u;
+constexpr quint32 MaxStringBytes = 1024u * 1024u;
+constexpr quint32 MaxTexts = 100000;
+constexpr quint32 MaxRules = 100000;
+constexpr quint32 MaxImages = 10000;
+constexpr double MaxCoordinateMm = 100000.0;
+constexpr double MaxPointSize = 1000.0;
+
+// CRC-32 tables for slicing by eight: table k advances the CRC over k more zero bytes.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+const CrcTables& crcTables()
+{
+    static const CrcTables tables = [] {
+        CrcTables t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (quint32 i = 0; i < 256; ++i)
+            for (size_t k = 1; k < t.size(); ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+        return t;
+    }();
+    return tables;
+}
+
+// Appends to one growing buffer; the caller sizes it so that it rarely grows.
+class Writer
+{
+public:
+    explicit Writer(qsizetype expectedBytes) { m_bytes.resize(expectedBytes); }
+
+    qsizetype size() const { return m_size; }
+    char* at(qsizetype offset) { return m_bytes.data() + offset; }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_size);
+        return std::move(m_bytes);
+    }
+
+    void raw(const void* data, qsizetype n) { std::memcpy(room(n), data, size_t(n)); }
+    void u8(quint8 v) { *room(1) = char(v); }
+    void u16(quint16 v) { qToLittleEndian(v, room(2)); }
+    void u32(quint32 v) { qToLittleEndian(v, room(4)); }
+    void i32(qint32 v) { u32(quint32(v)); }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToLittleEndian(bits, room(8));
+    }
+    void str(const QString& s)
+    {
+        if (isShortAscii(s)) { // UTF-8 is the same units, one byte each
+            u32(quint32(s.size()));
+            char* out = room(s.size());
+            const ushort* in = s.utf16();
+            for (qsizetype i = 0; i < s.size(); ++i)
+                out[i] = char(in[i]);
+            return;
+        }
+        QByteArray utf8 = s.toUtf8();
+        if (utf8.size() > qsizetype(MaxStringBytes)) // cut whole characters only
+            utf8 = s.left(qsizetype(MaxStringBytes / 4)).toUtf8();
+        u32(quint32(utf8.size()));
+        raw(utf8.constData(), utf8.size());
+    }
+
+private:
+    static bool isShortAscii(const QString& s)
+    {
+        if (s.size() > qsizetype(MaxStringBytes))
+            return false;
+        const ushort* in = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (in[i] >= 0x80)
+                return false;
+        return true;
+    }
+
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+        char* p = m_bytes.data() + m_size;
+        m_size += n;
+        return p;
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+// Reads the payload front to back; every read is bounds-checked and the first problem sticks.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView data) : m_data(data) {}
+    QString error;
+
+    bool atEnd() const { return m_pos == m_data.size(); }
+    bool ok() const { return error.isEmpty(); }
+
+    quint8 u8()
+    {
+        const char* p = take(1);
+        return p ? quint8(*p) : 0;
+    }
+    quint16 u16()
+    {
+        const char* p = take(2);
+        return p ? qFromLittleEndian<quint16>(p) : 0;
+    }
+    quint32 u32()
+    {
+        const char* p = take(4);
+        return p ? qFromLittleEndian<quint32>(p) : 0;
+    }
+    qint32 i32() { return qint32(u32()); }
+    double f64(const char* what, double low, double high)
+    {
+        const char* p = take(8);
+        if (!p)
+            return 0;
+        const quint64 bits = qFromLittleEndian<quint64>(p);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v) || v < low || v > high) {
+            fail(QStringLiteral("%1 is out of range").arg(QLatin1String(what)));
+            return 0;
+        }
+        return v;
+    }
+    QString str(const char* what)
+    {
+        const quint32 size = u32();
+        if (!ok())
+            return {};
+        if (size > MaxStringBytes) {
+            fail(QStringLiteral("%1 is too long").arg(QLatin1String(what)));
+            return {};
+        }
+        const char* p = take(size);
+        if (!p)
+            return {};
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString s = decoder.decode(QByteArrayView(p, size));
+        if (decoder.hasError()) {
+            fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
+            return {};
+        }
+        return s;
+    }
+    quint32 count(const char* what, quint32 limit)
+    {
+        const quint32 n = u32();
+        if (ok() && n > limit)
+            fail(QStringLiteral("too many %1").arg(QLatin1String(what)));
+        return ok() ? n : 0;
+    }
+    void fail(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+    }
+
+private:
+    const char* take(quint32 n)
+    {
+        if (!ok())
+            return nullptr;
+        if (quint64(n) > quint64(m_data.size() - m_pos)) {
+            fail(QStringLiteral("the file ends early"));
+            return nullptr;
+        }
+        const char* p = m_data.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+quint32 pageFileChecksum(QByteArrayView bytes)
+{
+    const CrcTables& t = crcTables();
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    quint32 c = 0xFFFFFFFFu;
+    for (; n >= 8; p += 8, n -= 8) {
+        const quint32 lo = c ^ qFromLittleEndian<quint32>(p);
+        const quint32 hi = qFromLittleEndian<quint32>(p + 4);
+        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24]
+            ^ t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ quint8(*p)) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+QByteArray encodePage(const PageDescription& page)
+{
+    // Room for the usual page: fixed parts plus each item with a short text.
+    Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 + page.images.size() * 128);
+    w.raw(Magic, 4);
+    w.u16(FormatVersion);
+    w.u16(0);
+    w.u32(0); // payload size and checksum, filled in below
+    w.u32(0);
+    w.f64(page.paperMm.width());
+    w.f64(page.paperMm.height());
+    w.str(page.fontFamily);
+    w.i32(page.pageNumber);
+    w.u32(quint32(page.texts.size()));
+    w.u32(quint32(page.rules.size()));
+    w.u32(quint32(page.images.size()));
+    for (const PageText& t : page.texts) {
+        w.f64(t.xMm);
+        w.f64(t.yMm);
+        w.f64(t.widthMm);
+        w.f64(t.heightMm);
+        w.f64(t.pointSize);
+        w.u16(quint16(t.weight));
+        w.u8(quint8(t.align));
+        w.f64(t.decimalStopMm);
+        w.str(t.text);
+    }
+    for (const PageRule& r : page.rules) {
+        w.f64(r.x1Mm);
+        w.f64(r.y1Mm);
+        w.f64(r.x2Mm);
+        w.f64(r.y2Mm);
+    }
+    for (const PageImage& im : page.images) {
+        w.f64(im.xMm);
+        w.f64(im.yMm);
+        w.f64(im.widthMm);
+        w.f64(im.heightMm);
+        w.str(im.path);
+    }
+    const qsizetype payloadSize = w.size() - HeaderSize;
+    qToLittleEndian(quint32(payloadSize), w.at(8));
+    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
+    return w.take();
+}
+
+Result<PageDescription> decodePage(const QByteArray& bytes)
+{
+    using R = Result<PageDescription>;
+    if (bytes.size() < HeaderSize || std::memcmp(bytes.constData(), Magic, 4) != 0)
+        return R::failure(QStringLiteral("not a page file"));
+    Reader head(QByteArrayView(bytes).first(HeaderSize).sliced(4));
+    const quint16 version = head.u16();
+    const quint16 reserved = head.u16();
+    const quint32 payloadSize = head.u32();
+    const quint32 checksum = head.u32();
+    if (version != FormatVersion)
+        return R::failure(QStringLiteral("unsupported page file version %1").arg(version));
+    if (reserved != 0)
+        return R::failure(QStringLiteral("unknown page file flags"));
+    if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - HeaderSize)
+        return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
+    const QByteArrayView payload = QByteArrayView(bytes).sliced(HeaderSize);
+    if (pageFileChecksum(payload) != checksum)
+        return R::failure(QStringLiteral("the checksum does not match"));
+
+    Reader r(payload);
+    PageDescription page;
+    const double paperW = r.f64("the paper width", 1, MaxCoordinateMm);
+    const double paperH = r.f64("the paper height", 1, MaxCoordinateMm);
+    page.paperMm = QSizeF(paperW, paperH);
+    page.fontFamily = r.str("the font family");
+    page.pageNumber = r.i32();
+    if (r.ok() && page.pageNumber < 1)
+        r.fail(QStringLiteral("the page number is out of range"));
+    const quint32 textCount = r.count("texts", MaxTexts);
+    const quint32 ruleCount = r.count("rules", MaxRules);
+    const quint32 imageCount = r.count("images", MaxImages);
+    for (quint32 i = 0; i < textCount && r.ok(); ++i) {
+        PageText t;
+        t.xMm = r.f64("a text position", -MaxCoordinateMm, MaxCoordinateMm);
+        t.yMm = r.f64("a text position", -MaxCoordinateMm, MaxCoordinateMm);
+        t.widthMm = r.f64("a text width", 0, MaxCoordinateMm);
+        t.heightMm = r.f64("a text height", 0, MaxCoordinateMm);
+        t.pointSize = r.f64("a point size", 0.1, MaxPointSize);
+        t.weight = r.u16();
+        if (r.ok() && (t.weight < 1 || t.weight > 1000))
+            r.fail(QStringLiteral("a font weight is out of range"));
+        const quint8 align = r.u8();
+        if (r.ok() && align > quint8(TextAlign::Decimal))
+            r.fail(QStringLiteral("a text alignment is unknown"));
+        t.align = TextAlign(align);
+        t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
+        t.text = r.str("a text");
+        page.texts.append(t);
+    }
+    for (quint32 i = 0; i < ruleCount && r.ok(); ++i) {
+        PageRule rule;
+        rule.x1Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        rule.y1Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        rule.x2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        rule.y2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        page.rules.append(rule);
+    }
+    for (quint32 i = 0; i < imageCount && r.ok(); ++i) {
+        PageImage im;
+        im.xMm = r.f64("an image position", -MaxCoordinateMm, MaxCoordinateMm);
+        im.yMm = r.f64("an image position", -MaxCoordinateMm, MaxCoordinateMm);
+        im.widthMm = r.f64("an image width", 0, MaxCoordinateMm);
+        im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
+        im.path = r.str("an image path");
+        page.images.append(im);
+    }
+    if (r.ok() && !r.atEnd())
+        r.fail(QStringLiteral("there are extra bytes after the page"));
+    if (!r.ok())
+        return R::failure(r.error);
+    return page;
+}
+
+// Page files live in the run's private folder and are read back only after they were written
+// whole, by this process: a plain write is enough. (A file cut short by a crash fails the
+// size and checksum checks.) No temporary file and no sync: those cost more than the page.
+Status writePageFile(const QString& path, const PageDescription& page)
+{
+    const QByteArray bytes = encodePage(page);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Status::failure(
+            QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.remove(); // no half page is left behind
+        return Status::failure(QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+    }
+    file.close();
+    return Status::success();
+}
+
+Result<PageDescription> readPageFile(const QString& path)
+{
+    using R = Result<PageDescription>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return R::failure(
+            QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
+    if (file.size() > qint64(HeaderSize) + MaxPayloadBytes)
+        return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
+    const QByteArray bytes = file.read(qint64(HeaderSize) + MaxPayloadBytes + 1);
+    R page = decodePage(bytes);
+    if (!page)
+        return R::failure(
+            QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
+    return page;
+}
+
+} // namespace colvane
+
+namespace colvane {
+
+namespace {
+QString mm(double v)
+{
+    return QString::number(v, 'f', 1);
+}
+const char* alignName(TextAlign a)
+{
+    switch (a) {
+    case TextAlign::Left:
+        return "left";
+    case TextAlign::Right:
+        return "right";
+    case TextAlign::Center:
+        return "center";
+    case TextAlign::Decimal:
+        return "decimal";
+    }
+    return "?";
+}
+} // namespace
+
+QString describePage(const PageDescription& page)
+{
+    QString out = QStringLiteral("page %1 font '%2' paper %3x%4\n")
+                      .arg(page.pageNumber)
+                      .arg(page.fontFamily, QString::number(page.paperMm.width(), 'f', 2),
+                           QString::number(page.paperMm.height(), 'f', 2));
+    for (const PageText& t : page.texts) {
+        out += QStringLiteral("text %1,%2 w%3").arg(mm(t.xMm), mm(t.yMm), mm(t.widthMm));
+        if (t.heightMm > 0)
+            out += QStringLiteral(" h%1").arg(mm(t.heightMm));
+        out += QStringLiteral(" %1pt").arg(t.pointSize);
+        if (t.weight != 400)
+            out += t.weight == 700 ? QStringLiteral(" bold")
+                                   : QStringLiteral(" weight%1").arg(t.weight);
+        out += QLatin1Char(' ') + QLatin1String(alignName(t.align));
+        if (t.align == TextAlign::Decimal)
+            out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
+        out += QStringLiteral(" '%1'\n").arg(t.text);
+    }
+    for (const PageRule& r : page.rules)
+        out += QStringLiteral("rule %1,%2 %3,%4\n")
+                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm));
+    for (const PageImage& im : page.images)
+        out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
+                   .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),
+                        im.path.section(QLatin1Char('/'), -1));
+    return out;
+}
+
+} // namespace colvane

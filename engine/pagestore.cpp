@@ -1,0 +1,150 @@
+#include "engine/pagestore.h"
+
+#include "platform/pagequeue.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace colvane {
+
+namespace {
+
+// "<folder>/<n>.cvp" must fit the queue's record; this leaves room for 7-digit page numbers.
+constexpr int PageNameReserve = int(sizeof("/1234567.cvp")) - 1;
+constexpr int MaxFolderLength = PageFileCapacity - PageNameReserve;
+
+QString folderPrefix()
+{
+    return QStringLiteral("colvane-%1-").arg(::getpid());
+}
+
+} // namespace
+
+struct PageStore::Impl
+{
+    std::unique_ptr<QTemporaryDir> privateDir;
+    QString keptDir;
+    int nextPageNumber = 1;
+};
+
+PageStore::PageStore() : d(std::make_unique<Impl>()) {}
+
+PageStore::~PageStore()
+{
+    removeAll();
+}
+
+Status PageStore::begin(const QString& keepDir)
+{
+    removeAll();
+    d->nextPageNumber = 1;
+    if (!keepDir.isEmpty()) {
+        const QString dir = QDir(keepDir).absolutePath();
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable())
+            return Status::failure(
+                QStringLiteral("The page folder %1 cannot be written.").arg(dir));
+        if (dir.size() > MaxFolderLength)
+            return Status::failure(
+                QStringLiteral("The page folder %1 has too long a path: page file "
+                               "names must fit in %2 characters.")
+                    .arg(dir)
+                    .arg(PageFileCapacity));
+        d->keptDir = dir;
+        return Status::success();
+    }
+
+    QString parent = QDir::tempPath();
+    const int folderLength = int(parent.size() + 1 + folderPrefix().size() + 6);
+    if (folderLength > MaxFolderLength)
+        parent = QStringLiteral("/tmp");
+    auto dir = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + folderPrefix() +
+                                               QStringLiteral("XXXXXX"));
+    if (!dir->isValid())
+        return Status::failure(
+            QStringLiteral("No folder for the report pages can be made in %1: %2")
+                .arg(parent, dir->errorString()));
+    // mkdtemp already makes the folder owner-only; say so explicitly all the same.
+    if (::chmod(QFile::encodeName(dir->path()).constData(), S_IRWXU) != 0)
+        return Status::failure(
+            QStringLiteral("The page folder %1 cannot be made private.").arg(dir->path()));
+    d->privateDir = std::move(dir);
+    return Status::success();
+}
+
+bool PageStore::isActive() const
+{
+    return d->privateDir || !d->keptDir.isEmpty();
+}
+
+QString PageStore::folder() const
+{
+    if (d->privateDir)
+        return d->privateDir->path();
+    return d->keptDir;
+}
+
+QString PageStore::nextPagePath()
+{
+    if (!isActive())
+        return {};
+    return folder() + QLatin1Char('/') + QString::number(d->nextPageNumber++) +
+           QStringLiteral(".cvp");
+}
+
+QString PageStore::sideFilePath(const QString& name) const
+{
+    if (!isActive())
+        return {};
+    return folder() + QLatin1Char('/') + name;
+}
+
+void PageStore::removeAll()
+{
+    if (d->privateDir) {
+        d->privateDir->remove();
+        d->privateDir.reset();
+    }
+    d->keptDir.clear();
+}
+
+int PageStore::sweepStaleIn(const QString& parentDir)
+{
+    int removed = 0;
+    const QDir parent(parentDir);
+    const QStringList names = parent.entryList({QStringLiteral("colvane-*-*")},
+                                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        const QStringList parts = name.split(QLatin1Char('-'));
+        bool isNumber = false;
+        const qint64 pid = parts.size() == 3 ? parts.at(1).toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid > 0x7fffffff || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running, or not ours to ask about
+        const QString path = parent.filePath(name);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue; // symbolic links and other users' folders are left alone
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+void PageStore::sweepStale()
+{
+    const QString temp = QDir(QDir::tempPath()).canonicalPath();
+    sweepStaleIn(QDir::tempPath());
+    if (temp != QLatin1String("/tmp"))
+        sweepStaleIn(QStringLiteral("/tmp"));
+}
+
+} // namespace colvane

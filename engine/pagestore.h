@@ -1,0 +1,39 @@
+#pragma once
+// Where a run's page files live: a private, owner-only folder per run with a short fixed
+// path, so that every page file name fits the queue's 80 characters. Folders carry the
+// owning process id; sweepStale() removes those of processes that are gone.
+#include "platform/status.h"
+
+#include <QString>
+#include <memory>
+
+namespace colvane {
+
+class PageStore
+{
+public:
+    PageStore();
+    ~PageStore(); // removes the folder and its files unless they are kept
+
+    // Starts a fresh folder (removing the previous one). With `keepDir`, page files go there
+    // and are kept after the run.
+    Status begin(const QString& keepDir = {});
+    bool isActive() const;
+    QString folder() const;
+    // Path of the next page file ("<folder>/<n>.cvp"), n counting from 1 per run.
+    QString nextPagePath();
+    // Path of a side file of this run, such as the prepared logo.
+    QString sideFilePath(const QString& name) const;
+    void removeAll();
+
+    // Removes page folders left behind by processes that no longer run.
+    static void sweepStale();
+    // Same, for the folders directly in `parentDir` only; returns how many were removed.
+    static int sweepStaleIn(const QString& parentDir);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace colvane

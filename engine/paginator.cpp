@@ -1,0 +1,231 @@
+#include "engine/paginator.h"
+
+#include "engine/pagestore.h"
+#include "platform/pictures.h"
+
+#include <algorithm>
+
+namespace colvane {
+
+namespace {
+
+constexpr int NormalWeight = 400;
+
+// Room for a full page: every text control of the page bands, and those of the detail line
+// as often as the detail area holds it.
+qsizetype expectedTextsPerPage(const FormDef& form, const BandDef* detail)
+{
+    qsizetype pageTexts = 0;
+    qsizetype lineTexts = 0;
+    for (const ControlDef& c : form.controls) {
+        if (c.kind != ControlKind::FixedText && c.kind != ControlKind::VariableText)
+            continue;
+        (c.band == BandKind::Detail ? lineTexts : pageTexts) += 1;
+    }
+    const int lineMm = detail ? detail->heightMm : 0;
+    const qsizetype lines = lineMm > 0 ? form.detailAreaHeightMm / lineMm : 1;
+    return std::min<qsizetype>(pageTexts + lineTexts * lines, 4096);
+}
+
+} // namespace
+
+// String pictures show the text unchanged up to their capacity; the padding that the
+// picture language adds is left out, so that right and centred alignment see the text.
+QString variableText(const QString& picture, const QString& value)
+{
+    if (picture.startsWith(QLatin1Char('s'), Qt::CaseInsensitive))
+        return formatStringPicture(picture, value).left(value.size());
+    return formatPicture(picture, value);
+}
+
+QString pageNumberText(const QString& picture, int pageNumber)
+{
+    return formatPatternPicture(picture, pageNumber);
+}
+
+Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore* store)
+    : m_form(form), m_queue(queue), m_store(store)
+{
+}
+
+Paginator::~Paginator()
+{
+    if (m_job && !m_jobAbandoned)
+        m_job->abandon(); // a run torn down without close() prints nothing half-done
+}
+
+const BandDef* Paginator::band(BandKind kind) const
+{
+    for (const BandDef& b : m_form.bands)
+        if (b.kind == kind)
+            return &b;
+    return nullptr;
+}
+
+void Paginator::printBand(BandKind kind, const BandContext& context, double originXMm,
+                          double originYMm)
+{
+    PageDescription& page = *m_page;
+    for (const ControlState& c : context.controls) {
+        const ControlDef& def = c.def;
+        if (def.band != kind || def.hidden)
+            continue;
+        const double x = originXMm + def.xMm;
+        const double y = originYMm + def.yMm;
+        switch (def.kind) {
+        case ControlKind::Rule:
+            page.rules.append(PageRule{x, y, x + def.widthMm, y + def.heightMm});
+            break;
+        case ControlKind::Image:
+            if (!c.picture.path.isEmpty()) {
+                PageImage image;
+                image.xMm = x;
+                image.yMm = y;
+                image.widthMm = def.widthMm > 0 ? def.widthMm : c.picture.naturalMm.width();
+                image.heightMm = def.heightMm > 0 ? def.heightMm : c.picture.naturalMm.height();
+                image.path = c.picture.path;
+                page.images.append(image);
+            }
+            break;
+        case ControlKind::FixedText:
+        case ControlKind::VariableText: {
+            QString text = def.text;
+            if (def.kind == ControlKind::VariableText) {
+                if (def.binding == QLatin1String("pageNumber")) {
+                    text = pageNumberText(def.picture, page.pageNumber);
+                } else {
+                    const QString* field = context.bindings.value(def.number);
+                    text = field ? variableText(def.picture, *field) : QString();
+                }
+            }
+            if (text.isEmpty())
+                break;
+            PageText t;
+            t.xMm = x;
+            t.yMm = y;
+            t.widthMm = def.widthMm;
+            t.heightMm = def.heightMm;
+            t.pointSize = def.pointSize > 0 ? def.pointSize : m_form.pointSize;
+            t.weight = def.weight > 0 ? def.weight : NormalWeight;
+            t.align = def.align;
+            if (def.align == TextAlign::Decimal)
+                t.decimalStopMm = def.widthMm > 0 ? def.widthMm : NaturalDecimalStopMm;
+            t.text = std::move(text);
+            page.texts.append(std::move(t));
+            break;
+        }
+        }
+    }
+}
+
+void Paginator::startPage(const BandContext& context)
+{
+    m_page = PageDescription{};
+    m_page->texts.reserve(expectedTextsPerPage(m_form, band(BandKind::Detail)));
+    m_page->pageNumber = ++m_pagesStarted;
+    m_page->fontFamily = context.fontFamily;
+    m_nextLineMm = 0;
+    if (const BandDef* header = band(BandKind::PageHeader))
+        printBand(BandKind::PageHeader, context, header->xMm, header->yMm);
+}
+
+Status Paginator::finishPage(const BandContext& context)
+{
+    if (const BandDef* footer = band(BandKind::PageFooter))
+        printBand(BandKind::PageFooter, context, footer->xMm, footer->yMm);
+    if (const BandDef* form = band(BandKind::PageForm))
+        printBand(BandKind::PageForm, context, form->xMm, form->yMm);
+    m_page->fontFamily = context.fontFamily;
+    PageDescription page = std::move(*m_page);
+    m_page.reset();
+    ++m_pagesFinished;
+
+    if (m_job) {
+        if (!m_jobAbandoned)
+            m_job->addPage(page); // a failing job says why in finish()
+        return Status::success();
+    }
+    const QString path = m_store->nextPagePath();
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("The report has no folder for its pages."));
+    Status written = writePageFile(path, page);
+    if (!written)
+        return written;
+    m_queue->append(path);
+    return Status::success();
+}
+
+Status Paginator::printDetail(const BandContext& context)
+{
+    const BandDef* detail = band(BandKind::Detail);
+    const double lineHeightMm = detail ? detail->heightMm : 0;
+    if (m_page && m_nextLineMm + lineHeightMm > m_form.detailAreaHeightMm) {
+        Status finished = finishPage(context);
+        if (!finished)
+            return finished;
+    }
+    if (!m_page)
+        startPage(context);
+    const double x = m_form.detailAreaXMm + (detail ? detail->xMm : 0);
+    const double y = m_form.detailAreaYMm + m_nextLineMm + (detail ? detail->yMm : 0);
+    printBand(BandKind::Detail, context, x, y);
+    m_nextLineMm += lineHeightMm;
+    return Status::success();
+}
+
+Status Paginator::endPage(const BandContext& context)
+{
+    if (!m_page && m_pagesStarted > 0)
+        return Status::success();
+    if (!m_page)
+        startPage(context);
+    return finishPage(context);
+}
+
+Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
+                        const std::function<bool(int done, int total)>& progress)
+{
+    if (m_job)
+        return Status::failure(QStringLiteral("The report is already printing."));
+    PrintJobRequest jobRequest = request;
+    jobRequest.documentName.clear();
+    Result<std::unique_ptr<PrintJob>> started = printer.startJob(jobRequest);
+    if (!started)
+        return Status::failure(started.error());
+    m_job = std::move(started.value());
+    m_jobAbandoned = false;
+
+    const int total = m_queue->count();
+    int done = 0;
+    while (!m_queue->isEmpty()) {
+        const QString path = m_queue->takeFirst();
+        if (!m_jobAbandoned) {
+            Result<PageDescription> page = readPageFile(path);
+            if (page)
+                m_job->addPage(page.value()); // unreadable pages are dropped
+        }
+        ++done;
+        if (!m_jobAbandoned && progress && !progress(done, total)) {
+            m_job->abandon();
+            m_jobAbandoned = true;
+        }
+    }
+    return Status::success();
+}
+
+std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
+{
+    if (!m_job)
+        return std::nullopt;
+    if (m_page)
+        finishPage(context);
+    std::unique_ptr<PrintJob> job = std::move(m_job);
+    if (m_jobAbandoned) {
+        PrintJobResult abandoned;
+        abandoned.outcome = PrintJobResult::Outcome::Abandoned;
+        return abandoned;
+    }
+    return job->finish();
+}
+
+} // namespace colvane

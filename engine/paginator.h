@@ -1,0 +1,80 @@
+#pragma once
+// The paginator of a report run: stacks detail lines in the form's detail area, starts pages
+// with their page header, finishes them with page footer and page form, and hands each
+// finished page on at once: as a page file in the store (previewing) or to the print job
+// (after a flush). Owned by ReportEngine for one run; positions are form millimetres on the sheet.
+#include "engine/logo.h"
+#include "engine/pagefile.h"
+#include "platform/pagequeue.h"
+#include "engine/printerport.h"
+#include "engine/reportform.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace colvane {
+
+class PageStore;
+
+// A control of the open report: the form's definition with the run's changes applied.
+struct ControlState
+{
+    ControlDef def;
+    PreparedPicture picture; // images: the prepared picture, empty path = no picture
+};
+
+// What a band reads at the moment it prints.
+struct BandContext
+{
+    const QList<ControlState>& controls;
+    const QHash<int, const QString*>& bindings;
+    QString fontFamily;
+};
+
+// Where a decimal-aligned text of natural width puts its decimal point: this far right of
+// the control's x. A text without a decimal point ends there. A control with a width puts
+// the stop at its right edge.
+constexpr double NaturalDecimalStopMm = 20.0;
+
+// The texts a control shows: its display picture applied to its bound value, and the page
+// number through a pattern picture ("pPage <<<#p": "Page    7").
+QString variableText(const QString& picture, const QString& value);
+QString pageNumberText(const QString& picture, int pageNumber);
+
+class Paginator
+{
+public:
+    Paginator(const FormDef& form, PageQueue* queue, PageStore* store);
+    ~Paginator();
+
+    Status printDetail(const BandContext& context);
+    Status endPage(const BandContext& context);
+    Status flush(PrinterPort& printer, const PrintJobRequest& request,
+                 const std::function<bool(int done, int total)>& progress);
+    // Finishes a page still being filled when pages go straight to a job, then the job.
+    std::optional<PrintJobResult> finishJob(const BandContext& context);
+
+    int pagesFinished() const { return m_pagesFinished; }
+    PageStore* store() const { return m_store; }
+
+private:
+    void startPage(const BandContext& context);
+    Status finishPage(const BandContext& context);
+    void printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm);
+    const BandDef* band(BandKind kind) const;
+
+    const FormDef& m_form;
+    PageQueue* m_queue;
+    PageStore* m_store;
+    std::optional<PageDescription> m_page; // the page being filled
+    double m_nextLineMm = 0; // top of the next detail line, from the detail area's top
+    int m_pagesStarted = 0;
+    int m_pagesFinished = 0;
+    std::unique_ptr<PrintJob> m_job; // after a flush
+    bool m_jobAbandoned = false;
+};
+
+} // namespace colvane

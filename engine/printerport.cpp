@@ -1,0 +1,37 @@
+#include "engine/printerport.h"
+
+namespace colvane {
+
+namespace {
+std::shared_ptr<PrinterPort> g_current;
+std::shared_ptr<PrinterPort> (*g_factory)() = nullptr;
+
+// Used only when no printer module is linked: every job fails with a clear reason.
+class NoPrinter : public PrinterPort
+{
+public:
+    QString deviceName() const override { return QStringLiteral("(no printer)"); }
+    Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest&) override
+    {
+        return Result<std::unique_ptr<PrintJob>>::failure(
+            QStringLiteral("No printer is installed on this machine."));
+    }
+};
+} // namespace
+
+std::shared_ptr<PrinterPort> currentPrinterShared()
+{
+    if (!g_current)
+        g_current = g_factory ? g_factory() : nullptr;
+    if (!g_current)
+        g_current = std::make_shared<NoPrinter>();
+    return g_current;
+}
+
+PrinterPort& currentPrinter() { return *currentPrinterShared(); }
+
+void setCurrentPrinter(std::shared_ptr<PrinterPort> printer) { g_current = std::move(printer); }
+
+void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)()) { g_factory = factory; }
+
+} // namespace colvane

@@ -1,0 +1,63 @@
+#pragma once
+// Printers as the builder sees them. The current printer is process-wide: a confirmed printer
+// selection replaces it, and every later run prints there. Implementations live in
+// runtime/printing (CUPS destinations, the PDF-file printer); tests use fakes.
+#include "engine/pagefile.h"
+#include "platform/status.h"
+
+#include <QString>
+#include <memory>
+
+namespace colvane {
+
+struct PrintJobResult
+{
+    enum class Outcome {
+        Printed,   // every page reached the printer (or the PDF file is complete)
+        Queued,    // accepted, but the queue is stopped: the job waits there
+        Failed,    // refused or lost; `reason` says why
+        Abandoned, // cancelled by the user before it was sent; nothing reached the printer
+    };
+    Outcome outcome = Outcome::Printed;
+    int pages = 0;
+    QString reason;
+};
+
+class PrintJob
+{
+public:
+    virtual ~PrintJob() = default;
+    // Adds one page. False when the job can no longer go on (see finish() for why).
+    virtual bool addPage(const PageDescription& page) = 0;
+    // Sends the job; nothing reaches the printer before this.
+    virtual PrintJobResult finish() = 0;
+    // Drops everything added so far; nothing reaches the printer.
+    virtual void abandon() = 0;
+};
+
+struct PrintJobRequest
+{
+    QString documentName;  // the report engine passes an empty name
+    QString procedureName; // the run's procedure name: a PDF file picked by the program is named after it
+};
+
+class PrinterPort
+{
+public:
+    virtual ~PrinterPort() = default;
+    // The device name shown to the user ("Report printed on:<name>"): a CUPS destination's
+    // name, or the PDF file's path.
+    virtual QString deviceName() const = 0;
+    // Starts a job, after checking that the printer still exists.
+    virtual Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) = 0;
+};
+
+// The process-wide current printer; never null once set. Until something sets one, a
+// factory installed by runtime/printing (the system default) is used.
+PrinterPort& currentPrinter();
+std::shared_ptr<PrinterPort> currentPrinterShared();
+void setCurrentPrinter(std::shared_ptr<PrinterPort> printer);
+// How the default printer is made the first time currentPrinter() is asked for one.
+void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)());
+
+} // namespace colvane

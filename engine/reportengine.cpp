@@ -1,0 +1,234 @@
+#include "engine/reportengine.h"
+
+#include "engine/logo.h"
+#include "engine/pagestore.h"
+#include "engine/paginator.h"
+
+#include <QHash>
+
+namespace colvane {
+
+namespace {
+
+const QString NotOpen = QStringLiteral("The report is not open.");
+
+} // namespace
+
+struct ReportEngine::Impl
+{
+    explicit Impl(FormDef f) : form(std::move(f)) {}
+
+    FormDef form;
+    bool open = false;
+    QList<ControlState> controls;        // in form order; rebuilt by every open()
+    QHash<int, const QString*> bindings; // control number -> bound field, across runs
+    QString fontName;                    // empty = the form's typeface
+    int logoCount = 0;                   // prepared pictures of the run, for side file names
+    std::unique_ptr<Paginator> paginator;
+
+    ControlState* control(int number)
+    {
+        if (!open || number == 0)
+            return nullptr;
+        for (ControlState& c : controls)
+            if (c.def.number == number)
+                return &c;
+        return nullptr;
+    }
+    const ControlState* control(int number) const
+    {
+        return const_cast<Impl*>(this)->control(number);
+    }
+
+    void prepareLogo(ControlState& c)
+    {
+        c.picture = {};
+        if (c.def.text.trimmed().isEmpty() || !paginator)
+            return;
+        const QString png =
+            paginator->store()->sideFilePath(QStringLiteral("picture-%1.png").arg(++logoCount));
+        if (png.isEmpty())
+            return;
+        Result<PreparedPicture> prepared = preparePicture(c.def.text, png);
+        if (prepared)
+            c.picture = prepared.value();
+    }
+};
+
+ReportEngine::ReportEngine(FormDef form) : d(std::make_unique<Impl>(std::move(form))) {}
+
+ReportEngine::~ReportEngine() = default;
+
+Status ReportEngine::open(PageQueue* queue, PageStore* store)
+{
+    if (d->open)
+        return Status::failure(QStringLiteral("The report is already open."));
+    if (!queue || !store)
+        return Status::failure(QStringLiteral("The report has nowhere to keep its pages."));
+    if (!store->isActive()) {
+        Status begun = store->begin();
+        if (!begun)
+            return begun;
+    }
+    d->controls.clear();
+    for (const ControlDef& def : d->form.controls)
+        d->controls.append(ControlState{def, {}});
+    d->fontName.clear();
+    d->logoCount = 0;
+    d->paginator = std::make_unique<Paginator>(d->form, queue, store);
+    d->open = true;
+    return Status::success();
+}
+
+bool ReportEngine::isOpen() const
+{
+    return d->open;
+}
+
+bool ReportEngine::hasControl(int control) const
+{
+    return d->control(control) != nullptr;
+}
+
+bool ReportEngine::setX(int control, int xMm)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.xMm = xMm;
+    return c;
+}
+
+bool ReportEngine::setY(int control, int yMm)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.yMm = yMm;
+    return c;
+}
+
+bool ReportEngine::setWidth(int control, int widthMm)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.widthMm = qMax(0, widthMm);
+    return c;
+}
+
+bool ReportEngine::setHeight(int control, int heightMm)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.heightMm = qMax(0, heightMm);
+    return c;
+}
+
+bool ReportEngine::setHidden(int control, bool hidden)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.hidden = hidden;
+    return c;
+}
+
+bool ReportEngine::setText(int control, const QString& text)
+{
+    ControlState* c = d->control(control);
+    if (!c)
+        return false;
+    c->def.text = text;
+    if (c->def.kind == ControlKind::Image)
+        d->prepareLogo(*c);
+    return true;
+}
+
+bool ReportEngine::setAlignment(int control, TextAlign align)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.align = align;
+    return c;
+}
+
+std::optional<int> ReportEngine::x(int control) const
+{
+    const ControlState* c = d->control(control);
+    return c ? std::optional<int>(c->def.xMm) : std::nullopt;
+}
+
+std::optional<QString> ReportEngine::text(int control) const
+{
+    const ControlState* c = d->control(control);
+    return c ? std::optional<QString>(c->def.text) : std::nullopt;
+}
+
+std::optional<bool> ReportEngine::isHidden(int control) const
+{
+    const ControlState* c = d->control(control);
+    return c ? std::optional<bool>(c->def.hidden) : std::nullopt;
+}
+
+std::optional<TextAlign> ReportEngine::alignment(int control) const
+{
+    const ControlState* c = d->control(control);
+    return c ? std::optional<TextAlign>(c->def.align) : std::nullopt;
+}
+
+void ReportEngine::bindVariable(int control, const QString* field)
+{
+    if (field)
+        d->bindings.insert(control, field);
+    else
+        d->bindings.remove(control);
+}
+
+void ReportEngine::setFontName(const QString& family)
+{
+    d->fontName = family.trimmed();
+}
+
+QString ReportEngine::fontName() const
+{
+    return d->fontName.isEmpty() ? d->form.fontFamily : d->fontName;
+}
+
+Status ReportEngine::printDetail()
+{
+    if (!d->open)
+        return Status::failure(NotOpen);
+    return d->paginator->printDetail(BandContext{d->controls, d->bindings, fontName()});
+}
+
+Status ReportEngine::endPage()
+{
+    if (!d->open)
+        return Status::failure(NotOpen);
+    return d->paginator->endPage(BandContext{d->controls, d->bindings, fontName()});
+}
+
+Status ReportEngine::flushPreview(PrinterPort& printer, const PrintJobRequest& request,
+                            const std::function<bool(int done, int total)>& progress)
+{
+    if (!d->open)
+        return Status::failure(NotOpen);
+    return d->paginator->flush(printer, request, progress);
+}
+
+std::optional<PrintJobResult> ReportEngine::close()
+{
+    if (!d->open)
+        return std::nullopt;
+    std::optional<PrintJobResult> result =
+        d->paginator->finishJob(BandContext{d->controls, d->bindings, fontName()});
+    d->paginator.reset();
+    d->controls.clear();
+    d->fontName.clear();
+    d->open = false;
+    return result;
+}
+
+int ReportEngine::pagesFinished() const
+{
+    return d->paginator ? d->paginator->pagesFinished() : 0;
+}
+
+} // namespace colvane

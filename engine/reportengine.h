@@ -1,0 +1,77 @@
+#pragma once
+// The report engine: one report form instance with its bands and controls, the paginator
+// that stacks detail lines and finishes pages, and the page output (page files while
+// previewing, straight to a print job after a flush). Control numbers are the form's.
+// Positions are form millimetres. All methods are no-ops returning false or an error when
+// the report is not open or the control does not exist; nothing throws.
+#include "platform/pagequeue.h"
+#include "engine/printerport.h"
+#include "engine/reportform.h"
+#include "platform/status.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace colvane {
+
+class PageStore;
+
+class ReportEngine
+{
+public:
+    explicit ReportEngine(FormDef form);
+    ~ReportEngine();
+
+    // Builds bands and controls afresh from the form and starts previewing: each finished
+    // page is written into `store` and its name appended to `queue` (both outlive the run).
+    // A store that is not active is begun. Fails when the report is already open.
+    Status open(PageQueue* queue, PageStore* store);
+    bool isOpen() const;
+
+    bool hasControl(int control) const;
+    bool setX(int control, int xMm);
+    bool setY(int control, int yMm);
+    bool setWidth(int control, int widthMm);
+    bool setHeight(int control, int heightMm);
+    bool setHidden(int control, bool hidden);
+    bool setText(int control, const QString& text); // an image's text is its picture file
+    bool setAlignment(int control, TextAlign align);
+    std::optional<int> x(int control) const;
+    std::optional<QString> text(int control) const;
+    std::optional<bool> isHidden(int control) const;
+    std::optional<TextAlign> alignment(int control) const;
+
+    // A variable text shows *field, read whenever its band prints. `field` must outlive the run.
+    // A binding holds for later runs too, until it is replaced (nullptr removes it).
+    void bindVariable(int control, const QString* field);
+    // The report's typeface, used by every text of the page.
+    void setFontName(const QString& family);
+    QString fontName() const;
+
+    // Prints band -1 (the detail line); starts a new page when the line does not fit.
+    Status printDetail();
+    // Finishes the page being filled. With no page started yet in this run, produces one
+    // page with only the page bands; right after a finished page it does nothing.
+    Status endPage();
+
+    // Leaves preview mode: prints every queued page file in order as one job on `printer`,
+    // taking each record off the queue (an unreadable page file is dropped). Pages finished
+    // afterwards go straight to the job. `progress(done, total)` returning false abandons
+    // the job: nothing reaches the printer. Returns false only when no job could start.
+    Status flushPreview(PrinterPort& printer, const PrintJobRequest& request,
+                        const std::function<bool(int done, int total)>& progress = {});
+
+    // Completes the print job (if a flush started one) and discards bands and controls.
+    // Returns the job's result when there was a job.
+    std::optional<PrintJobResult> close();
+
+    // The page being filled, as it would print now (for tests and golden listings).
+    int pagesFinished() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace colvane

@@ -1,0 +1,321 @@
+#include "platform/pictures.h"
+
+#include "platform/daytime.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace colvane {
+
+namespace {
+
+const char* const MonthAbbreviations[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+constexpr int MaxFormatDigits = 5;  // s99999 is the widest string picture
+constexpr int MaxNumberWidth = 512; // wider than any double's digits with grouping
+
+// The characters of `text` from the first, never splitting a surrogate pair.
+qsizetype unitsOfCharacters(const QString& text, qsizetype count)
+{
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < count && units < text.size(); ++chars)
+        units += (text[units].isHighSurrogate() && units + 1 < text.size()
+                  && text[units + 1].isLowSurrogate())
+                     ? 2
+                     : 1;
+    return units;
+}
+
+qsizetype characterCount(const QString& text) { return text.toUcs4().size(); }
+
+// The number after the picture's letter, and whether it was written with a leading zero.
+struct FormatNumber
+{
+    int number = -1;
+    bool zeroFill = false;
+};
+
+FormatNumber formatNumber(QStringView picture)
+{
+    FormatNumber f;
+    QStringView digits = picture.mid(1);
+    qsizetype n = 0;
+    while (n < digits.size() && digits[n].isDigit())
+        ++n;
+    if (n == 0 || n > MaxFormatDigits)
+        return f; // no number, or one too long to be a width: not a picture
+    f.zeroFill = digits[0] == QLatin1Char('0');
+    f.number = digits.left(n).toInt();
+    return f;
+}
+
+// Two digits, with a leading zero or a leading blank.
+QString twoDigits(int value, bool zeroFill)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
+}
+
+QString fourDigits(int value) { return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0')); }
+
+QString dateText(int format, const QDate& date, bool zeroFill)
+{
+    const QString dd = twoDigits(date.day(), zeroFill);
+    const QString mm = twoDigits(date.month(), zeroFill);
+    const QString yy = QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+    const QString yyyy = fourDigits(date.year());
+    const QString mon = QLatin1String(MonthAbbreviations[date.month() - 1]);
+    const QString mmFilled = twoDigits(date.month(), true);
+    const QString ddFilled = twoDigits(date.day(), true);
+    switch (format) {
+    case 1: return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yy;
+    case 2: return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yyyy;
+    case 3: return mon + QLatin1Char(' ') + dd + QStringLiteral(", ") + yyyy;
+    case 4: return dd + QLatin1Char('.') + mmFilled + QLatin1Char('.') + yyyy;
+    case 5: return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yy;
+    case 6: return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yyyy;
+    case 7: return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yy;
+    case 8: return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yyyy;
+    case 9: return yy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
+    case 10: return yyyy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
+    case 11: return yy + mmFilled + ddFilled;
+    case 12: return yyyy + mmFilled + ddFilled;
+    default: return {};
+    }
+}
+
+QString timeText(int format, const QTime& time, bool zeroFill)
+{
+    const QString hh = twoDigits(time.hour(), zeroFill);
+    const QString mm = twoDigits(time.minute(), true);
+    const QString ss = twoDigits(time.second(), true);
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    const QString hh12 = twoDigits(hour12, zeroFill);
+    const QString xm = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+    switch (format) {
+    case 1: return hh + QLatin1Char(':') + mm;
+    case 2: return twoDigits(time.hour(), true) + mm;
+    case 3: return hh12 + QLatin1Char(':') + mm + xm;
+    case 4: return hh + QLatin1Char(':') + mm + QLatin1Char(':') + ss;
+    case 5: return twoDigits(time.hour(), true) + mm + ss;
+    case 6: return hh12 + QLatin1Char(':') + mm + QLatin1Char(':') + ss + xm;
+    default: return {};
+    }
+}
+
+// Parsed form of "n[-][~prefix~][,]<width>[.<decimals>][~suffix~]".
+struct NumberPicture
+{
+    QString prefix;
+    QString suffix;
+    int width = 0;
+    int decimals = 0;
+    bool grouping = false;
+    bool zeroFill = false;
+};
+
+NumberPicture parseNumberPicture(QStringView picture)
+{
+    NumberPicture p;
+    bool widthSeen = false;
+    qsizetype i = 1;
+    while (i < picture.size()) {
+        const QChar c = picture[i];
+        if (c == QLatin1Char('~')) {
+            qsizetype close = picture.indexOf(QLatin1Char('~'), i + 1);
+            if (close < 0)
+                close = picture.size();
+            const QString currency = picture.mid(i + 1, close - i - 1).toString();
+            (widthSeen ? p.suffix : p.prefix) = currency;
+            p.grouping = true;
+            i = close + 1;
+        } else if (c == QLatin1Char(',')) {
+            p.grouping = true;
+            ++i;
+        } else if (c == QLatin1Char('.') && !widthSeen) {
+            qsizetype decEnd = i + 1;
+            while (decEnd < picture.size() && picture[decEnd].isDigit())
+                ++decEnd;
+            p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+            widthSeen = true;
+            i = decEnd;
+        } else if (c.isDigit() && !widthSeen) {
+            qsizetype end = i;
+            while (end < picture.size() && picture[end].isDigit())
+                ++end;
+            p.zeroFill = c == QLatin1Char('0') && end - i > 1;
+            p.width = end - i > 3 ? MaxNumberWidth : qMin(picture.mid(i, end - i).toInt(), MaxNumberWidth);
+            widthSeen = true;
+            i = end;
+            if (i < picture.size() && picture[i] == QLatin1Char('.')) {
+                qsizetype decEnd = i + 1;
+                while (decEnd < picture.size() && picture[decEnd].isDigit())
+                    ++decEnd;
+                p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+                i = decEnd;
+            }
+        } else {
+            ++i; // '-' and other signs: a minus is always shown for negative numbers
+        }
+    }
+    return p;
+}
+
+QString groupThousands(const QString& digits)
+{
+    QString grouped;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            grouped.append(QLatin1Char(','));
+        grouped.append(digits[i]);
+    }
+    return grouped;
+}
+
+// The whole-number part of a number text; 0 for a text that is no number, clamped to range.
+template <typename T>
+T wholeNumber(const QString& text)
+{
+    const double value = text.trimmed().toDouble();
+    if (!std::isfinite(value))
+        return 0;
+    const double low = static_cast<double>(std::numeric_limits<T>::min());
+    const double high = static_cast<double>(std::numeric_limits<T>::max());
+    return value <= low ? std::numeric_limits<T>::min()
+           : value >= high ? std::numeric_limits<T>::max()
+                           : static_cast<T>(value);
+}
+
+} // namespace
+
+QString formatStringPicture(const QString& picture, const QString& text)
+{
+    const FormatNumber f = formatNumber(picture);
+    if (f.number < 0)
+        return text;
+    const QString cut = text.left(unitsOfCharacters(text, f.number));
+    return cut + QString(f.number - characterCount(cut), QLatin1Char(' '));
+}
+
+QString formatDatePicture(const QString& picture, int dayNumber)
+{
+    const FormatNumber f = formatNumber(picture);
+    const QString sample = dateText(f.number, QDate(2000, 12, 31), f.zeroFill);
+    const QDate date = dateFromDayNumber(dayNumber);
+    if (!date.isValid())
+        return QString(sample.size(), QLatin1Char(' '));
+    return dateText(f.number, date, f.zeroFill);
+}
+
+QString formatTimePicture(const QString& picture, int timeValue)
+{
+    const FormatNumber f = formatNumber(picture);
+    QTime time = timeFromTimeValue(timeValue);
+    if (!time.isValid())
+        time = QTime(0, 0);
+    return timeText(f.number, time, f.zeroFill);
+}
+
+QString formatNumberPicture(const QString& picture, double value)
+{
+    const NumberPicture p = parseNumberPicture(picture);
+    if (!std::isfinite(value))
+        return QString(p.width, QLatin1Char('#'));
+    const double scale = std::pow(10.0, p.decimals);
+    const double rounded = std::round(std::fabs(value) * scale) / scale;
+    const bool negative = value < 0 && rounded != 0;
+    QString digits = QString::number(rounded, 'f', p.decimals);
+    QString fraction;
+    if (const qsizetype point = digits.indexOf(QLatin1Char('.')); point >= 0) {
+        fraction = digits.mid(point);
+        digits.truncate(point);
+    }
+    if (p.grouping)
+        digits = groupThousands(digits);
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    QString text = sign + p.prefix + digits + fraction + p.suffix;
+    const qsizetype length = characterCount(text);
+    if (p.width <= 0)
+        return text;
+    if (length > p.width)
+        return QString(p.width, QLatin1Char('#'));
+    if (p.zeroFill)
+        return sign + p.prefix + QString(p.width - length, QLatin1Char('0')) + digits + fraction
+               + p.suffix;
+    return QString(p.width - length, QLatin1Char(' ')) + text;
+}
+
+QString formatPatternPicture(const QString& picture, qint64 value)
+{
+    QString pattern = picture.mid(1);
+    if (pattern.endsWith(QLatin1Char('p')) || pattern.endsWith(QLatin1Char('P')))
+        pattern.chop(1);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == QLatin1Char('<') || pattern[i] == QLatin1Char('#'))
+            places.append(i);
+    if (places.isEmpty())
+        return pattern;
+
+    QString digits = QString::number(value < 0 ? -static_cast<quint64>(value) : quint64(value));
+    // Places from the leftmost '#' to the right always hold a digit.
+    qsizetype always = 0;
+    for (qsizetype k = 0; k < places.size(); ++k)
+        if (pattern[places[k]] == QLatin1Char('#')) {
+            always = places.size() - k;
+            break;
+        }
+    if (digits == QLatin1String("0") && always == 0)
+        always = 1; // zero shows as one digit in the last place
+    if (digits.size() < always)
+        digits = QString(always - digits.size(), QLatin1Char('0')) + digits;
+
+    const qsizetype count = places.size();
+    const qsizetype shown = qMin<qsizetype>(digits.size(), count);
+    QString overflow = digits.left(digits.size() - shown); // more digits than places
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype fromRight = count - 1 - k;
+        pattern[places[k]] = fromRight < shown ? digits[digits.size() - 1 - fromRight] : QLatin1Char(' ');
+    }
+    qsizetype firstDigit = places[count - shown];
+    if (value < 0) {
+        const qsizetype k = count - shown;
+        if (overflow.isEmpty() && k > 0) {
+            pattern[places[k - 1]] = QLatin1Char('-');
+        } else {
+            overflow.prepend(QLatin1Char('-'));
+        }
+    }
+    if (!overflow.isEmpty())
+        pattern.insert(firstDigit, overflow);
+    return pattern;
+}
+
+QString formatPicture(const QString& picture, const QString& value)
+{
+    QString p = picture;
+    if (p.startsWith(QLatin1Char('@')))
+        p.remove(0, 1);
+    if (p.isEmpty())
+        return value;
+    switch (p[0].toLower().unicode()) {
+    case 's':
+        return formatStringPicture(p, value);
+    case 'd':
+        return formatDatePicture(p, wholeNumber<int>(value));
+    case 't':
+        return formatTimePicture(p, wholeNumber<int>(value));
+    case 'n':
+        return formatNumberPicture(p, value.trimmed().toDouble());
+    case 'p':
+        return formatPatternPicture(p, wholeNumber<qint64>(value));
+    default:
+        return value;
+    }
+}
+
+} // namespace colvane

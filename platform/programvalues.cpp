@@ -1,0 +1,7 @@
+#include "platform/programvalues.h"
+
+namespace colvane {
+
+qint32 PreviewOutcome = 0;
+
+} // namespace colvane

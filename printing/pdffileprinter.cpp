@@ -1,0 +1,171 @@
+#include "printing/pdffileprinter.h"
+
+#include "printing/pdfjobwriter.h"
+#include "printing/printers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace colvane {
+
+namespace {
+
+constexpr qsizetype MaxBaseNameBytes = 200; // leaves room for " (9999).pdf" below NAME_MAX
+constexpr int MaxNameAttempts = 9999;
+
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The PDF file %1 cannot be written: %2.").arg(path, reason);
+}
+
+} // namespace
+
+QString pdfFileBaseName(const QString& procedureName)
+{
+    QString name;
+    name.reserve(procedureName.size());
+    for (const QChar c : procedureName) {
+        const char16_t u = c.unicode();
+        const bool unsafe = u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f ||
+                            (u >= 0x80 && u < 0xa0) || c.category() == QChar::Other_Format;
+        name.append(unsafe ? QChar(u'_') : c);
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+
+    // Cut by whole characters (surrogate pairs kept together) until the UTF-8 fits.
+    qsizetype bytes = 0;
+    qsizetype keep = 0;
+    while (keep < name.size()) {
+        const qsizetype step = name.at(keep).isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
+        const qsizetype charBytes = name.mid(keep, step).toUtf8().size();
+        if (bytes + charBytes > MaxBaseNameBytes)
+            break;
+        bytes += charBytes;
+        keep += step;
+    }
+    name = name.left(keep).trimmed();
+    return name.isEmpty() ? QStringLiteral("report") : name;
+}
+
+QString pdfCandidateFileName(const QString& baseName, int attempt)
+{
+    if (attempt <= 1)
+        return baseName + QStringLiteral(".pdf");
+    return QStringLiteral("%1 (%2).pdf").arg(baseName).arg(attempt);
+}
+
+// One job of the PDF-file printer; owns the growing PDF until finish() moves it into place.
+class PdfFileJob : public PrintJob
+{
+public:
+    PdfFileJob(std::unique_ptr<PdfJobWriter> writer, QString path, QString folder, QString baseName,
+               std::shared_ptr<PdfFilePrinter::Shared> shared)
+        : m_writer(std::move(writer)), m_path(std::move(path)), m_folder(std::move(folder)),
+          m_baseName(std::move(baseName)), m_shared(std::move(shared))
+    {
+    }
+
+    bool addPage(const PageDescription& page) override
+    {
+        return m_writer && m_writer->addPage(page);
+    }
+
+    PrintJobResult finish() override
+    {
+        PrintJobResult result;
+        result.outcome = PrintJobResult::Outcome::Failed;
+        if (!m_writer) {
+            result.reason = QStringLiteral("The print job was already finished.");
+            return result;
+        }
+        std::unique_ptr<PdfJobWriter> writer = std::move(m_writer);
+        const QString intended = target(1);
+        result.pages = writer->pageCount();
+        if (writer->pageCount() == 0 && writer->error().isEmpty()) {
+            result.reason = QStringLiteral("The report has no pages to print.");
+            return result; // the writer removes its temporary file
+        }
+        if (const Status done = writer->finishDocument(); !done) {
+            result.reason = cannotWrite(intended, done.message);
+            return result;
+        }
+        writer->makeUserReadable();
+        if (!m_path.isEmpty()) {
+            if (const Status moved = writer->moveReplacing(m_path); !moved) {
+                result.reason = cannotWrite(m_path, moved.message);
+                return result;
+            }
+        } else {
+            const Result<QString> moved = writer->moveToFreeName(
+                [this](int attempt) { return target(attempt); }, MaxNameAttempts);
+            if (!moved) {
+                result.reason = cannotWrite(intended, moved.error());
+                return result;
+            }
+            m_shared->lastPath = moved.value();
+        }
+        result.outcome = PrintJobResult::Outcome::Printed;
+        return result;
+    }
+
+    void abandon() override { m_writer.reset(); }
+
+private:
+    QString target(int attempt) const
+    {
+        return m_path.isEmpty()
+                   ? m_folder + QLatin1Char('/') + pdfCandidateFileName(m_baseName, attempt)
+                   : m_path;
+    }
+
+    std::unique_ptr<PdfJobWriter> m_writer;
+    QString m_path;     // named by the user; empty when the program picks
+    QString m_folder;   // where a picked name goes
+    QString m_baseName; // the picked name without ".pdf"
+    std::shared_ptr<PdfFilePrinter::Shared> m_shared;
+};
+
+PdfFilePrinter::PdfFilePrinter(const QString& path)
+    : m_path(path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath())
+{
+}
+
+QString PdfFilePrinter::deviceName() const
+{
+    if (!m_path.isEmpty())
+        return m_path;
+    if (!m_shared->lastPath.isEmpty())
+        return m_shared->lastPath;
+    return QStringLiteral("PDF file in ") + QDir::currentPath();
+}
+
+Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest& request)
+{
+    using R = Result<std::unique_ptr<PrintJob>>;
+    const QString folder =
+        m_path.isEmpty() ? QDir::currentPath() : QFileInfo(m_path).absolutePath();
+    const QString baseName = pdfFileBaseName(request.procedureName);
+    const QString intended =
+        m_path.isEmpty() ? folder + QLatin1Char('/') + pdfCandidateFileName(baseName, 1) : m_path;
+    m_shared->lastPath = intended;
+
+    if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
+        return R::failure(cannotWrite(m_path, qt_error_string(EISDIR)));
+    Result<std::unique_ptr<PdfJobWriter>> writer =
+        PdfJobWriter::create(folder, request.documentName);
+    if (!writer)
+        return R::failure(cannotWrite(intended, writer.error()));
+    std::unique_ptr<PrintJob> job =
+        std::make_unique<PdfFileJob>(std::move(writer.value()), m_path, folder, baseName, m_shared);
+    return R(std::move(job));
+}
+
+std::shared_ptr<PrinterPort> makePdfFilePrinter(const QString& path)
+{
+    return std::make_shared<PdfFilePrinter>(path);
+}
+
+} // namespace colvane

@@ -1,0 +1,28 @@
+#pragma once
+// The printers of this machine: CUPS destinations (through libcups, honouring CUPS_SERVER)
+// and the PDF-file printer. Pages are drawn by the one renderer into a PDF; a CUPS job is
+// that PDF submitted to the destination, and its acceptance is checked with the scheduler.
+#include "engine/printerport.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace colvane {
+
+// Names of the CUPS destinations the scheduler knows; empty when there is no scheduler.
+QStringList cupsDestinations();
+// The scheduler's default destination, or empty.
+QString defaultCupsDestination();
+
+std::shared_ptr<PrinterPort> makeCupsPrinter(const QString& destination);
+// `path` empty: the program picks "<procedure name>.pdf" in the current folder, never
+// overwriting an existing file. Otherwise the file is written as the user named it.
+std::shared_ptr<PrinterPort> makePdfFilePrinter(const QString& path = {});
+
+// The system default CUPS destination, or the PDF-file printer when there is none.
+std::shared_ptr<PrinterPort> makeDefaultPrinter();
+// Installs makeDefaultPrinter as the factory of currentPrinter().
+void installDefaultPrinterFactory();
+
+} // namespace colvane

@@ -1,7 +1,0 @@
-#include "runtime/programvalues.h"
-
-namespace colvane {
-
-qint32 PreviewOutcome = 0;
-
-} // namespace colvane

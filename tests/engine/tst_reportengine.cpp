@@ -1,0 +1,408 @@
+// The paginator through ReportEngine: page layout, page breaks, when changes show, empty runs,
+// the logo, and the flush to a printer.
+#include "enginefixture.h"
+#include "engine/paginator.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace colvane;
+using namespace colvane::test;
+
+namespace {
+
+// Compares `actual` with the golden listing; COLVANE_UPDATE_GOLDEN=1 rewrites it instead.
+void compareGolden(const QString& actual, const QString& name)
+{
+    const QString path = QStringLiteral(COLVANE_SOURCE_DIR "/tests/engine/golden/") + name;
+    if (qEnvironmentVariableIsSet("COLVANE_UPDATE_GOLDEN")) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(actual.toUtf8());
+        return;
+    }
+    QCOMPARE(actual, QString::fromUtf8(readAll(path)));
+}
+
+const PageText* findText(const PageDescription& page, const QString& text)
+{
+    for (const PageText& t : page.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+class TstReportEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void goldenPage()
+    {
+        EngineRun run;
+        run.headText = QStringLiteral("Hardcoded Xpos and Headings");
+        run.footText = QStringLiteral("Hardcoded Xpos and Headings on 17 Dec 2026 ,09:05:07");
+        run.rightText = QStringLiteral("BotRight");
+        run.leftText = QStringLiteral("BotLeft");
+        run.pageHeaderText = QStringLiteral("Page header text");
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("Invoice No"));
+        run.place(2, 40, QStringLiteral("Recon Date"));
+        run.place(3, 120, QStringLiteral("Amount "));
+        run.place(4, 150, QStringLiteral("Hidden"));
+        run.report.setAlignment(15, TextAlign::Decimal);
+        run.report.setX(15, 110);
+        const QStringList amounts{QStringLiteral("  R10,000.00"), QStringLiteral("R1,000,000.00"),
+                                  QStringLiteral("7")};
+        for (int i = 0; i < amounts.size(); ++i) {
+            run.report.setText(13, QStringLiteral("Field - %1").arg(i + 1));
+            run.report.setText(14, QStringLiteral("1%1 Dec 2026").arg(i));
+            run.report.setText(15, amounts.at(i));
+            QVERIFY(run.report.printDetail());
+        }
+        QVERIFY(run.report.endPage());
+        const QList<PageDescription> pages = run.pages();
+        QCOMPARE(pages.size(), 1);
+        compareGolden(describePage(pages.at(0)), QStringLiteral("small-run.txt"));
+    }
+
+    void pageBreaks_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("linesPerPage");
+        QTest::newRow("no line") << 0 << QList<int>{0};
+        QTest::newRow("one line") << 1 << QList<int>{1};
+        QTest::newRow("a full page") << 53 << QList<int>{53};
+        QTest::newRow("one more") << 54 << QList<int>{53, 1};
+        QTest::newRow("200 lines") << 200 << QList<int>{53, 53, 53, 41};
+    }
+    void pageBreaks()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<int>, linesPerPage);
+        EngineRun run;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("Invoice No"));
+        for (int i = 0; i < lines; ++i) {
+            run.report.setText(13, QStringLiteral("line %1").arg(i + 1));
+            QVERIFY(run.report.printDetail());
+        }
+        QVERIFY(run.report.endPage());
+        QVERIFY(run.report.endPage()); // nothing new: no further page
+        const QList<PageDescription> pages = run.pages();
+        QCOMPARE(pages.size(), linesPerPage.size());
+        QCOMPARE(run.report.pagesFinished(), int(linesPerPage.size()));
+        int line = 0;
+        for (int p = 0; p < pages.size(); ++p) {
+            const PageDescription& page = pages.at(p);
+            QCOMPARE(page.pageNumber, p + 1);
+            QVERIFY(findText(page, QStringLiteral("Page    %1").arg(p + 1)));
+            QVERIFY(findText(page, QStringLiteral("Invoice No")));
+            QCOMPARE(page.rules.size(), 2); // header and footer rules
+            int onPage = 0;
+            double y = 40;
+            for (const PageText& t : page.texts) {
+                if (!t.text.startsWith(QLatin1String("line ")))
+                    continue;
+                QCOMPARE(t.text, QStringLiteral("line %1").arg(++line));
+                QCOMPARE(t.yMm, y);
+                QVERIFY(t.yMm + 4 <= 255);
+                y += 4;
+                ++onPage;
+            }
+            QCOMPARE(onPage, linesPerPage.at(p));
+        }
+    }
+
+    void changesShowFromTheNextLineOrPage()
+    {
+        EngineRun run;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("Before"));
+        run.report.setText(13, QStringLiteral("a"));
+        QVERIFY(run.report.printDetail());
+        run.report.setText(3, QStringLiteral("After")); // heading: from the next page header
+        run.report.setX(13, 50);                        // field: from the next line
+        QVERIFY(run.report.printDetail());
+        run.report.setHidden(13, true);
+        QVERIFY(run.report.printDetail());
+        for (int i = 0; i < 53; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        const QList<PageDescription> pages = run.pages();
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
+        QVERIFY(!findText(pages.at(0), QStringLiteral("After")));
+        QVERIFY(findText(pages.at(1), QStringLiteral("After")));
+        QStringList fields;
+        for (const PageText& t : pages.at(0).texts)
+            if (t.text == QLatin1String("a"))
+                fields << QStringLiteral("%1,%2").arg(t.xMm).arg(t.yMm);
+        QCOMPARE(fields, (QStringList{QStringLiteral("21,40"), QStringLiteral("70,44")}));
+    }
+
+    void emptyRunGivesOnePageOfPageBands()
+    {
+        EngineRun run;
+        run.headText = QStringLiteral("Invoices");
+        run.rightText = QStringLiteral("Colvane");
+        QVERIFY(run.open());
+        QVERIFY(run.report.endPage());
+        QVERIFY(run.report.endPage());
+        const QList<PageDescription> pages = run.pages();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(textsOf(pages.at(0)),
+                 (QStringList{QStringLiteral("Page    1"), QStringLiteral("Colvane"),
+                              QStringLiteral("Invoices")}));
+    }
+
+    void everyRunStartsFromTheForm()
+    {
+        EngineRun run;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("Invoice No"));
+        run.report.setFontName(QStringLiteral("Arial"));
+        QCOMPARE(run.report.fontName(), QStringLiteral("Arial"));
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.pages().at(0).fontFamily, QStringLiteral("Arial"));
+        QVERIFY(!run.report.close().has_value()); // no flush, no job
+        QVERIFY(!run.report.isOpen());
+
+        run.queue.clear();
+        QVERIFY(run.open());
+        for (int control = 3; control <= 21; ++control) {
+            if (control == 12)
+                continue;
+            QCOMPARE(run.report.isHidden(control), std::optional<bool>(true));
+        }
+        QCOMPARE(run.report.text(3), std::optional<QString>(QStringLiteral("01")));
+        QCOMPARE(run.report.x(13), std::optional<int>(0));
+        QCOMPARE(run.report.fontName(), QStringLiteral("Times New Roman"));
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(textsOf(run.pages().at(0)), QStringList{QStringLiteral("Page    1")});
+        QCOMPARE(run.pages().at(0).pageNumber, 1);
+    }
+
+    void closedOrMissing()
+    {
+        EngineRun run;
+        QVERIFY(!run.report.setX(13, 5));
+        QCOMPARE(run.report.printDetail().message, QStringLiteral("The report is not open."));
+        QCOMPARE(run.report.endPage().message, QStringLiteral("The report is not open."));
+        QVERIFY(run.open());
+        QCOMPARE(run.report.open(&run.queue, &run.store).message,
+                 QStringLiteral("The report is already open."));
+        QVERIFY(!run.report.hasControl(0));
+        QVERIFY(!run.report.hasControl(26));
+        QVERIFY(!run.report.setText(99, QStringLiteral("x")));
+        QCOMPARE(run.report.x(99), std::nullopt);
+        QVERIFY(run.report.hasControl(25));
+    }
+
+    void logo_data()
+    {
+        QTest::addColumn<QString>("picture"); // how the picture file is made
+        QTest::addColumn<QList<int>>(
+            "props"); // x, y, width, height set on control 12 (-1: not set)
+        QTest::addColumn<QString>("expected"); // the page's image, or "" for none
+        const QList<int> none{-1, -1, -1, -1};
+        QTest::newRow("no file") << "missing" << none << "";
+        QTest::newRow("garbage") << "garbage.bmp" << none << "";
+        QTest::newRow("metafile") << "logo.wmf" << none << "";
+        QTest::newRow("too large") << "9000x1.bmp" << none << "";
+        QTest::newRow("natural, 96 dpi when none given")
+            << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("natural at 200 dpi") << "100x40-200dpi.bmp" << none << "20.0,16.0 12.5x5.0";
+        QTest::newRow("jpeg") << "96x48.jpg" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("png") << "96x48.png" << none << "20.0,16.0 25.0x12.5";
+        QTest::newRow("XPos 150") << "96x48-nodpi.bmp" << QList<int>{150, -1, -1, -1}
+                                  << "170.0,16.0 25.0x12.5";
+        QTest::newRow("YPos 3") << "96x48-nodpi.bmp" << QList<int>{-1, 3, -1, -1}
+                                << "20.0,18.0 25.0x12.5";
+        QTest::newRow("Height 12 only")
+            << "96x48-nodpi.bmp" << QList<int>{-1, -1, -1, 12} << "20.0,16.0 25.0x12.0";
+        QTest::newRow("Width 40 only")
+            << "96x48-nodpi.bmp" << QList<int>{-1, -1, 40, -1} << "20.0,16.0 40.0x12.5";
+    }
+    void logo()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QList<int>, props);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(picture);
+        if (picture.contains(QLatin1Char('x')) && picture.front().isDigit()) {
+            const QStringList size = picture.section(QLatin1Char('-'), 0, 0)
+                                         .section(QLatin1Char('.'), 0, 0)
+                                         .split(QLatin1Char('x'));
+            QImage image(size.at(0).toInt(), size.at(1).toInt(), QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            if (picture.contains(QLatin1String("200dpi"))) {
+                image.setDotsPerMeterX(7874);
+                image.setDotsPerMeterY(7874);
+            }
+            QVERIFY(image.save(path));
+            if (picture.contains(QLatin1String("nodpi"))) { // a bitmap that states no resolution
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.seek(38));
+                f.write(QByteArray(8, '\0'));
+            }
+        } else if (picture != QLatin1String("missing")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(picture.endsWith(QLatin1String(".wmf"))
+                        ? QByteArray("\xd7\xcd\xc6\x9a\0\0", 6) + QByteArray(200, 'w')
+                        : QByteArray("BM this is no bitmap at all"));
+        }
+        EngineRun run;
+        QVERIFY(run.open());
+        QVERIFY(run.report.setText(12, path));
+        QCOMPARE(run.report.text(12), std::optional<QString>(path));
+        if (props.at(0) >= 0)
+            run.report.setX(12, props.at(0));
+        if (props.at(1) >= 0)
+            run.report.setY(12, props.at(1));
+        if (props.at(2) >= 0)
+            run.report.setWidth(12, props.at(2));
+        if (props.at(3) >= 0)
+            run.report.setHeight(12, props.at(3));
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        const PageDescription page = run.pages().at(0);
+        QCOMPARE(textsOf(page), QStringList{QStringLiteral("Page    1")});
+        QCOMPARE(page.rules.size(), 2);
+        if (expected.isEmpty()) {
+            QVERIFY(page.images.isEmpty());
+            return;
+        }
+        QCOMPARE(page.images.size(), 1);
+        const PageImage& im = page.images.at(0);
+        QCOMPARE(QStringLiteral("%1,%2 %3x%4")
+                     .arg(im.xMm, 0, 'f', 1)
+                     .arg(im.yMm, 0, 'f', 1)
+                     .arg(im.widthMm, 0, 'f', 1)
+                     .arg(im.heightMm, 0, 'f', 1),
+                 expected);
+        QCOMPARE(QFileInfo(im.path).path(), run.store.folder()); // prepared once, beside the pages
+        QVERIFY(QImage(im.path).format() != QImage::Format_Invalid);
+    }
+
+    void flushPrintsQueuedPagesInOrder()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("No"));
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.queue.count(), 3);
+        QFile::remove(run.queue.pageFile(2) + QString()); // unreadable: dropped, the job goes on
+        QList<int> progress;
+        QVERIFY(run.report.flushPreview(
+            printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
+            [&](int done, int total) {
+                progress << done << total;
+                return true;
+            }));
+        QVERIFY(run.queue.isEmpty());
+        QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
+        QCOMPARE(printer.log->documentName, QString());
+        for (int i = 0; i < 60; ++i) // straight to the job now
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.queue.isEmpty());
+        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
+        QList<int> numbers;
+        for (const PageDescription& page : printer.log->pages)
+            numbers << page.pageNumber;
+        QCOMPARE(numbers, (QList<int>{1, 3, 4, 5})); // page 5 finished by close()
+        QCOMPARE(printer.log->jobsStarted, 1);
+    }
+
+    void cancelledFlushPrintsNothing()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QVERIFY(run.report.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
+        QVERIFY(run.queue.isEmpty());
+        QVERIFY(run.report.printDetail());
+        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Abandoned);
+        QCOMPARE(printer.log->abandoned, 1);
+        QCOMPARE(printer.log->finished, 0);
+        QVERIFY(printer.log->pages.isEmpty());
+    }
+
+    void refusedFlushKeepsThePages()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        printer.refuseWith = QStringLiteral("The printer Fake does not exist any more.");
+        QCOMPARE(run.report.flushPreview(printer, {}).message,
+                 QStringLiteral("The report is not open."));
+        QVERIFY(run.open());
+        QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.report.flushPreview(printer, {}).message, printer.refuseWith);
+        QCOMPARE(run.queue.count(), 1);
+        QVERIFY(!run.report.close().has_value());
+    }
+
+    void variableTexts_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short, not padded") << "s20"
+                                           << "BotRight"
+                                           << "BotRight";
+        QTest::newRow("cut to 20") << "s20"
+                                   << "abcdefghijklmnopqrstuvwxyz"
+                                   << "abcdefghijklmnopqrst";
+        QTest::newRow("blanks kept") << "s200"
+                                     << "Invoices  "
+                                     << "Invoices  ";
+        QTest::newRow("empty") << "s200"
+                               << ""
+                               << "";
+    }
+    void variableTexts()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(variableText(picture, value), shown);
+    }
+
+    void pageNumberPattern_data()
+    {
+        QTest::addColumn<int>("pageNumber");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << QStringLiteral("Page    1");
+        QTest::newRow("7") << 7 << QStringLiteral("Page    7");
+        QTest::newRow("1234") << 1234 << QStringLiteral("Page 1234");
+        QTest::newRow("12345 keeps every digit") << 12345 << QStringLiteral("Page 12345");
+    }
+    void pageNumberPattern()
+    {
+        QFETCH(int, pageNumber);
+        QFETCH(QString, text);
+        QCOMPARE(pageNumberText(QStringLiteral("pPage <<<#p"), pageNumber), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReportEngine)
+#include "tst_reportengine.moc"

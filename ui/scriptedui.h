@@ -1,0 +1,56 @@
+#pragma once
+// A UiPort without a display: records every event in order and answers from a script.
+// Used by the tests and by colvane-run, which prints each event as a JSON line.
+#include "ui/uiport.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <functional>
+
+namespace colvane {
+
+class ScriptedUiPort : public UiPort
+{
+public:
+    enum class PreviewAnswer { Print, Exit };
+
+    // Answers used for every printer selection and every preview that follow.
+    void setPrinterSelectionAnswer(bool accept) { m_acceptPrinter = accept; }
+    void setPreviewAnswer(PreviewAnswer answer) { m_previewAnswer = answer; }
+    // Answer "cancel" from the progress step whose `done` reaches this (-1: never).
+    void setCancelProgressAt(int done) { m_cancelProgressAt = done; }
+    // Called for each recorded event as it happens (colvane-run streams them).
+    void setEventSink(std::function<void(const QJsonObject&)> sink) { m_sink = std::move(sink); }
+    // Other layers record their own events here too (notify, print-job).
+    void record(const QJsonObject& event);
+
+    // Every event so far, each with an "event" member as colvane-run prints it:
+    // message{caption,icon,text}, printer-selection{title,answer}, preview{pages,answer},
+    // wait-pointer{on}, progress{label,done,total}.
+    const QList<QJsonObject>& events() const { return m_events; }
+    QList<QJsonObject> events(const QString& kind) const;
+    void clearEvents() { m_events.clear(); }
+
+    void message(const QString& text, const QString& caption, MessageIcon icon) override;
+    void setWaitPointer(bool on) override;
+    bool selectPrinter(const QString& title) override;
+    void preview(const PageQueue& queue) override;
+    void beginProgress(const QString& label, int total) override;
+    bool stepProgress(int done) override;
+    void endProgress() override;
+
+    // Whether wait-pointer events are recorded (off by default: colvane-run does not print them).
+    void setRecordWaitPointer(bool on) { m_recordWaitPointer = on; }
+
+private:
+    QList<QJsonObject> m_events;
+    std::function<void(const QJsonObject&)> m_sink;
+    bool m_acceptPrinter = true;
+    PreviewAnswer m_previewAnswer = PreviewAnswer::Exit;
+    int m_cancelProgressAt = -1;
+    bool m_recordWaitPointer = false;
+    QString m_progressLabel;
+    int m_progressTotal = 0;
+};
+
+} // namespace colvane

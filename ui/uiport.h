@@ -1,0 +1,42 @@
+#pragma once
+// The UI port: everything of the builder that a person sees or answers goes through here.
+// The demo program installs the Qt Widgets implementation (runtime/widgets); tests and
+// colvane-run install ScriptedUiPort. Exactly one port is installed at a time; the
+// installer keeps ownership.
+#include "platform/pagequeue.h"
+
+#include <QString>
+
+namespace colvane {
+
+enum class MessageIcon { Stop, Printer };
+
+class UiPort
+{
+public:
+    virtual ~UiPort() = default;
+
+    // Modal message box with one OK button; returns when the user closed it.
+    virtual void message(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // Wait pointer on (true) or back to normal (false).
+    virtual void setWaitPointer(bool on) = 0;
+    // The printer selection dialog with the given title. A confirmed choice becomes the
+    // process-wide current printer (engine/printerport.h). Returns false when cancelled.
+    virtual bool selectPrinter(const QString& title) = 0;
+    // REPORTPREVIEW: shows the pages modally and sets PreviewOutcome (1 Print, 2 otherwise)
+    // as its last act. Never changes the queue.
+    virtual void preview(const PageQueue& queue) = 0;
+
+    // Progress of long work (a flush). begin/step/end are always called in that order;
+    // step returns false when the user asked to cancel.
+    virtual void beginProgress(const QString& label, int total) = 0;
+    virtual bool stepProgress(int done) = 0;
+    virtual void endProgress() = 0;
+};
+
+// The installed port; a silent scripted port that accepts everything until one is installed.
+UiPort& ui();
+// Installs `port` (not owned); nullptr restores the silent default.
+void installUi(UiPort* port);
+
+} // namespace colvane
