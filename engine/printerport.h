@@ -1,7 +1,7 @@
 #pragma once
 // Printers as the builder sees them. The current printer is process-wide: a confirmed printer
 // selection replaces it, and every later run prints there. Implementations live in
-// runtime/printing (CUPS destinations, the PDF-file printer); tests use fakes.
+// printing/ (CUPS destinations, the PDF-file printer); tests use fakes.
 #include "engine/pagefile.h"
 #include "platform/status.h"
 
@@ -53,7 +53,7 @@ public:
 };
 
 // The process-wide current printer; never null once set. Until something sets one, a
-// factory installed by runtime/printing (the system default) is used.
+// factory installed by printing/ (the system default) is used.
 PrinterPort& currentPrinter();
 std::shared_ptr<PrinterPort> currentPrinterShared();
 void setCurrentPrinter(std::shared_ptr<PrinterPort> printer);

@@ -1,7 +1,7 @@
 #pragma once
 // A connection to the CUPS scheduler that libcups names by default (the CUPS_SERVER
 // environment variable, a host name or a domain-socket path, else the client configuration),
-// opened for one operation and closed with the object. Private to runtime/printing.
+// opened for one operation and closed with the object. Private to printing/.
 #include <QString>
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The UI port: everything of the builder that a person sees or answers goes through here.
-// The demo program installs the Qt Widgets implementation (runtime/widgets); tests and
+// The demo program installs the Qt Widgets implementation (ui/widgets); tests and
 // colvane-run install ScriptedUiPort. Exactly one port is installed at a time; the
 // installer keeps ownership.
 #include "platform/pagequeue.h"
