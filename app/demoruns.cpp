@@ -1,12 +1,12 @@
 #include "app/demoruns.h"
 
 #include "app/programwide.h"
-#include "report/colvane.h"
 #include "platform/clock.h"
 #include "platform/daytime.h"
 #include "platform/pictures.h"
 #include "platform/profile.h"
 #include "platform/programvalues.h"
+#include "report/colvane.h"
 
 #include <QDebug>
 #include <utility>

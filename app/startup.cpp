@@ -4,8 +4,8 @@
 #include "app/programwide.h"
 #include "app/quillicon.h"
 #include "preview/reportpreview.h"
-#include "report/colvane.h"
 #include "printing/printers.h"
+#include "report/colvane.h"
 #include "ui/uiport.h"
 
 #include <QApplication>

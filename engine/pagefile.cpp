@@ -213,8 +213,8 @@ quint32 pageFileChecksum(QByteArrayView bytes)
     for (; n >= 8; p += 8, n -= 8) {
         const quint32 lo = c ^ qFromLittleEndian<quint32>(p);
         const quint32 hi = qFromLittleEndian<quint32>(p + 4);
-        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24]
-            ^ t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
     }
     for (; n > 0; ++p, --n)
         c = t[0][(c ^ quint8(*p)) & 0xFFu] ^ (c >> 8);
@@ -224,7 +224,8 @@ quint32 pageFileChecksum(QByteArrayView bytes)
 QByteArray encodePage(const PageDescription& page)
 {
     // Room for the usual page: fixed parts plus each item with a short text.
-    Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 + page.images.size() * 128);
+    Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
+             page.images.size() * 128);
     w.raw(Magic, 4);
     w.u16(FormatVersion);
     w.u16(0);
@@ -354,7 +355,8 @@ Status writePageFile(const QString& path, const PageDescription& page)
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.remove(); // no half page is left behind
-        return Status::failure(QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+        return Status::failure(
+            QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
     }
     file.close();
     return Status::success();

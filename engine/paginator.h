@@ -5,9 +5,9 @@
 // (after a flush). Owned by ReportEngine for one run; positions are form millimetres on the sheet.
 #include "engine/logo.h"
 #include "engine/pagefile.h"
-#include "platform/pagequeue.h"
 #include "engine/printerport.h"
 #include "engine/reportform.h"
+#include "platform/pagequeue.h"
 
 #include <QHash>
 #include <QList>

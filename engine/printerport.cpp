@@ -28,10 +28,19 @@ std::shared_ptr<PrinterPort> currentPrinterShared()
     return g_current;
 }
 
-PrinterPort& currentPrinter() { return *currentPrinterShared(); }
+PrinterPort& currentPrinter()
+{
+    return *currentPrinterShared();
+}
 
-void setCurrentPrinter(std::shared_ptr<PrinterPort> printer) { g_current = std::move(printer); }
+void setCurrentPrinter(std::shared_ptr<PrinterPort> printer)
+{
+    g_current = std::move(printer);
+}
 
-void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)()) { g_factory = factory; }
+void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)())
+{
+    g_factory = factory;
+}
 
 } // namespace colvane

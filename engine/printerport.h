@@ -38,7 +38,8 @@ public:
 struct PrintJobRequest
 {
     QString documentName;  // the report engine passes an empty name
-    QString procedureName; // the run's procedure name: a PDF file picked by the program is named after it
+    QString procedureName; // the run's procedure name: a PDF file picked by the program is named
+                           // after it
 };
 
 class PrinterPort

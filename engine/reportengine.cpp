@@ -206,7 +206,7 @@ Status ReportEngine::endPage()
 }
 
 Status ReportEngine::flushPreview(PrinterPort& printer, const PrintJobRequest& request,
-                            const std::function<bool(int done, int total)>& progress)
+                                  const std::function<bool(int done, int total)>& progress)
 {
     if (!d->open)
         return Status::failure(NotOpen);

@@ -4,9 +4,9 @@
 // previewing, straight to a print job after a flush). Control numbers are the form's.
 // Positions are form millimetres. All methods are no-ops returning false or an error when
 // the report is not open or the control does not exist; nothing throws.
-#include "platform/pagequeue.h"
 #include "engine/printerport.h"
 #include "engine/reportform.h"
+#include "platform/pagequeue.h"
 #include "platform/status.h"
 
 #include <functional>

@@ -17,7 +17,8 @@ struct BandDef
 {
     BandKind kind = BandKind::Detail;
     int number = 0; // the engine's band number: 0 for page bands, -1 detail, -2 second detail
-    int xMm = 0, yMm = 0, widthMm = 0, heightMm = 0; // detail bands: x/y relative to the detail area
+    int xMm = 0, yMm = 0, widthMm = 0,
+        heightMm = 0; // detail bands: x/y relative to the detail area
 };
 
 struct ControlDef

@@ -1,4 +1,7 @@
 // Anchor for the form resources; the data lives in the .json files beside this one.
 namespace colvane {
-int formsResourceAnchor() { return 0; }
+int formsResourceAnchor()
+{
+    return 0;
 }
+} // namespace colvane

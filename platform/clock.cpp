@@ -8,12 +8,24 @@ namespace {
 QDateTime g_fixedNow;
 }
 
-QDateTime localNow() { return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime(); }
+QDateTime localNow()
+{
+    return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
+}
 
-int todayDayNumber() { return dayNumberFromDate(localNow().date()); }
+int todayDayNumber()
+{
+    return dayNumberFromDate(localNow().date());
+}
 
-int timeOfDayValue() { return timeValueFromTime(localNow().time()); }
+int timeOfDayValue()
+{
+    return timeValueFromTime(localNow().time());
+}
 
-void setFixedNow(const QDateTime& now) { g_fixedNow = now; }
+void setFixedNow(const QDateTime& now)
+{
+    g_fixedNow = now;
+}
 
 } // namespace colvane

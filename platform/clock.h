@@ -6,8 +6,8 @@
 namespace colvane {
 
 QDateTime localNow();
-int todayDayNumber();   // day number of today's local date
-int timeOfDayValue();   // time value (hundredths since midnight + 1) of the local time
+int todayDayNumber(); // day number of today's local date
+int timeOfDayValue(); // time value (hundredths since midnight + 1) of the local time
 void setFixedNow(const QDateTime& now); // an invalid QDateTime returns to the real clock
 
 } // namespace colvane

@@ -7,14 +7,14 @@
 
 namespace colvane {
 
-constexpr int FirstDayNumber = 4;        // 1 January 1801
-constexpr int LastDayNumber = 109211;    // 31 December 2099
-constexpr int LastTimeValue = 8640000;   // 23:59:59.99
+constexpr int FirstDayNumber = 4;      // 1 January 1801
+constexpr int LastDayNumber = 109211;  // 31 December 2099
+constexpr int LastTimeValue = 8640000; // 23:59:59.99
 
-int dayNumberFromDate(const QDate& date);   // 0 for dates outside the valid range
-QDate dateFromDayNumber(int dayNumber);     // invalid QDate outside the valid range
-int timeValueFromTime(const QTime& time);   // 0 for an invalid time
-QTime timeFromTimeValue(int timeValue);     // invalid QTime outside the valid range
+int dayNumberFromDate(const QDate& date); // 0 for dates outside the valid range
+QDate dateFromDayNumber(int dayNumber);   // invalid QDate outside the valid range
+int timeValueFromTime(const QTime& time); // 0 for an invalid time
+QTime timeFromTimeValue(int timeValue);   // invalid QTime outside the valid range
 
 // "17 Dec 2026" (11 characters) for a valid day number; empty text otherwise.
 QString DATETEXT(int dayNumber);

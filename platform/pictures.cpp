@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QTime>
-
 #include <cmath>
 #include <limits>
 
@@ -23,14 +22,17 @@ qsizetype unitsOfCharacters(const QString& text, qsizetype count)
 {
     qsizetype units = 0;
     for (qsizetype chars = 0; chars < count && units < text.size(); ++chars)
-        units += (text[units].isHighSurrogate() && units + 1 < text.size()
-                  && text[units + 1].isLowSurrogate())
+        units += (text[units].isHighSurrogate() && units + 1 < text.size() &&
+                  text[units + 1].isLowSurrogate())
                      ? 2
                      : 1;
     return units;
 }
 
-qsizetype characterCount(const QString& text) { return text.toUcs4().size(); }
+qsizetype characterCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
 
 // The number after the picture's letter, and whether it was written with a leading zero.
 struct FormatNumber
@@ -59,7 +61,10 @@ QString twoDigits(int value, bool zeroFill)
     return QStringLiteral("%1").arg(value, 2, 10, zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
 }
 
-QString fourDigits(int value) { return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0')); }
+QString fourDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
+}
 
 QString dateText(int format, const QDate& date, bool zeroFill)
 {
@@ -71,19 +76,32 @@ QString dateText(int format, const QDate& date, bool zeroFill)
     const QString mmFilled = twoDigits(date.month(), true);
     const QString ddFilled = twoDigits(date.day(), true);
     switch (format) {
-    case 1: return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yy;
-    case 2: return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yyyy;
-    case 3: return mon + QLatin1Char(' ') + dd + QStringLiteral(", ") + yyyy;
-    case 4: return dd + QLatin1Char('.') + mmFilled + QLatin1Char('.') + yyyy;
-    case 5: return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yy;
-    case 6: return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yyyy;
-    case 7: return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yy;
-    case 8: return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yyyy;
-    case 9: return yy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
-    case 10: return yyyy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
-    case 11: return yy + mmFilled + ddFilled;
-    case 12: return yyyy + mmFilled + ddFilled;
-    default: return {};
+    case 1:
+        return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yy;
+    case 2:
+        return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yyyy;
+    case 3:
+        return mon + QLatin1Char(' ') + dd + QStringLiteral(", ") + yyyy;
+    case 4:
+        return dd + QLatin1Char('.') + mmFilled + QLatin1Char('.') + yyyy;
+    case 5:
+        return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yy;
+    case 6:
+        return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yyyy;
+    case 7:
+        return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yy;
+    case 8:
+        return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yyyy;
+    case 9:
+        return yy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
+    case 10:
+        return yyyy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
+    case 11:
+        return yy + mmFilled + ddFilled;
+    case 12:
+        return yyyy + mmFilled + ddFilled;
+    default:
+        return {};
     }
 }
 
@@ -96,13 +114,20 @@ QString timeText(int format, const QTime& time, bool zeroFill)
     const QString hh12 = twoDigits(hour12, zeroFill);
     const QString xm = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
     switch (format) {
-    case 1: return hh + QLatin1Char(':') + mm;
-    case 2: return twoDigits(time.hour(), true) + mm;
-    case 3: return hh12 + QLatin1Char(':') + mm + xm;
-    case 4: return hh + QLatin1Char(':') + mm + QLatin1Char(':') + ss;
-    case 5: return twoDigits(time.hour(), true) + mm + ss;
-    case 6: return hh12 + QLatin1Char(':') + mm + QLatin1Char(':') + ss + xm;
-    default: return {};
+    case 1:
+        return hh + QLatin1Char(':') + mm;
+    case 2:
+        return twoDigits(time.hour(), true) + mm;
+    case 3:
+        return hh12 + QLatin1Char(':') + mm + xm;
+    case 4:
+        return hh + QLatin1Char(':') + mm + QLatin1Char(':') + ss;
+    case 5:
+        return twoDigits(time.hour(), true) + mm + ss;
+    case 6:
+        return hh12 + QLatin1Char(':') + mm + QLatin1Char(':') + ss + xm;
+    default:
+        return {};
     }
 }
 
@@ -139,7 +164,8 @@ NumberPicture parseNumberPicture(QStringView picture)
             qsizetype decEnd = i + 1;
             while (decEnd < picture.size() && picture[decEnd].isDigit())
                 ++decEnd;
-            p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+            p.decimals =
+                decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
             widthSeen = true;
             i = decEnd;
         } else if (c.isDigit() && !widthSeen) {
@@ -147,14 +173,16 @@ NumberPicture parseNumberPicture(QStringView picture)
             while (end < picture.size() && picture[end].isDigit())
                 ++end;
             p.zeroFill = c == QLatin1Char('0') && end - i > 1;
-            p.width = end - i > 3 ? MaxNumberWidth : qMin(picture.mid(i, end - i).toInt(), MaxNumberWidth);
+            p.width = end - i > 3 ? MaxNumberWidth
+                                  : qMin(picture.mid(i, end - i).toInt(), MaxNumberWidth);
             widthSeen = true;
             i = end;
             if (i < picture.size() && picture[i] == QLatin1Char('.')) {
                 qsizetype decEnd = i + 1;
                 while (decEnd < picture.size() && picture[decEnd].isDigit())
                     ++decEnd;
-                p.decimals = decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+                p.decimals =
+                    decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
                 i = decEnd;
             }
         } else {
@@ -177,15 +205,14 @@ QString groupThousands(const QString& digits)
 }
 
 // The whole-number part of a number text; 0 for a text that is no number, clamped to range.
-template <typename T>
-T wholeNumber(const QString& text)
+template <typename T> T wholeNumber(const QString& text)
 {
     const double value = text.trimmed().toDouble();
     if (!std::isfinite(value))
         return 0;
     const double low = static_cast<double>(std::numeric_limits<T>::min());
     const double high = static_cast<double>(std::numeric_limits<T>::max());
-    return value <= low ? std::numeric_limits<T>::min()
+    return value <= low    ? std::numeric_limits<T>::min()
            : value >= high ? std::numeric_limits<T>::max()
                            : static_cast<T>(value);
 }
@@ -244,8 +271,8 @@ QString formatNumberPicture(const QString& picture, double value)
     if (length > p.width)
         return QString(p.width, QLatin1Char('#'));
     if (p.zeroFill)
-        return sign + p.prefix + QString(p.width - length, QLatin1Char('0')) + digits + fraction
-               + p.suffix;
+        return sign + p.prefix + QString(p.width - length, QLatin1Char('0')) + digits + fraction +
+               p.suffix;
     return QString(p.width - length, QLatin1Char(' ')) + text;
 }
 
@@ -279,7 +306,8 @@ QString formatPatternPicture(const QString& picture, qint64 value)
     QString overflow = digits.left(digits.size() - shown); // more digits than places
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype fromRight = count - 1 - k;
-        pattern[places[k]] = fromRight < shown ? digits[digits.size() - 1 - fromRight] : QLatin1Char(' ');
+        pattern[places[k]] =
+            fromRight < shown ? digits[digits.size() - 1 - fromRight] : QLatin1Char(' ');
     }
     qsizetype firstDigit = places[count - shown];
     if (value < 0) {

@@ -42,12 +42,14 @@ QString invalidWrite(const QString& section, const QString& key, const QString& 
     if (hasLineBreak(section) || section.contains(QLatin1Char(']')))
         return QStringLiteral("The profile section name \"%1\" contains a line break or ']'.")
             .arg(section);
-    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';'))
-        || key.startsWith(QLatin1Char('[')))
-        return QStringLiteral("The profile key name \"%1\" contains a line break or '=', or starts with ';' or '['.")
+    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
+        key.startsWith(QLatin1Char('[')))
+        return QStringLiteral("The profile key name \"%1\" contains a line break or '=', or starts "
+                              "with ';' or '['.")
             .arg(key);
     if (hasLineBreak(value))
-        return QStringLiteral("The value of the profile key \"%1\" contains a line break.").arg(key);
+        return QStringLiteral("The value of the profile key \"%1\" contains a line break.")
+            .arg(key);
     return {};
 }
 
@@ -90,8 +92,8 @@ QString readString(const QString& section, const QString& key, const QString& de
     return cutCharacters(text.lines[keyIndex].value, capacity);
 }
 
-QByteArray detail::applyWrite(const QByteArray& oldBytes, const QString& section, const QString& key,
-                      const QString& value)
+QByteArray detail::applyWrite(const QByteArray& oldBytes, const QString& section,
+                              const QString& key, const QString& value)
 {
     QByteArray bytes = oldBytes;
     ProfileText text = parseProfile(bytes);
@@ -101,14 +103,16 @@ QByteArray detail::applyWrite(const QByteArray& oldBytes, const QString& section
     if (!text.utf8 && !encodeWindows1252(sectionLine + keyLine, &probe)) {
         // The new text has characters that Windows-1252 lacks: the file becomes UTF-8.
         const qsizetype bom = text.hasBom ? 3 : 0;
-        bytes = oldBytes.left(bom) + decodeWindows1252(QByteArrayView(oldBytes).sliced(bom)).toUtf8();
+        bytes =
+            oldBytes.left(bom) + decodeWindows1252(QByteArrayView(oldBytes).sliced(bom)).toUtf8();
         text = parseProfile(bytes);
     }
     const QByteArray& eol = text.lineEnd;
 
     const qsizetype sectionIndex = findSection(text, section);
     if (sectionIndex < 0) {
-        if (!bytes.isEmpty() && bytes != "\xEF\xBB\xBF" && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        if (!bytes.isEmpty() && bytes != "\xEF\xBB\xBF" && !bytes.endsWith('\n') &&
+            !bytes.endsWith('\r'))
             bytes += eol;
         bytes += encodeFor(text, sectionLine) + eol + encodeFor(text, keyLine) + eol;
         return bytes;

@@ -13,7 +13,10 @@ constexpr char16_t HighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 QString decodeLine(const QByteArray& bytes, qsizetype start, qsizetype end, bool utf8)
 {
@@ -52,8 +55,8 @@ QString cutCharacters(const QString& text, int capacity)
         return text;
     qsizetype units = 0;
     for (int chars = 0; chars < capacity && units < text.size(); ++chars)
-        units += (text[units].isHighSurrogate() && units + 1 < text.size()
-                  && text[units + 1].isLowSurrogate())
+        units += (text[units].isHighSurrogate() && units + 1 < text.size() &&
+                  text[units + 1].isLowSurrogate())
                      ? 2
                      : 1;
     return text.left(units);
@@ -129,7 +132,8 @@ ProfileText parseProfile(const QByteArray& bytes)
             ++i;
         line.contentEnd = i;
         if (i < size) {
-            const qsizetype eolLength = (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+            const qsizetype eolLength =
+                (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
             if (!lineEndSeen) {
                 text.lineEnd = bytes.mid(i, eolLength);
                 lineEndSeen = true;
@@ -139,7 +143,8 @@ ProfileText parseProfile(const QByteArray& bytes)
         line.end = i;
         pos = i;
 
-        const QString content = trimBlanks(decodeLine(bytes, line.start, line.contentEnd, text.utf8));
+        const QString content =
+            trimBlanks(decodeLine(bytes, line.start, line.contentEnd, text.utf8));
         if (content.startsWith(QLatin1Char(';'))) {
             line.kind = LineKind::Comment;
         } else if (content.startsWith(QLatin1Char('['))) {

@@ -18,22 +18,22 @@ struct ProfileLine
     qsizetype contentEnd = 0; // first byte of the line end (or the file's end)
     qsizetype end = 0;        // first byte after the line end
     LineKind kind = LineKind::Other;
-    QString name;             // section or key name, trimmed
-    QString value;            // key value, trimmed and unquoted
+    QString name;  // section or key name, trimmed
+    QString value; // key value, trimmed and unquoted
 };
 
 struct ProfileText
 {
     bool hasBom = false;
-    bool utf8 = true;         // false: the bytes are read as Windows-1252
+    bool utf8 = true;          // false: the bytes are read as Windows-1252
     QByteArray lineEnd = "\n"; // the style of the file's first line end (LF for none)
     QList<ProfileLine> lines;
 };
 
-QString trimBlanks(QStringView text);                  // blanks and tabs at both ends
+QString trimBlanks(QStringView text); // blanks and tabs at both ends
 QString trimTrailingBlanks(QStringView text);
 QString cutCharacters(const QString& text, int capacity); // never splits a character
-QString unquote(const QString& value);                 // one pair of matching outer quotes
+QString unquote(const QString& value);                    // one pair of matching outer quotes
 
 bool isValidUtf8(const QByteArray& bytes);
 QString decodeWindows1252(QByteArrayView bytes);

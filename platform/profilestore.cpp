@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,7 +17,10 @@ namespace {
 constexpr int StaleLockMs = 30000;
 constexpr int LockWaitMs = 60000;
 
-QString systemReason(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 Status failure(const QString& what, const QString& path, int code)
 {
@@ -59,7 +61,8 @@ Status ProfileLock::acquire()
                 .arg(m_path, folder));
     if (!folderInfo.isDir())
         return Status::failure(
-            QStringLiteral("Cannot write the profile file \"%1\": the folder \"%2\" does not exist.")
+            QStringLiteral(
+                "Cannot write the profile file \"%1\": the folder \"%2\" does not exist.")
                 .arg(m_path, folder));
     if (m_lock.tryLock(LockWaitMs))
         return Status::success();
@@ -70,7 +73,8 @@ Status ProfileLock::acquire()
                 .arg(m_path));
     case QLockFile::PermissionError:
         return Status::failure(
-            QStringLiteral("Cannot write the profile file \"%1\": no permission to create its lock file.")
+            QStringLiteral(
+                "Cannot write the profile file \"%1\": no permission to create its lock file.")
                 .arg(m_path));
     default:
         return Status::failure(
@@ -85,12 +89,14 @@ Result<QByteArray> readWholeFile(const QString& path)
     if (!file.exists())
         return QByteArray();
     if (!file.open(QIODevice::ReadOnly))
-        return Result<QByteArray>::failure(QStringLiteral("Cannot read the profile file \"%1\": %2.")
-                                               .arg(path, file.errorString()));
+        return Result<QByteArray>::failure(
+            QStringLiteral("Cannot read the profile file \"%1\": %2.")
+                .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Result<QByteArray>::failure(QStringLiteral("Cannot read the profile file \"%1\": %2.")
-                                               .arg(path, file.errorString()));
+        return Result<QByteArray>::failure(
+            QStringLiteral("Cannot read the profile file \"%1\": %2.")
+                .arg(path, file.errorString()));
     return bytes;
 }
 
@@ -100,7 +106,9 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
     const QString folder = info.absolutePath();
     const QByteArray target = QFile::encodeName(path);
 
-    struct stat old {};
+    struct stat old
+    {
+    };
     const bool existed = ::stat(target.constData(), &old) == 0;
 
     // O_EXCL on a random name instead of mkstemp, so that a new file gets the umask's mode.
@@ -116,7 +124,8 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
             break;
     }
     if (fd < 0)
-        return failure(QStringLiteral("Cannot create a temporary file in the folder"), folder, errno);
+        return failure(QStringLiteral("Cannot create a temporary file in the folder"), folder,
+                       errno);
 
     const auto abandon = [&](const QString& what) {
         const int code = errno;
@@ -140,7 +149,8 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
         ::unlink(temporary.constData());
         return failure(QStringLiteral("Cannot replace the profile file"), path, code);
     }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir); // the new file is in place; a folder that cannot be flushed is no failure
         ::close(dir);

@@ -1,7 +1,6 @@
 #pragma once
 // A status value for operations that can fail: errors travel as values, never as exceptions.
 #include <QString>
-
 #include <optional>
 #include <utility>
 
@@ -18,8 +17,7 @@ struct Status
 };
 
 // A value or the reason why there is none.
-template <typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}

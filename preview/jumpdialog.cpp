@@ -18,7 +18,8 @@ namespace {
 
 enum : int { PromptControl = 1, PageSpinControl = 2, OkControl = 3, CancelControl = 4 };
 
-QRect rectOf(const PreviewForm& form, const WindowUnits& units, int number, const QRect& fallbackUnits)
+QRect rectOf(const PreviewForm& form, const WindowUnits& units, int number,
+             const QRect& fallbackUnits)
 {
     const PreviewFormControl* c = form.control(number);
     return units.toPixels(c ? c->rectUnits : fallbackUnits);
@@ -27,11 +28,13 @@ QRect rectOf(const PreviewForm& form, const WindowUnits& units, int number, cons
 } // namespace
 
 JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_result(currentPage)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_result(currentPage)
 {
     const PreviewForm& form = jumpWindowForm();
-    const QFont font = windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
-                                  form.fontPointSize);
+    const QFont font =
+        windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
+                   form.fontPointSize);
     setFont(font);
     const WindowUnits units(font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Jump to a Report Page") : form.title);
@@ -59,7 +62,8 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
     m_cancel->setAutoDefault(false);
 
     for (const auto& [widget, number] : {std::pair<QWidget*, int>{m_spin, PageSpinControl},
-                                         {m_ok, OkControl}, {m_cancel, CancelControl}}) {
+                                         {m_ok, OkControl},
+                                         {m_cancel, CancelControl}}) {
         if (const PreviewFormControl* c = form.control(number))
             widget->setStatusTip(c->message);
         widget->installEventFilter(this);
@@ -67,7 +71,8 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
 
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
-    const QSize client = units.toPixels(form.clientUnits.isEmpty() ? QSize(181, 26) : form.clientUnits);
+    const QSize client =
+        units.toPixels(form.clientUnits.isEmpty() ? QSize(181, 26) : form.clientUnits);
     const int statusHeight = m_status->sizeHint().height();
     m_status->setGeometry(0, client.height(), client.width(), statusHeight);
     setFixedSize(client.width(), client.height() + statusHeight);

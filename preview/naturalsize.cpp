@@ -10,7 +10,8 @@ namespace {
 constexpr double FormMmPerInch = 25.0;
 }
 
-QSize naturalPageSizeUnits(const QSizeF& paperMm, const WindowUnits& units, double logicalDpiX, double logicalDpiY)
+QSize naturalPageSizeUnits(const QSizeF& paperMm, const WindowUnits& units, double logicalDpiX,
+                           double logicalDpiY)
 {
     const int widthPx = int(std::lround(paperMm.width() / FormMmPerInch * logicalDpiX));
     const int heightPx = int(std::lround(paperMm.height() / FormMmPerInch * logicalDpiY));

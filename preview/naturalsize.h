@@ -10,6 +10,7 @@ namespace colvane {
 
 class WindowUnits;
 
-QSize naturalPageSizeUnits(const QSizeF& paperMm, const WindowUnits& units, double logicalDpiX, double logicalDpiY);
+QSize naturalPageSizeUnits(const QSizeF& paperMm, const WindowUnits& units, double logicalDpiX,
+                           double logicalDpiY);
 
 } // namespace colvane

@@ -12,8 +12,8 @@ namespace colvane {
 
 PageImageKey PageCell::wantedKey(qreal devicePixelRatio) const
 {
-    return PageImageKey{pageNumber,
-                        QSize(qRound(rect.width() * devicePixelRatio), qRound(rect.height() * devicePixelRatio))};
+    return PageImageKey{pageNumber, QSize(qRound(rect.width() * devicePixelRatio),
+                                          qRound(rect.height() * devicePixelRatio))};
 }
 
 bool PageCell::hasWantedImage(qreal devicePixelRatio) const

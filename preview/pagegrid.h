@@ -67,7 +67,7 @@ private:
 
     QList<PageCell> m_cells;
     bool m_overCell = false;
-    QPoint m_pointer;             // last known pointer position, valid while m_pointerKnown
+    QPoint m_pointer; // last known pointer position, valid while m_pointerKnown
     bool m_pointerKnown = false;
 };
 

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QImage>
 #include <QSize>
-
 #include <list>
 
 namespace colvane {

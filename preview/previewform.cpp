@@ -30,7 +30,8 @@ Result<PreviewForm> loadPreviewForm(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result<PreviewForm>::failure(QStringLiteral("Cannot open the form %1: %2").arg(path, file.errorString()));
+        return Result<PreviewForm>::failure(
+            QStringLiteral("Cannot open the form %1: %2").arg(path, file.errorString()));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject())
@@ -38,7 +39,8 @@ Result<PreviewForm> loadPreviewForm(const QString& path)
             QStringLiteral("The form %1 is not valid JSON: %2").arg(path, error.errorString()));
     const QJsonObject root = document.object();
     if (root.value(QLatin1String("format")).toString() != QLatin1String("colvane-window-form"))
-        return Result<PreviewForm>::failure(QStringLiteral("The form %1 is not a window form").arg(path));
+        return Result<PreviewForm>::failure(
+            QStringLiteral("The form %1 is not a window form").arg(path));
 
     PreviewForm form;
     form.window = root.value(QLatin1String("window")).toString();
@@ -46,14 +48,16 @@ Result<PreviewForm> loadPreviewForm(const QString& path)
     const QJsonObject font = root.value(QLatin1String("font")).toObject();
     form.fontFamily = font.value(QLatin1String("family")).toString(QStringLiteral("MS Sans Serif"));
     form.fontPointSize = font.value(QLatin1String("pointSize")).toInt(10);
-    form.clientUnits = QSize(root.value(QLatin1String("width")).toInt(), root.value(QLatin1String("height")).toInt());
+    form.clientUnits = QSize(root.value(QLatin1String("width")).toInt(),
+                             root.value(QLatin1String("height")).toInt());
     form.minimumWidthUnits = root.value(QLatin1String("minimumWidth")).toInt();
     for (const QJsonValue zone : root.value(QLatin1String("statusZones")).toArray())
         form.statusZones.append(zone.toInt());
     const QJsonObject toolbar = root.value(QLatin1String("toolbar")).toObject();
-    form.toolbarUnits = QRect(toolbar.value(QLatin1String("x")).toInt(), toolbar.value(QLatin1String("y")).toInt(),
-                              toolbar.value(QLatin1String("width")).toInt(),
-                              toolbar.value(QLatin1String("height")).toInt());
+    form.toolbarUnits =
+        QRect(toolbar.value(QLatin1String("x")).toInt(), toolbar.value(QLatin1String("y")).toInt(),
+              toolbar.value(QLatin1String("width")).toInt(),
+              toolbar.value(QLatin1String("height")).toInt());
     form.background = QColor(root.value(QLatin1String("background")).toString());
 
     for (const QJsonValue value : root.value(QLatin1String("controls")).toArray()) {
@@ -65,8 +69,9 @@ Result<PreviewForm> loadPreviewForm(const QString& path)
         c.onToolbar = parent.toString() == QLatin1String("toolbar");
         c.parent = parent.toInt();
         c.text = o.value(QLatin1String("text")).toString();
-        c.rectUnits = QRect(o.value(QLatin1String("x")).toInt(), o.value(QLatin1String("y")).toInt(),
-                            o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
+        c.rectUnits = QRect(
+            o.value(QLatin1String("x")).toInt(), o.value(QLatin1String("y")).toInt(),
+            o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
         c.message = o.value(QLatin1String("message")).toString();
         c.tooltip = o.value(QLatin1String("tooltip")).toString();
         c.icon = o.value(QLatin1String("icon")).toString();
@@ -76,7 +81,8 @@ Result<PreviewForm> loadPreviewForm(const QString& path)
         c.disabled = o.value(QLatin1String("disabled")).toBool();
         c.isDefault = o.value(QLatin1String("default")).toBool();
         if (c.kind.isEmpty())
-            return Result<PreviewForm>::failure(QStringLiteral("The form %1 has a control without a kind").arg(path));
+            return Result<PreviewForm>::failure(
+                QStringLiteral("The form %1 has a control without a kind").arg(path));
         form.controls.append(c);
     }
     return form;

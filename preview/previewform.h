@@ -14,16 +14,16 @@ namespace colvane {
 
 struct PreviewFormControl
 {
-    int number = 0;   // 0 for controls without a number (prompts, separators, inner groups)
-    QString kind;     // "menu", "item", "check", "separator", "button", "prompt", "spin", "group"
-    int parent = 0;   // menu or group number; 0 = the window
+    int number = 0; // 0 for controls without a number (prompts, separators, inner groups)
+    QString kind;   // "menu", "item", "check", "separator", "button", "prompt", "spin", "group"
+    int parent = 0; // menu or group number; 0 = the window
     bool onToolbar = false;
-    QString text;     // with "&" before the access key
-    QRect rectUnits;  // width and height 0 = default size
-    QString message;  // status-bar message
+    QString text;    // with "&" before the access key
+    QRect rectUnits; // width and height 0 = default size
+    QString message; // status-bar message
     QString tooltip;
-    QString icon;     // "printer", "cancel", "zoom"
-    int buddy = 0;    // prompts: the control their access key focuses
+    QString icon;  // "printer", "cancel", "zoom"
+    int buddy = 0; // prompts: the control their access key focuses
     int low = 1;
     int high = 10;
     bool disabled = false;
@@ -36,9 +36,9 @@ struct PreviewForm
     QString title;
     QString fontFamily;
     int fontPointSize = 10;
-    QSize clientUnits;        // dialogs; the preview window opens maximized
+    QSize clientUnits; // dialogs; the preview window opens maximized
     int minimumWidthUnits = 0;
-    QList<int> statusZones;   // widths; a negative width stretches
+    QList<int> statusZones; // widths; a negative width stretches
     QRect toolbarUnits;
     QColor background;
     QList<PreviewFormControl> controls; // in form order

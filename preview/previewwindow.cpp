@@ -2,13 +2,13 @@
 // closing. The view side (Refresh, cells, zoom view, events) is in previewwindowview.cpp.
 #include "preview/previewwindow.h"
 
+#include "engine/pagefile.h"
 #include "preview/naturalsize.h"
 #include "preview/pagegrid.h"
 #include "preview/previewform.h"
 #include "preview/previewspinbox.h"
 #include "preview/thumbnailrenderer.h"
 #include "preview/zoompagewidget.h"
-#include "engine/pagefile.h"
 #include "ui/widgets/qtuiport.h"
 
 #include <QCloseEvent>
@@ -65,12 +65,13 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_toolbar = new QWidget(m_client);
-    m_toolbar->setFixedHeight(m_units.toPixelsY(form.toolbarUnits.height() > 0 ? form.toolbarUnits.height()
-                                                                                : ToolbarHeightUnits));
+    m_toolbar->setFixedHeight(m_units.toPixelsY(
+        form.toolbarUnits.height() > 0 ? form.toolbarUnits.height() : ToolbarHeightUnits));
     m_toolbar->setMinimumWidth(m_units.toPixelsX(form.toolbarUnits.width()));
     m_pageArea = new PageGrid(m_client);
     QPalette grey = m_pageArea->palette();
-    grey.setColor(QPalette::Window, form.background.isValid() ? form.background : QColor(0x80, 0x80, 0x80));
+    grey.setColor(QPalette::Window,
+                  form.background.isValid() ? form.background : QColor(0x80, 0x80, 0x80));
     m_pageArea->setPalette(grey);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_pageArea, 1);
@@ -82,7 +83,8 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     buildStatusBar();
     installKeys();
     connect(m_thumbnails.get(), &ThumbnailRenderer::pageReady, this, &PreviewWindow::onPageReady);
-    connect(m_pageArea, &PageGrid::cellClicked, this, [this](int k) { handle(cellClicked(m_state, k)); });
+    connect(m_pageArea, &PageGrid::cellClicked, this,
+            [this](int k) { handle(cellClicked(m_state, k)); });
 
     // 3. Minimum width.
     setMinimumWidth(m_units.toPixelsX(form.minimumWidthUnits > 0 ? form.minimumWidthUnits
@@ -133,7 +135,8 @@ void PreviewWindow::buildMenus()
             action->setCheckable(item.kind == QLatin1String("check"));
             const int control = item.number;
             m_actions.insert(control, action);
-            connect(action, &QAction::triggered, this, [this, control] { handle(accepted(m_state, control)); });
+            connect(action, &QAction::triggered, this,
+                    [this, control] { handle(accepted(m_state, control)); });
         }
     }
 }
@@ -157,7 +160,8 @@ void PreviewWindow::buildToolbar(QWidget* toolbar)
             button->setFocusPolicy(Qt::TabFocus);
             const int control = c.number;
             m_buttons.insert(control, button);
-            connect(button, &QToolButton::clicked, this, [this, control] { handle(accepted(m_state, control)); });
+            connect(button, &QToolButton::clicked, this,
+                    [this, control] { handle(accepted(m_state, control)); });
         } else if (c.kind == QLatin1String("prompt")) {
             auto* label = new QLabel(c.text, toolbar);
             label->move(geometry.topLeft());
@@ -172,7 +176,8 @@ void PreviewWindow::buildToolbar(QWidget* toolbar)
             spin->installEventFilter(this);
             const int control = c.number;
             m_spinBoxes.insert(control, spin);
-            connect(spin, &PreviewSpinBox::stepped, this, [this, control](int value) { onSpinStepped(control, value); });
+            connect(spin, &PreviewSpinBox::stepped, this,
+                    [this, control](int value) { onSpinStepped(control, value); });
             connect(spin, &PreviewSpinBox::entryCommitted, this,
                     [this, control](int typed) { onSpinEntry(control, typed); });
         }
@@ -186,7 +191,8 @@ void PreviewWindow::buildToolbar(QWidget* toolbar)
 void PreviewWindow::buildStatusBar()
 {
     const PreviewForm& form = previewWindowForm();
-    const QList<int> zones = form.statusZones.size() == 3 ? form.statusZones : QList<int>{-1, 90, 70};
+    const QList<int> zones =
+        form.statusZones.size() == 3 ? form.statusZones : QList<int>{-1, 90, 70};
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
     // Zone 1 is the bar's own message area (control messages); it takes the width left.

@@ -5,13 +5,12 @@
 // page in a scroll area. Construction does not block, so tests drive it directly;
 // REPORTPREVIEW shows it modally. Geometry comes from :/forms/preview.json in window units.
 // The queue must outlive the window; the window never changes it.
-#include "preview/model/previewmodel.h"
 #include "platform/pagequeue.h"
+#include "preview/model/previewmodel.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QHash>
 #include <QMainWindow>
-
 #include <memory>
 
 class QAbstractButton;
@@ -96,7 +95,7 @@ private:
     bool m_refreshing = false;
     bool m_refreshPending = false;
 
-    QWidget* m_client = nullptr;   // toolbar and page area; the area Refresh lays out
+    QWidget* m_client = nullptr; // toolbar and page area; the area Refresh lays out
     QWidget* m_toolbar = nullptr;
     PageGrid* m_pageArea = nullptr; // below the toolbar: the cells, or under the zoom view
     QHash<int, QAction*> m_actions;

@@ -20,7 +20,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace colvane {
@@ -105,8 +104,9 @@ void PreviewWindow::applyView()
         next->setEnabled(m_view.nextEnabled);
     if (QAction* previous = m_actions.value(PreviousItem))
         previous->setEnabled(m_view.previousEnabled);
-    const std::pair<int, int> spinValues[] = {
-        {PageSpin, m_view.pageSpinValue}, {AcrossSpin, m_view.acrossSpinValue}, {DownSpin, m_view.downSpinValue}};
+    const std::pair<int, int> spinValues[] = {{PageSpin, m_view.pageSpinValue},
+                                              {AcrossSpin, m_view.acrossSpinValue},
+                                              {DownSpin, m_view.downSpinValue}};
     for (const auto& [control, value] : spinValues) {
         if (PreviewSpinBox* spin = m_spinBoxes.value(control))
             spin->showValue(value);
@@ -161,7 +161,10 @@ void PreviewWindow::onPageReady(const PageImageKey& key, const QImage& image)
     }
 }
 
-bool PreviewWindow::cellsComplete() const { return m_view.multiPage && m_pageArea->complete(); }
+bool PreviewWindow::cellsComplete() const
+{
+    return m_view.multiPage && m_pageArea->complete();
+}
 
 void PreviewWindow::applyZoomView()
 {
@@ -181,7 +184,8 @@ void PreviewWindow::applyZoomView()
         // The whole view is the zoomed page's control: a click beside the page counts too.
         m_zoomView->viewport()->setCursor(magnifierCursor());
         m_zoomView->viewport()->installEventFilter(this);
-        connect(m_zoomPage, &ZoomPageWidget::clicked, this, [this] { handle(zoomViewClicked(m_state)); });
+        connect(m_zoomPage, &ZoomPageWidget::clicked, this,
+                [this] { handle(zoomViewClicked(m_state)); });
         if (!m_pageArea->layout()) {
             auto* fill = new QVBoxLayout(m_pageArea);
             fill->setContentsMargins(0, 0, 0, 0);
@@ -225,15 +229,22 @@ void PreviewWindow::showZoomPopup()
     handle(zoomPopupChosen(m_state, chosen ? chosen->data().toInt() : 0));
 }
 
-void PreviewWindow::onSpinStepped(int control, int value) { handle(spinStepped(m_state, control, value)); }
+void PreviewWindow::onSpinStepped(int control, int value)
+{
+    handle(spinStepped(m_state, control, value));
+}
 
-void PreviewWindow::onSpinEntry(int control, int typed) { handle(spinTyped(m_state, control, typed)); }
+void PreviewWindow::onSpinEntry(int control, int typed)
+{
+    handle(spinTyped(m_state, control, typed));
+}
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize) {
         refresh();
-    } else if (m_zoomView && watched == m_zoomView->viewport() && event->type() == QEvent::MouseButtonPress &&
+    } else if (m_zoomView && watched == m_zoomView->viewport() &&
+               event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         handle(zoomViewClicked(m_state));
         return true;

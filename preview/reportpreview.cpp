@@ -1,7 +1,7 @@
 #include "preview/reportpreview.h"
 
-#include "preview/previewwindow.h"
 #include "platform/programvalues.h"
+#include "preview/previewwindow.h"
 
 #include <QApplication>
 #include <QEventLoop>

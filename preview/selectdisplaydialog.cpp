@@ -21,7 +21,8 @@ QSpinBox* boundSpinBox(QWidget* parent, const QRect& geometry, qint32& variable,
     spin->setSingleStep(1);
     spin->setKeyboardTracking(false);
     spin->setValue(std::clamp(int(variable), low, high));
-    QObject::connect(spin, &QSpinBox::valueChanged, parent, [&variable](int value) { variable = value; });
+    QObject::connect(spin, &QSpinBox::valueChanged, parent,
+                     [&variable](int value) { variable = value; });
     return spin;
 }
 
@@ -31,8 +32,9 @@ SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown,
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     const PreviewForm& form = selectWindowForm();
-    const QFont font = windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
-                                  form.fontPointSize);
+    const QFont font =
+        windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
+                   form.fontPointSize);
     setFont(font);
     const WindowUnits units(font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Change the Report Display") : form.title);
@@ -46,8 +48,8 @@ SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown,
     }
     const auto spinOf = [&](int number, const QRect& fallback, qint32& variable) {
         const PreviewFormControl* c = form.control(number);
-        return boundSpinBox(this, units.toPixels(c ? c->rectUnits : fallback), variable, c ? c->low : 1,
-                            c ? c->high : 10);
+        return boundSpinBox(this, units.toPixels(c ? c->rectUnits : fallback), variable,
+                            c ? c->low : 1, c ? c->high : 10);
     };
     m_across = spinOf(AcrossSpinControl, QRect(13, 22, 50, 12), pagesAcross);
     m_down = spinOf(DownSpinControl, QRect(79, 22, 50, 12), pagesDown);

@@ -8,9 +8,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QThreadPool>
-
 #include <algorithm>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -184,7 +182,8 @@ void ThumbnailRenderer::warmUpWorkers()
     }
 }
 
-QImage ThumbnailRenderer::renderPageFile(const QString& pageFile, const QSize& sizePx, qreal devicePixelRatio)
+QImage ThumbnailRenderer::renderPageFile(const QString& pageFile, const QSize& sizePx,
+                                         qreal devicePixelRatio)
 {
     QImage image(sizePx, QImage::Format_RGB32);
     if (image.isNull())

@@ -2,15 +2,15 @@
 // Renders page pictures for the cells off the UI thread: each request reads its page file
 // and draws it with renderPage into a QImage of the cell's device-pixel size, on a private
 // thread pool. Results land in the image cache on the UI thread and are announced by
-// pageReady, a few milliseconds' worth per event-loop pass. A new request list replaces the pending one, so pages no longer shown are
-// dropped before they are drawn. Owned by the preview window; waits for its workers.
+// pageReady, a few milliseconds' worth per event-loop pass. A new request list replaces the pending
+// one, so pages no longer shown are dropped before they are drawn. Owned by the preview window;
+// waits for its workers.
 #include "preview/pageimagecache.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-
 #include <memory>
 
 namespace colvane {
@@ -27,7 +27,8 @@ class ThumbnailRenderer : public QObject
     Q_OBJECT
 
 public:
-    explicit ThumbnailRenderer(qint64 cacheBoundBytes = 64ll * 1024 * 1024, QObject* parent = nullptr);
+    explicit ThumbnailRenderer(qint64 cacheBoundBytes = 64ll * 1024 * 1024,
+                               QObject* parent = nullptr);
     ~ThumbnailRenderer() override;
 
     // Replaces the pending requests by `requests` (first = drawn first), leaving out those
@@ -45,7 +46,8 @@ public:
 
     // Draws one page file into an image of `sizePx` (white sheet); an unreadable file gives
     // a white sheet with the reason. Safe on any thread.
-    static QImage renderPageFile(const QString& pageFile, const QSize& sizePx, qreal devicePixelRatio);
+    static QImage renderPageFile(const QString& pageFile, const QSize& sizePx,
+                                 qreal devicePixelRatio);
 
 Q_SIGNALS:
     void pageReady(const colvane::PageImageKey& key, const QImage& image);

@@ -1,7 +1,7 @@
 #include "preview/zoompagewidget.h"
 
-#include "preview/magnifiercursor.h"
 #include "engine/renderer.h"
+#include "preview/magnifiercursor.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -39,7 +39,8 @@ void ZoomPageWidget::paintEvent(QPaintEvent* event)
         renderPage(painter, m_page, QRectF(rect()));
     } else if (!m_error.isEmpty()) {
         painter.setPen(Qt::darkRed);
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        painter.drawText(rect().adjusted(8, 8, -8, -8),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          QStringLiteral("This page cannot be shown: %1").arg(m_error));
     }
 }

@@ -1,7 +1,7 @@
 #include "printing/pdfjobwriter.h"
 
-#include "printing/pdfjoin.h"
 #include "engine/renderer.h"
+#include "printing/pdfjoin.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,9 +18,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -142,8 +142,9 @@ struct PdfJobWriter::Batch
                                  : QStringLiteral("A new PDF page could not be started.");
                     break;
                 }
-                renderPage(painter, pages.at(i),
-                           QRectF(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size())));
+                renderPage(
+                    painter, pages.at(i),
+                    QRectF(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size())));
             }
             if (painter.isActive() && !painter.end() && why.isEmpty())
                 why = QStringLiteral("The PDF could not be completed.");
@@ -282,7 +283,8 @@ bool PdfJobWriter::addPage(const PageDescription& page)
         m_join = std::make_unique<PdfJoin>(*m_sink);
     }
     const auto nextBatchPages = [this] {
-        return std::min(LargestBatchPages, FirstBatchPages + BatchGrowthPages * m_batchesDispatched);
+        return std::min(LargestBatchPages,
+                        FirstBatchPages + BatchGrowthPages * m_batchesDispatched);
     };
     while (m_waiting.size() >= nextBatchPages())
         dispatchBatch(nextBatchPages());

@@ -14,8 +14,8 @@
 #include "engine/pagefile.h"
 #include "platform/status.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <deque>
 #include <functional>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "printing/pdfjoin.h"
 
 #include <QIODevice>
-
 #include <algorithm>
 
 namespace colvane {
@@ -11,8 +10,14 @@ namespace {
 constexpr int PageTreeObject = 1;
 constexpr qsizetype FlushBytes = 1 << 20;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 // The number behind `key` ("/Root 12 0 R" -> 12) in `text`; 0 when there is none.
 int numberAfter(QByteArrayView text, QByteArrayView key)
@@ -38,14 +43,16 @@ struct Part
     int info = 0;  // the document information, 0 when none
     int pages = 0; // the page tree's one node
     qsizetype firstObject = 0;
-    std::vector<int> kids;                              // page objects, in order
-    std::vector<std::pair<qsizetype, qsizetype>> spans; // by object number: [begin, end), -1 if free
+    std::vector<int> kids; // page objects, in order
+    std::vector<std::pair<qsizetype, qsizetype>>
+        spans; // by object number: [begin, end), -1 if free
 
     QByteArrayView object(int n) const
     {
         if (n <= 0 || n >= size || spans[size_t(n)].first < 0)
             return {};
-        return bytes.sliced(spans[size_t(n)].first, spans[size_t(n)].second - spans[size_t(n)].first);
+        return bytes.sliced(spans[size_t(n)].first,
+                            spans[size_t(n)].second - spans[size_t(n)].first);
     }
 };
 
@@ -152,8 +159,7 @@ QString parsePart(QByteArrayView pdf, Part& part)
 
 // Appends `text` (a dictionary part, not stream data) with every "N 0 obj" and "N 0 R"
 // renumbered by `map`. Literal and hexadecimal strings are copied untouched.
-template <typename Map>
-void appendRenumbered(QByteArray& out, QByteArrayView text, const Map& map)
+template <typename Map> void appendRenumbered(QByteArray& out, QByteArrayView text, const Map& map)
 {
     qsizetype i = 0;
     qsizetype copied = 0;
@@ -233,13 +239,12 @@ Status PdfJoin::append(QByteArrayView document, int expectedPages)
     const QString why = parsePart(document, part);
     if (!why.isEmpty() || int(part.kids.size()) != expectedPages) {
         m_failed = true;
-        return Status::failure(
-            QStringLiteral("part %1 of the drawn pages cannot be joined: %2")
-                .arg(m_parts + 1)
-                .arg(why.isEmpty() ? QStringLiteral("%1 pages instead of %2")
-                                         .arg(part.kids.size())
-                                         .arg(expectedPages)
-                                   : why));
+        return Status::failure(QStringLiteral("part %1 of the drawn pages cannot be joined: %2")
+                                   .arg(m_parts + 1)
+                                   .arg(why.isEmpty() ? QStringLiteral("%1 pages instead of %2")
+                                                            .arg(part.kids.size())
+                                                            .arg(expectedPages)
+                                                      : why));
     }
     const bool first = m_parts == 0;
     if (first) {
@@ -300,7 +305,8 @@ Status PdfJoin::finish()
     if (Status s = write("xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n"); !s)
         return s;
     for (const qint64 offset : m_offsets) {
-        if (Status s = write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n"); !s)
+        if (Status s = write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+            !s)
             return s;
     }
     QByteArray trailer = "trailer\n<<\n/Size " + QByteArray::number(size) + "\n/Root " +

@@ -39,11 +39,11 @@ private:
 
     QIODevice& m_out;
     QByteArray m_buffer;
-    qint64 m_written = 0;            // bytes handed to the device so far
-    std::vector<qint64> m_offsets;   // by object number - 1, from object 1
-    std::vector<int> m_kids;         // joined page objects, in page order
-    int m_root = 0;                  // the kept catalog, joined numbering
-    int m_info = 0;                  // the kept document information, 0 when none
+    qint64 m_written = 0;          // bytes handed to the device so far
+    std::vector<qint64> m_offsets; // by object number - 1, from object 1
+    std::vector<int> m_kids;       // joined page objects, in page order
+    int m_root = 0;                // the kept catalog, joined numbering
+    int m_info = 0;                // the kept document information, 0 when none
     int m_parts = 0;
     bool m_failed = false;
 };

@@ -15,9 +15,18 @@ constexpr int LastColumn = 9;
 constexpr int HeadingBase = 3; // heading control of column 1
 constexpr int FieldBase = 13;  // field control of column 1
 
-inline bool isColumn(int column) { return column >= FirstColumn && column <= LastColumn; }
-inline int headingControl(int column) { return HeadingBase + column - 1; }
-inline int fieldControl(int column) { return FieldBase + column - 1; }
+inline bool isColumn(int column)
+{
+    return column >= FirstColumn && column <= LastColumn;
+}
+inline int headingControl(int column)
+{
+    return HeadingBase + column - 1;
+}
+inline int fieldControl(int column)
+{
+    return FieldBase + column - 1;
+}
 
 // ".XPos": places field and heading at the X position read from `xText` and shows both.
 // Idle (no target) or a column outside 1..9: nothing happens.

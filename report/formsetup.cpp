@@ -1,12 +1,12 @@
 #include "report/formsetup.h"
 
+#include "platform/clock.h"
+#include "platform/daytime.h"
+#include "platform/profile.h"
 #include "report/inidefinition.h"
 #include "report/messages.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "platform/clock.h"
-#include "platform/daytime.h"
-#include "platform/profile.h"
 
 namespace colvane {
 
@@ -89,9 +89,9 @@ void setUpTitleAndFont(RunState& state)
         state.target->setFontName(state.fontName);
 
     state.headText = textrules::cutToCapacity(state.procedureName, HeadTextCapacity);
-    const QString foot = textrules::withoutTrailingBlanks(state.procedureName)
-                         + QStringLiteral(" on ") + DATETEXT(todayDayNumber())
-                         + QStringLiteral(" ,") + TIMETEXT(timeOfDayValue());
+    const QString foot = textrules::withoutTrailingBlanks(state.procedureName) +
+                         QStringLiteral(" on ") + DATETEXT(todayDayNumber()) +
+                         QStringLiteral(" ,") + TIMETEXT(timeOfDayValue());
     state.footText = textrules::cutToCapacity(foot, FootTextCapacity);
     state.rightText = textrules::cutToCapacity(DefaultRightText, RightTextCapacity);
 }

@@ -1,11 +1,11 @@
 #include "report/inidefinition.h"
 
+#include "platform/profile.h"
 #include "report/columns.h"
 #include "report/messages.h"
 #include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "platform/profile.h"
 
 namespace colvane {
 

@@ -1,10 +1,10 @@
 #include "report/output.h"
 
+#include "platform/programvalues.h"
 #include "report/columns.h"
 #include "report/messages.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
-#include "platform/programvalues.h"
 #include "ui/uiport.h"
 
 namespace colvane {
@@ -43,8 +43,8 @@ void showJobOutcome(const PrintJobResult& result, const QString& device)
         ui().message(messages::PrintedOn + device, messages::PrintCaption, MessageIcon::Printer);
         break;
     case PrintJobResult::Outcome::Queued:
-        ui().message(messages::QueuedOn + device + QStringLiteral(": ")
-                         + messages::QueuedExplanation,
+        ui().message(messages::QueuedOn + device + QStringLiteral(": ") +
+                         messages::QueuedExplanation,
                      messages::PrintCaption, MessageIcon::Printer);
         break;
     case PrintJobResult::Outcome::Failed:
@@ -103,8 +103,8 @@ void flushRun(RunState& state)
     if (flushed)
         state.flushPrinter = printer;
     else
-        messages::showStop(messages::NotPrintedOn + printer->deviceName() + QStringLiteral(": ")
-                           + flushed.message);
+        messages::showStop(messages::NotPrintedOn + printer->deviceName() + QStringLiteral(": ") +
+                           flushed.message);
 }
 
 void closeRun(RunState& state, CloseMode mode)
@@ -117,8 +117,8 @@ void closeRun(RunState& state, CloseMode mode)
     state.target = nullptr;
     const std::shared_ptr<PrinterPort> printer = std::move(state.flushPrinter);
 
-    if (job && mode != CloseMode::WithoutUi
-        && (mode == CloseMode::Normal || job->outcome == PrintJobResult::Outcome::Failed))
+    if (job && mode != CloseMode::WithoutUi &&
+        (mode == CloseMode::Normal || job->outcome == PrintJobResult::Outcome::Failed))
         showJobOutcome(*job, printer ? printer->deviceName() : currentPrinter().deviceName());
 
     if (mode == CloseMode::Normal && state.notify) {

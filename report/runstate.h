@@ -3,11 +3,11 @@
 // report form instance (created once from the form definition, opened and closed once per
 // run), the preview page queue and the page store that the engine writes pages into, and
 // the run's texts at their fixed capacities (in characters).
-#include "report/colvane.h"
-#include "platform/pagequeue.h"
 #include "engine/pagestore.h"
 #include "engine/printerport.h"
 #include "engine/reportengine.h"
+#include "platform/pagequeue.h"
+#include "report/colvane.h"
 
 #include <QString>
 #include <memory>
@@ -52,7 +52,7 @@ struct RunState
 
     PageQueue queue;
     PageStore store;
-    QString keptPagesFolder; // empty: page files are private and removed at ".Close"
+    QString keptPagesFolder;   // empty: page files are private and removed at ".Close"
     bool runPagesKept = false; // this run's page files went to keptPagesFolder
 
     // The printer that this run's flush started its job on; kept alive until ".Close"

@@ -1,14 +1,14 @@
 // colvane-run: the batch driver. Runs a script of builder calls (JSON Lines) without a
 // display and prints every event a person would have seen or answered as a JSON line.
-#include "report/colvane.h"
 #include "platform/clock.h"
 #include "printing/printers.h"
-#include "ui/scriptedui.h"
-#include "ui/uiport.h"
+#include "report/colvane.h"
 #include "tools/eventwriter.h"
 #include "tools/recordingprinter.h"
 #include "tools/runoptions.h"
 #include "tools/scriptline.h"
+#include "ui/scriptedui.h"
+#include "ui/uiport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,8 +15,14 @@ UiPort& silentPort()
 }
 } // namespace
 
-UiPort& ui() { return g_installed ? *g_installed : silentPort(); }
+UiPort& ui()
+{
+    return g_installed ? *g_installed : silentPort();
+}
 
-void installUi(UiPort* port) { g_installed = port; }
+void installUi(UiPort* port)
+{
+    g_installed = port;
+}
 
 } // namespace colvane

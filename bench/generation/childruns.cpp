@@ -3,12 +3,12 @@
 #include "bench/generation/directpdf.h"
 #include "bench/generation/invoicerun.h"
 #include "bench/generation/procstats.h"
-#include "report/colvane.h"
 #include "engine/pagefile.h"
 #include "engine/printerport.h"
+#include "platform/programvalues.h"
 #include "printing/pdfjobwriter.h"
 #include "printing/printers.h"
-#include "platform/programvalues.h"
+#include "report/colvane.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,16 +16,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 namespace colvane::bench {
 
 namespace {
 
-double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
-std::shared_ptr<PrinterPort> pdfPrinter(const QString& path) { return makePdfFilePrinter(path); }
+std::shared_ptr<PrinterPort> pdfPrinter(const QString& path)
+{
+    return makePdfFilePrinter(path);
+}
 
 int fail(const QString& why)
 {
@@ -53,7 +58,10 @@ void warmUp(const InvoiceRun& run, const QString& workDir)
     paintPageFiles(files, QDir(workDir).filePath(QStringLiteral("warm-up.pdf")));
 }
 
-qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
 
 int generation(int records, bool thenFlush, const QString& workDir)
 {
@@ -61,7 +69,8 @@ int generation(int records, bool thenFlush, const QString& workDir)
     setCurrentPrinter(pdfPrinter(pdf));
     InvoiceRun run;
     run.setKeepPageFiles(false);
-    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("gen")}, {QStringLiteral("records"), records}};
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("gen")},
+                    {QStringLiteral("records"), records}};
     out.insert(QStringLiteral("rssStartKb"), residentKb());
     QElapsedTimer timer;
     timer.start();

@@ -10,14 +10,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-
 namespace colvane::bench {
 
 namespace {
 
 // Paints pageFiles[first, last) as the pages of one PDF written to `device`. Returns the pages
 // painted or why it failed.
-Result<int> paintRange(const QStringList& pageFiles, qsizetype first, qsizetype last, QIODevice* device)
+Result<int> paintRange(const QStringList& pageFiles, qsizetype first, qsizetype last,
+                       QIODevice* device)
 {
     using R = Result<int>;
     QPdfWriter writer(device);
@@ -60,8 +60,10 @@ int pdfPageCount(const QString& pdfPath)
     info.start(QStringLiteral("pdfinfo"), {pdfPath});
     if (!info.waitForFinished(-1) || info.exitCode() != 0)
         return 0;
-    const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = pages.match(QString::fromLocal8Bit(info.readAllStandardOutput()));
+    const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m =
+        pages.match(QString::fromLocal8Bit(info.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 

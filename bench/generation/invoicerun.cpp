@@ -1,8 +1,8 @@
 #include "bench/generation/invoicerun.h"
 
 #include "report/colvane.h"
-#include "ui/uiport.h"
 #include "tests/support/demoini.h"
+#include "ui/uiport.h"
 
 #include <QDate>
 #include <QDir>

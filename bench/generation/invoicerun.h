@@ -4,8 +4,8 @@
 // printer dialog, ".Ini", four ".Fld" and one ".Print" per record, ".Preview" answered with
 // Print by the scripted UI port, ".Flush" and ".Close". Record texts are made on the fly, so
 // memory stays that of the builder whatever the number of records.
-#include "ui/scriptedui.h"
 #include "platform/status.h"
+#include "ui/scriptedui.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,14 +57,14 @@ public:
     InvoiceRun();  // installs the scripted UI port (answers Print in every preview)
     ~InvoiceRun(); // uninstalls it
 
-    void open();                 // ".Open" with Param3 "0", then ".Ini"
+    void open();                  // ".Open" with Param3 "0", then ".Ini"
     void printRecords(int count); // records 1..count: four ".Fld" and ".Print" each
-    void preview();              // ".Preview"
-    void flush();                // ".Flush" on the current printer
-    void close();                // ".Close"
+    void preview();               // ".Preview"
+    void flush();                 // ".Flush" on the current printer
+    void close();                 // ".Close"
 
-    int previewPages() const;          // the page count the preview was shown with
-    QStringList stopMessages() const;  // texts of every stop message shown so far
+    int previewPages() const;         // the page count the preview was shown with
+    QStringList stopMessages() const; // texts of every stop message shown so far
     const QStringList& previewedPageFiles() const { return m_port.previewedPageFiles(); }
     void setKeepPageFiles(bool keep) { m_port.setKeepPageFiles(keep); }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFile>
-
 #include <sys/resource.h>
 
 namespace colvane::bench {
@@ -26,16 +25,24 @@ qint64 statusFieldKb(const char* name)
 
 } // namespace
 
-qint64 peakResidentKb() { return statusFieldKb("VmHWM"); }
+qint64 peakResidentKb()
+{
+    return statusFieldKb("VmHWM");
+}
 
-qint64 residentKb() { return statusFieldKb("VmRSS"); }
+qint64 residentKb()
+{
+    return statusFieldKb("VmRSS");
+}
 
 double cpuSeconds()
 {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         return 0;
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

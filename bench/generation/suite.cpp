@@ -11,7 +11,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -27,11 +26,11 @@ constexpr double WholeWayTargetRatio = 1.5;
 
 struct Options
 {
-    int reps = 5;        // runs of up to 10,000 records
-    int largeReps = 3;   // runs of 100,000 records
-    int bigReps = 1;     // the 1,000,000-record run
-    int threads = 0;     // COLVANE_PDF_THREADS of the multi-thread runs; 0: unset (every core)
-    int scale = 1;       // --quick divides every record count by 10
+    int reps = 5;      // runs of up to 10,000 records
+    int largeReps = 3; // runs of 100,000 records
+    int bigReps = 1;   // the 1,000,000-record run
+    int threads = 0;   // COLVANE_PDF_THREADS of the multi-thread runs; 0: unset (every core)
+    int scale = 1;     // --quick divides every record count by 10
     QString jsonPath;
 };
 
@@ -56,7 +55,10 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-QString fixed(double v, int decimals = 0) { return QString::number(v, 'f', decimals); }
+QString fixed(double v, int decimals = 0)
+{
+    return QString::number(v, 'f', decimals);
+}
 
 QString thousands(qint64 v)
 {
@@ -92,7 +94,9 @@ public:
     QJsonObject run(const QString& program, const QStringList& arguments, const QString& label,
                     int pdfThreads = 0)
     {
-        note(QStringLiteral("  %1%2").arg(label, pdfThreads > 0 ? QStringLiteral(" (COLVANE_PDF_THREADS=%1)").arg(pdfThreads) : QString()));
+        note(QStringLiteral("  %1%2").arg(
+            label, pdfThreads > 0 ? QStringLiteral(" (COLVANE_PDF_THREADS=%1)").arg(pdfThreads)
+                                  : QString()));
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("COLVANE_PDF_THREADS"));
@@ -108,7 +112,8 @@ public:
         for (const QString& line : out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("RESULT ")))
                 result = QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || result.isEmpty()) {
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
+            result.isEmpty()) {
             note(QStringLiteral("    FAILED (%1): %2").arg(child.exitCode()).arg(err.trimmed()));
             m_failures.append(label);
             return {};
@@ -123,7 +128,8 @@ public:
     // pdfThreads: COLVANE_PDF_THREADS of the child; 0 leaves it unset.
     QJsonObject child(const QStringList& arguments, int pdfThreads = 0)
     {
-        return run(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("child")} + arguments,
+        return run(QCoreApplication::applicationFilePath(),
+                   QStringList{QStringLiteral("child")} + arguments,
                    arguments.join(QLatin1Char(' ')), pdfThreads);
     }
 
@@ -133,7 +139,8 @@ public:
         const QString out = m_scratch.filePath(QStringLiteral("reportlab.pdf"));
         return run(QStringLiteral("/usr/bin/python3"),
                    {script, QStringLiteral("--records"), QString::number(records),
-                    QStringLiteral("--compress"), QString::number(compress), QStringLiteral("--out"), out},
+                    QStringLiteral("--compress"), QString::number(compress),
+                    QStringLiteral("--out"), out},
                    QStringLiteral("reportlab %1 compress %2").arg(records).arg(compress));
     }
 
@@ -168,13 +175,22 @@ struct Series
         const QList<double> v = values(key);
         return v.isEmpty() ? 0 : *std::min_element(v.begin(), v.end());
     }
-    int pages() const { return runs.isEmpty() ? 0 : runs.first().value(QLatin1String("pages")).toInt(); }
+    int pages() const
+    {
+        return runs.isEmpty() ? 0 : runs.first().value(QLatin1String("pages")).toInt();
+    }
     qsizetype count() const { return runs.size(); }
 };
 
-QString verdict(bool met) { return met ? QStringLiteral("met") : QStringLiteral("**missed**"); }
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("**missed**");
+}
 
-QString rate(int pages, double seconds) { return seconds > 0 ? fixed(pages / seconds) : QStringLiteral("-"); }
+QString rate(int pages, double seconds)
+{
+    return seconds > 0 ? fixed(pages / seconds) : QStringLiteral("-");
+}
 
 QString machine()
 {
@@ -216,16 +232,18 @@ int runSuite(const QStringList& arguments)
         else
             ok = false;
         if (!ok) {
-            note(QStringLiteral("usage: bench_generation [--reps N] [--large-reps N] [--big-reps N] "
-                                "[--threads N] [--quick] [--json FILE]\n"
-                                "       bench_generation child gen|flush|whole|listing <records> [...]"));
+            note(QStringLiteral(
+                "usage: bench_generation [--reps N] [--large-reps N] [--big-reps N] "
+                "[--threads N] [--quick] [--json FILE]\n"
+                "       bench_generation child gen|flush|whole|listing <records> [...]"));
             return 2;
         }
     }
     const int k1 = 1000 / options.scale, k10 = 10000 / options.scale, k100 = 100000 / options.scale,
               m1 = 1000000 / options.scale;
-    const QString threads = options.threads > 0 ? QString::number(options.threads)
-                                                : QStringLiteral("%1 (every core)").arg(QThread::idealThreadCount());
+    const QString threads =
+        options.threads > 0 ? QString::number(options.threads)
+                            : QStringLiteral("%1 (every core)").arg(QThread::idealThreadCount());
     Runner runner(options);
     const QString machineBefore = machine();
     const QDateTime started = QDateTime::currentDateTime();
@@ -239,7 +257,8 @@ int runSuite(const QStringList& arguments)
     const int rounds = std::max({options.reps, options.largeReps, options.bigReps});
     for (int round = 0; round < rounds; ++round) {
         note(QStringLiteral("round %1 of %2").arg(round + 1).arg(rounds));
-        const auto add = [&](Series& series, int records, const std::function<QJsonObject()>& make) {
+        const auto add = [&](Series& series, int records,
+                             const std::function<QJsonObject()>& make) {
             if (round >= repsFor(records))
                 return;
             const QJsonObject r = make();
@@ -247,17 +266,22 @@ int runSuite(const QStringList& arguments)
                 series.runs.append(r);
         };
         for (int records : {k1, k10, k100, m1})
-            add(gen[records], records, [&] { return runner.child({QStringLiteral("gen"), QString::number(records)}); });
+            add(gen[records], records, [&] {
+                return runner.child({QStringLiteral("gen"), QString::number(records)});
+            });
         add(flush, k10, [&] {
-            return runner.child({QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)},
-                                options.threads);
+            return runner.child(
+                {QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)},
+                options.threads);
         });
         add(flushOne, k10, [&] {
-            return runner.child({QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)}, 1);
+            return runner.child(
+                {QStringLiteral("flush"), QString::number(k10), QString::number(round % 2)}, 1);
         });
         for (int records : {k10, k100}) {
             add(whole[records], records, [&] {
-                return runner.child({QStringLiteral("whole"), QString::number(records)}, options.threads);
+                return runner.child({QStringLiteral("whole"), QString::number(records)},
+                                    options.threads);
             });
             add(wholeOne[records], records, [&] {
                 return runner.child({QStringLiteral("whole"), QString::number(records)}, 1);
@@ -269,12 +293,16 @@ int runSuite(const QStringList& arguments)
 
     say(QStringLiteral("## bench_generation, %1").arg(started.toString(Qt::ISODate)));
     say(QString());
-    say(QStringLiteral("Machine: %1 at the start; %2 at the end (shared machine: figures are noisy).")
+    say(QStringLiteral(
+            "Machine: %1 at the start; %2 at the end (shared machine: figures are noisy).")
             .arg(machineBefore, machine().section(QStringLiteral("load average "), 1)));
     say(QString());
-    say(QStringLiteral("### 1. Generation: \".Open\" to the end of \".Preview\" (page files written), one thread"));
+    say(QStringLiteral("### 1. Generation: \".Open\" to the end of \".Preview\" (page files "
+                       "written), one thread"));
     say(QString());
-    say(QStringLiteral("| records | pages | runs | median s | pages/s (median) | pages/s (slowest-fastest) | peak RSS after generation, MiB | peak RSS after flush + close, MiB |"));
+    say(QStringLiteral(
+        "| records | pages | runs | median s | pages/s (median) | pages/s (slowest-fastest) | peak "
+        "RSS after generation, MiB | peak RSS after flush + close, MiB |"));
     say(QStringLiteral("|---:|---:|---:|---:|---:|---:|---:|---:|"));
     for (int records : {k1, k10, k100, m1}) {
         const Series& s = gen[records];
@@ -296,41 +324,59 @@ int runSuite(const QStringList& arguments)
     say(QStringLiteral("- Target >= %1 pages/s: %2 (%3 pages/s at %4 records, %5 at %6).")
             .arg(fixed(GenerationTargetPagesPerSecond))
             .arg(verdict(std::min(genRate, genRate100k) >= GenerationTargetPagesPerSecond))
-            .arg(fixed(genRate)).arg(thousands(m1)).arg(fixed(genRate100k)).arg(thousands(k100)));
+            .arg(fixed(genRate))
+            .arg(thousands(m1))
+            .arg(fixed(genRate100k))
+            .arg(thousands(k100)));
     say(QStringLiteral("- Target peak memory at %1 within 10 % of %2: %3 (ratio %4).")
             .arg(thousands(m1), thousands(k1))
             .arg(verdict(memoryRatio <= MemoryGrowthLimit))
             .arg(fixed(memoryRatio, 3)));
     say(QString());
 
-    say(QStringLiteral("### 2. Flush into a PDF, %1 records (%2 pages)").arg(thousands(k10)).arg(flush.pages()));
+    say(QStringLiteral("### 2. Flush into a PDF, %1 records (%2 pages)")
+            .arg(thousands(k10))
+            .arg(flush.pages()));
     say(QString());
     say(QStringLiteral("| path | runs | median s | pages/s |"));
     say(QStringLiteral("|---|---:|---:|---:|"));
-    say(QStringLiteral("| \".Flush\" + \".Close\" into makePdfFilePrinter, drawing threads %1 | %2 | %3 | %4 |")
-            .arg(threads).arg(flush.count()).arg(fixed(flush.med("flushCloseSeconds"), 3))
+    say(QStringLiteral("| \".Flush\" + \".Close\" into makePdfFilePrinter, drawing threads %1 | %2 "
+                       "| %3 | %4 |")
+            .arg(threads)
+            .arg(flush.count())
+            .arg(fixed(flush.med("flushCloseSeconds"), 3))
             .arg(rate(flush.pages(), flush.med("flushCloseSeconds"))));
-    say(QStringLiteral("| same pages, readPageFile + renderPage onto one QPdfWriter (one thread) | %1 | %2 | %3 |")
-            .arg(flush.count()).arg(fixed(flush.med("directSeconds"), 3))
+    say(QStringLiteral("| same pages, readPageFile + renderPage onto one QPdfWriter (one thread) | "
+                       "%1 | %2 | %3 |")
+            .arg(flush.count())
+            .arg(fixed(flush.med("directSeconds"), 3))
             .arg(rate(flush.pages(), flush.med("directSeconds"))));
     say(QStringLiteral("| \".Flush\" + \".Close\", COLVANE_PDF_THREADS=1 | %1 | %2 | %3 |")
-            .arg(flushOne.count()).arg(fixed(flushOne.med("flushCloseSeconds"), 3))
+            .arg(flushOne.count())
+            .arg(fixed(flushOne.med("flushCloseSeconds"), 3))
             .arg(rate(flushOne.pages(), flushOne.med("flushCloseSeconds"))));
     say(QStringLiteral("| same pages, direct, in those one-thread runs | %1 | %2 | %3 |")
-            .arg(flushOne.count()).arg(fixed(flushOne.med("directSeconds"), 3))
+            .arg(flushOne.count())
+            .arg(fixed(flushOne.med("directSeconds"), 3))
             .arg(rate(flushOne.pages(), flushOne.med("directSeconds"))));
-    const double flushRatio = flush.med("directSeconds") / qMax(1e-9, flush.med("flushCloseSeconds"));
-    const double flushRatioOne = flushOne.med("directSeconds") / qMax(1e-9, flushOne.med("flushCloseSeconds"));
+    const double flushRatio =
+        flush.med("directSeconds") / qMax(1e-9, flush.med("flushCloseSeconds"));
+    const double flushRatioOne =
+        flushOne.med("directSeconds") / qMax(1e-9, flushOne.med("flushCloseSeconds"));
     say(QString());
-    say(QStringLiteral("- Target flush >= %1 x direct, like for like (one thread each): %2 (ratio %3); "
-                       "with every drawing thread the ratio is %4.")
-            .arg(fixed(FlushTargetRatio, 1), verdict(flushRatioOne >= FlushTargetRatio), fixed(flushRatioOne, 2),
-                 fixed(flushRatio, 2)));
+    say(QStringLiteral(
+            "- Target flush >= %1 x direct, like for like (one thread each): %2 (ratio %3); "
+            "with every drawing thread the ratio is %4.")
+            .arg(fixed(FlushTargetRatio, 1), verdict(flushRatioOne >= FlushTargetRatio),
+                 fixed(flushRatioOne, 2), fixed(flushRatio, 2)));
     say(QString());
 
     say(QStringLiteral("### 3. The whole way: first call to a finished PDF"));
     say(QString());
-    say(QStringLiteral("| records | pages | Colvane, drawing threads %1: pages/s (s) | Colvane, COLVANE_PDF_THREADS=1: pages/s (s) | ReportLab, pageCompression off: pages/s (s) | ReportLab, pageCompression on: pages/s (s) | ratio Colvane / ReportLab fastest | ratio one thread / ReportLab fastest |")
+    say(QStringLiteral("| records | pages | Colvane, drawing threads %1: pages/s (s) | Colvane, "
+                       "COLVANE_PDF_THREADS=1: pages/s (s) | ReportLab, pageCompression off: "
+                       "pages/s (s) | ReportLab, pageCompression on: pages/s (s) | ratio Colvane / "
+                       "ReportLab fastest | ratio one thread / ReportLab fastest |")
             .arg(threads));
     say(QStringLiteral("|---:|---:|---:|---:|---:|---:|---:|---:|"));
     bool manyMet = true;
@@ -350,27 +396,37 @@ int runSuite(const QStringList& arguments)
         manyMet = manyMet && ratioMany >= WholeWayTargetRatio;
         oneMet = oneMet && ratioOne >= WholeWayTargetRatio;
         say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
-                .arg(thousands(records)).arg(thousands(pages))
+                .arg(thousands(records))
+                .arg(thousands(pages))
                 .arg(cell(pages, many), cell(wholeOne[records].pages(), one),
                      cell(rlOff[records].pages(), off), cell(rlOn[records].pages(), on))
-                .arg(fixed(ratioMany, 2)).arg(fixed(ratioOne, 2)));
+                .arg(fixed(ratioMany, 2))
+                .arg(fixed(ratioOne, 2)));
     }
     say(QString());
-    say(QStringLiteral("- Target whole way >= %1 x ReportLab using the machine's cores: %2 (on one thread: %3).")
-            .arg(fixed(WholeWayTargetRatio, 1), verdict(manyMet), oneMet ? QStringLiteral("also met") : QStringLiteral("missed")));
+    say(QStringLiteral("- Target whole way >= %1 x ReportLab using the machine's cores: %2 (on one "
+                       "thread: %3).")
+            .arg(fixed(WholeWayTargetRatio, 1), verdict(manyMet),
+                 oneMet ? QStringLiteral("also met") : QStringLiteral("missed")));
     for (int records : {k10, k100})
-        say(QStringLiteral("- Phases at %1 records (median s): generation %2, flush %3 with every drawing "
-                           "thread, %4 on one; peak RSS after flush + close %5 / %6 MiB.")
+        say(QStringLiteral(
+                "- Phases at %1 records (median s): generation %2, flush %3 with every drawing "
+                "thread, %4 on one; peak RSS after flush + close %5 / %6 MiB.")
                 .arg(thousands(records))
                 .arg(fixed(whole[records].med("genSeconds"), 3))
                 .arg(fixed(whole[records].med("flushSeconds"), 3))
                 .arg(fixed(wholeOne[records].med("flushSeconds"), 3))
                 .arg(fixed(whole[records].med("hwmEndKb") / 1024, 1))
                 .arg(fixed(wholeOne[records].med("hwmEndKb") / 1024, 1)));
-    say(QStringLiteral("- Repetitions: %1 runs up to %2 records, %3 at %4, %5 at %6; medians of fresh "
-                       "processes, repetitions interleaved.")
-            .arg(options.reps).arg(thousands(k10)).arg(options.largeReps).arg(thousands(k100))
-            .arg(options.bigReps).arg(thousands(m1)));
+    say(QStringLiteral(
+            "- Repetitions: %1 runs up to %2 records, %3 at %4, %5 at %6; medians of fresh "
+            "processes, repetitions interleaved.")
+            .arg(options.reps)
+            .arg(thousands(k10))
+            .arg(options.largeReps)
+            .arg(thousands(k100))
+            .arg(options.bigReps)
+            .arg(thousands(m1)));
     if (!runner.failures().isEmpty()) {
         say(QStringLiteral("- FAILED runs: %1").arg(runner.failures().join(QStringLiteral(", "))));
         return 1;

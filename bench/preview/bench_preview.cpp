@@ -5,14 +5,14 @@
 // the longest event-loop stall while paging a 10 x 10 grid; the time to draw one full page;
 // QPrintPreviewDialog's time to page 1 (it records every page first); the thumbnail cache
 // at 20,000 pages. Prints a Markdown table of medians and ratios.
+#include "engine/pagefile.h"
+#include "engine/renderer.h"
+#include "platform/programvalues.h"
 #include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
 #include "preview/reportpreview.h"
 #include "preview/thumbnailrenderer.h"
-#include "engine/pagefile.h"
-#include "platform/programvalues.h"
-#include "engine/renderer.h"
 #include "samplepages.h"
 
 #include <QApplication>
@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -147,7 +146,7 @@ struct GridResult
 {
     double completeMs = 0;
     double longestStallMs = 0;
-    double stallP99Ms = 0;   // 99th percentile of the ticker's gaps while paging
+    double stallP99Ms = 0; // 99th percentile of the ticker's gaps while paging
     int ticks = 0;
     double idleStallMs = 0;  // the same ticker while nothing happens
     double longestKeyMs = 0; // the longest PgDn handling (Refresh and re-placing the cells)
@@ -190,8 +189,8 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     result.completeMs = clock.nsecsElapsed() / 1e6;
     QObject::disconnect(watch);
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-        std::printf("grid: refresh %.1f ms, %d pictures delivered from %.1f to %.1f ms, %d cells\n", refreshMs,
-                    delivered, firstMs, lastMs, window.pageGrid()->cellCount());
+        std::printf("grid: refresh %.1f ms, %d pictures delivered from %.1f to %.1f ms, %d cells\n",
+                    refreshMs, delivered, firstMs, lastMs, window.pageGrid()->cellCount());
 
     QElapsedTimer gap;
     gap.start();
@@ -345,7 +344,9 @@ public:
             const double one = paint.nsecsElapsed() / 1e6;
             paintMs += one;
             ++paints;
-            paintList += QStringLiteral(" %1:%2").arg(QString::fromLatin1(receiver->metaObject()->className())).arg(one, 0, 'f', 2);
+            paintList += QStringLiteral(" %1:%2")
+                             .arg(QString::fromLatin1(receiver->metaObject()->className()))
+                             .arg(one, 0, 'f', 2);
             return r;
         }
         paintMs = 0;
@@ -355,15 +356,23 @@ public:
         QElapsedTimer clock;
         clock.start();
         const int type = event->type();
-        const QString what = QStringLiteral("%1 to %2").arg(type).arg(QString::fromLatin1(receiver->metaObject()->className()));
+        const QString what = QStringLiteral("%1 to %2")
+                                 .arg(type)
+                                 .arg(QString::fromLatin1(receiver->metaObject()->className()));
         const bool result = QApplication::notify(receiver, event);
         const double ms = clock.nsecsElapsed() / 1e6;
         --depth;
         if (logging && ms > 0.2)
-            gapLog += QStringLiteral(" [%1 %2 ms%3]").arg(what).arg(ms, 0, 'f', 2).arg(paints ? QStringLiteral(", paints %1 ms").arg(paintMs, 0, 'f', 2) : QString());
+            gapLog += QStringLiteral(" [%1 %2 ms%3]")
+                          .arg(what)
+                          .arg(ms, 0, 'f', 2)
+                          .arg(paints ? QStringLiteral(", paints %1 ms").arg(paintMs, 0, 'f', 2)
+                                      : QString());
         if (ms > longestMs) {
             longestMs = ms;
-            longestWhat = what + QStringLiteral(" (%1 paints, %2 ms:%3)").arg(paints).arg(paintMs).arg(paintList);
+            longestWhat =
+                what +
+                QStringLiteral(" (%1 paints, %2 ms:%3)").arg(paints).arg(paintMs).arg(paintList);
         }
         return result;
     }
@@ -404,10 +413,12 @@ int main(int argc, char** argv)
     generation.start();
     PageQueue all;
     QString error;
-    const bool reuse = QFile::exists(QDir(pagesDir).filePath(QStringLiteral("page-%1.cvpg").arg(Largest, 5, 10, QLatin1Char('0'))));
+    const bool reuse = QFile::exists(QDir(pagesDir).filePath(
+        QStringLiteral("page-%1.cvpg").arg(Largest, 5, 10, QLatin1Char('0'))));
     if (reuse) {
         for (int n = 1; n <= Largest; ++n)
-            all.append(QDir(pagesDir).filePath(QStringLiteral("page-%1.cvpg").arg(n, 5, 10, QLatin1Char('0'))));
+            all.append(QDir(pagesDir).filePath(
+                QStringLiteral("page-%1.cvpg").arg(n, 5, 10, QLatin1Char('0'))));
     } else {
         all = testing::writeSamplePages(pagesDir, Largest, &error);
     }
@@ -422,7 +433,8 @@ int main(int argc, char** argv)
     const QScreen* screen = QGuiApplication::primaryScreen();
     std::printf("platform %s, screen %dx%d at %.0f dpi, %d worker threads\n",
                 qPrintable(QGuiApplication::platformName()), screen->geometry().width(),
-                screen->geometry().height(), screen->logicalDotsPerInchX(), std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+                screen->geometry().height(), screen->logicalDotsPerInchX(),
+                std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     std::fflush(stdout);
 
     // The first preview of the process pays for fonts, styles and the worker threads.
@@ -437,7 +449,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r)
             times << previewToPageOne(queue);
         pageOne[pages] = median(times);
-        std::printf("REPORTPREVIEW to page 1, %5d pages: median %.1f ms (runs:", pages, pageOne[pages]);
+        std::printf("REPORTPREVIEW to page 1, %5d pages: median %.1f ms (runs:", pages,
+                    pageOne[pages]);
         for (double t : times)
             std::printf(" %.1f", t);
         std::printf(")\n");
@@ -447,7 +460,8 @@ int main(int argc, char** argv)
     const QSize pageWidthPx(screen->availableGeometry().width() - 20,
                             int((screen->availableGeometry().width() - 20) * 292.32 / 206.69));
     const double fullPage = fullPageDrawMs(all.pageFile(1), pageWidthPx, std::max(runs, 5));
-    std::printf("one full page (%dx%d px) drawn in %.1f ms\n", pageWidthPx.width(), pageWidthPx.height(), fullPage);
+    std::printf("one full page (%dx%d px) drawn in %.1f ms\n", pageWidthPx.width(),
+                pageWidthPx.height(), fullPage);
 
     QList<double> gridTimes, stalls, p99s;
     GridResult last;
@@ -459,17 +473,21 @@ int main(int argc, char** argv)
         gridTimes << last.completeMs;
         stalls << last.longestStallMs;
         p99s << last.stallP99Ms;
-        std::printf("10x10 grid: complete in %.1f ms; ticker gaps idle max %.1f ms, paging max %.1f ms, p99 %.1f ms "
-                    "(%d ticks; longest PgDn %.1f ms) over %d blocks; cache %lld of %lld bytes (%d pictures), "
+        std::printf("10x10 grid: complete in %.1f ms; ticker gaps idle max %.1f ms, paging max "
+                    "%.1f ms, p99 %.1f ms "
+                    "(%d ticks; longest PgDn %.1f ms) over %d blocks; cache %lld of %lld bytes (%d "
+                    "pictures), "
                     "RSS %lld kB\n",
-                    last.completeMs, last.idleStallMs, last.longestStallMs, last.stallP99Ms, last.ticks,
-                    last.longestKeyMs, last.blocksPaged, last.cacheBytes, last.cacheBound, last.cacheCount, last.rssKb);
+                    last.completeMs, last.idleStallMs, last.longestStallMs, last.stallP99Ms,
+                    last.ticks, last.longestKeyMs, last.blocksPaged, last.cacheBytes,
+                    last.cacheBound, last.cacheCount, last.rssKb);
         std::fflush(stdout);
     }
 
     // Through the whole report once: the cache must stay within its bound at 20,000 pages.
     const GridResult whole = gridRun(all, Largest / 100 - 1);
-    std::printf("10x10 grid through all %d pages: longest stall %.1f ms, p99 %.1f ms; cache %lld of %lld bytes "
+    std::printf("10x10 grid through all %d pages: longest stall %.1f ms, p99 %.1f ms; cache %lld "
+                "of %lld bytes "
                 "(%d pictures), RSS %lld kB\n",
                 Largest, whole.longestStallMs, whole.stallP99Ms, whole.cacheBytes, whole.cacheBound,
                 whole.cacheCount, whole.rssKb);
@@ -484,8 +502,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < qtRuns; ++r)
             times << qtPreviewToPageOne(prefix(all, pages));
         qtPageOne[pages] = median(times);
-        std::printf("QPrintPreviewDialog to page 1, %5d pages: median %.1f ms (%d runs)\n", pages, qtPageOne[pages],
-                    qtRuns);
+        std::printf("QPrintPreviewDialog to page 1, %5d pages: median %.1f ms (%d runs)\n", pages,
+                    qtPageOne[pages], qtRuns);
         std::fflush(stdout);
     }
     bool extrapolated = false;
@@ -496,27 +514,34 @@ int main(int argc, char** argv)
 
     std::printf("\n| measure | value |\n|---|---|\n");
     for (auto it = pageOne.cbegin(); it != pageOne.cend(); ++it)
-        std::printf("| REPORTPREVIEW to page 1, %d pages (median of %d) | %.1f ms |\n", it.key(), runs, it.value());
+        std::printf("| REPORTPREVIEW to page 1, %d pages (median of %d) | %.1f ms |\n", it.key(),
+                    runs, it.value());
     if (pageOne.contains(20000) && pageOne.contains(1))
-        std::printf("| ratio 20,000 pages / 1 page | %.2f (target <= 1.2) |\n", pageOne[20000] / pageOne[1]);
+        std::printf("| ratio 20,000 pages / 1 page | %.2f (target <= 1.2) |\n",
+                    pageOne[20000] / pageOne[1]);
     std::printf("| first REPORTPREVIEW of the process, 1 page | %.1f ms |\n", firstEver);
     for (auto it = qtPageOne.cbegin(); it != qtPageOne.cend(); ++it)
-        std::printf("| QPrintPreviewDialog to page 1, %d pages | %.1f ms%s |\n", it.key(), it.value(),
+        std::printf("| QPrintPreviewDialog to page 1, %d pages | %.1f ms%s |\n", it.key(),
+                    it.value(),
                     it.key() == 10000 && extrapolated ? " (extrapolated x10 from 1,000)" : "");
     if (qtPageOne.contains(10000) && pageOne.contains(10000))
-        std::printf("| ratio QPrintPreviewDialog / REPORTPREVIEW, 10,000 pages | %.0f x (target >= 200) |\n",
+        std::printf("| ratio QPrintPreviewDialog / REPORTPREVIEW, 10,000 pages | %.0f x (target >= "
+                    "200) |\n",
                     qtPageOne[10000] / pageOne[10000]);
-    std::printf("| 10 x 10 grid complete, 20,000 pages: first window / median of %d | %.1f ms / %.1f ms |\n", runs,
-                gridTimes.first(), median(gridTimes));
-    std::printf("| longest event-loop stall paging 10 x 10 (60 blocks x %d runs): max / median of maxima / "
-                "median p99 | %.1f / %.1f / %.1f ms |\n",
-                runs, *std::max_element(stalls.begin(), stalls.end()), median(stalls), median(p99s));
-    std::printf("| one full page drawn (%d x %d px, median) | %.1f ms |\n", pageWidthPx.width(), pageWidthPx.height(),
-                fullPage);
-    std::printf("| thumbnail cache after paging through all 20,000 pages | %.1f MB of %.0f MB (%d pictures) |\n",
+    std::printf("| 10 x 10 grid complete, 20,000 pages: first window / median of %d | %.1f ms / "
+                "%.1f ms |\n",
+                runs, gridTimes.first(), median(gridTimes));
+    std::printf(
+        "| longest event-loop stall paging 10 x 10 (60 blocks x %d runs): max / median of maxima / "
+        "median p99 | %.1f / %.1f / %.1f ms |\n",
+        runs, *std::max_element(stalls.begin(), stalls.end()), median(stalls), median(p99s));
+    std::printf("| one full page drawn (%d x %d px, median) | %.1f ms |\n", pageWidthPx.width(),
+                pageWidthPx.height(), fullPage);
+    std::printf("| thumbnail cache after paging through all 20,000 pages | %.1f MB of %.0f MB (%d "
+                "pictures) |\n",
                 whole.cacheBytes / 1048576.0, whole.cacheBound / 1048576.0, whole.cacheCount);
-    std::printf("| longest stall over that whole run (199 blocks) / p99 | %.1f / %.1f ms |\n", whole.longestStallMs,
-                whole.stallP99Ms);
+    std::printf("| longest stall over that whole run (199 blocks) / p99 | %.1f / %.1f ms |\n",
+                whole.longestStallMs, whole.stallP99Ms);
     std::printf("| resident memory of the process after that | %.0f MB |\n", whole.rssKb / 1024.0);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "preview/model/previewmodel.h"
 
 #include <QStringList>
-
 #include <algorithm>
 
 namespace colvane {
@@ -10,7 +9,10 @@ namespace {
 
 using namespace PreviewControl;
 
-bool isSet(const PreviewState& state, Zoom mode) { return state.ZoomMode[int(mode)]; }
+bool isSet(const PreviewState& state, Zoom mode)
+{
+    return state.ZoomMode[int(mode)];
+}
 
 // The first set flag in Zoom order; -1 when none is set.
 int firstSetZoom(const PreviewState& state)
@@ -84,7 +86,8 @@ void fillCells(PreviewState& state, QList<PreviewCell>& cells)
 void showZoomedPage(PreviewState& state, const PreviewArea& area, PreviewView& view)
 {
     static const char* const zoomTexts[ZoomModeCount] = {
-        "", "Zoom (Page Width)", "Zoom (50%)", "Zoom (75%)", "Zoom (100%)", "Zoom (200%)", "Zoom (300%)"};
+        "",           "Zoom (Page Width)", "Zoom (50%)", "Zoom (75%)", "Zoom (100%)", "Zoom (200%)",
+        "Zoom (300%)"};
     static const double factors[ZoomModeCount] = {0.0, 0.0, 0.5, 0.75, 1.0, 2.0, 3.0};
     for (int i = int(Zoom::PageWidth); i < ZoomModeCount; ++i) {
         if (!state.ZoomMode[i])
@@ -111,7 +114,10 @@ void showZoomedPage(PreviewState& state, const PreviewArea& area, PreviewView& v
     }
 }
 
-bool isGridSpin(int control) { return control == AcrossSpin || control == DownSpin; }
+bool isGridSpin(int control)
+{
+    return control == AcrossSpin || control == DownSpin;
+}
 
 void setSpinValue(PreviewState& state, int control, int value)
 {
@@ -123,7 +129,10 @@ void setSpinValue(PreviewState& state, int control, int value)
         state.PagesDown = value;
 }
 
-bool isSpin(int control) { return control == PageSpin || isGridSpin(control); }
+bool isSpin(int control)
+{
+    return control == PageSpin || isGridSpin(control);
+}
 
 } // namespace
 
@@ -242,7 +251,10 @@ PreviewCommand accepted(PreviewState& state, int control)
     return PreviewCommand::Nothing;
 }
 
-int spinLow(const PreviewState&, int) { return 1; }
+int spinLow(const PreviewState&, int)
+{
+    return 1;
+}
 
 int spinHigh(const PreviewState& state, int control)
 {
@@ -253,7 +265,8 @@ PreviewCommand spinStepped(PreviewState& state, int control, int value)
 {
     if (!isSpin(control))
         return PreviewCommand::Nothing;
-    setSpinValue(state, control, std::clamp(value, spinLow(state, control), spinHigh(state, control)));
+    setSpinValue(state, control,
+                 std::clamp(value, spinLow(state, control), spinHigh(state, control)));
     if (isGridSpin(control))
         setZoom(state, Zoom::NoZoom);
     return PreviewCommand::Refresh;
@@ -363,6 +376,9 @@ QList<PopupItem> parsePopupDefinition(const QString& text)
     return items;
 }
 
-qint32 previewOutcome(const PreviewState& state) { return state.PrintRequested ? 1 : 2; }
+qint32 previewOutcome(const PreviewState& state)
+{
+    return state.PrintRequested ? 1 : 2;
+}
 
 } // namespace colvane

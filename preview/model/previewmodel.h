@@ -7,13 +7,20 @@
 #include <QRect>
 #include <QSizeF>
 #include <QString>
-
 #include <array>
 
 namespace colvane {
 
 // The seven zoom modes in the order of the Zoom menu and the zoom popup.
-enum class Zoom : int { NoZoom = 0, PageWidth, Percent50, Percent75, Percent100, Percent200, Percent300 };
+enum class Zoom : int {
+    NoZoom = 0,
+    PageWidth,
+    Percent50,
+    Percent75,
+    Percent100,
+    Percent200,
+    Percent300
+};
 constexpr int ZoomModeCount = 7;
 
 // Control numbers of the preview window, by which events name their source.
@@ -66,8 +73,8 @@ struct PreviewState
     bool PrintRequested = false;
 
     // What the window shows that persists between Refresh runs.
-    QString PageStatusText; // status-bar zone 2
-    QString ZoomStatusText; // status-bar zone 3
+    QString PageStatusText;       // status-bar zone 2
+    QString ZoomStatusText;       // status-bar zone 3
     bool NextEnabled = true;      // item 5, enabled in the form
     bool PreviousEnabled = false; // item 6, disabled in the form
     bool ViewMenuEnabled = true;
@@ -127,9 +134,9 @@ void NextPage(PreviewState& state);
 void PreviousPage(PreviewState& state);
 
 // Events of the window. Spin boxes are PreviewControl::PageSpin, AcrossSpin or DownSpin.
-PreviewCommand accepted(PreviewState& state, int control);          // menu items, buttons
-PreviewCommand spinStepped(PreviewState& state, int control, int value);  // a step that changed it
-PreviewCommand spinTyped(PreviewState& state, int control, int value);    // typed and accepted
+PreviewCommand accepted(PreviewState& state, int control);               // menu items, buttons
+PreviewCommand spinStepped(PreviewState& state, int control, int value); // a step that changed it
+PreviewCommand spinTyped(PreviewState& state, int control, int value);   // typed and accepted
 PreviewCommand spinRejected(PreviewState& state, int control, int typedValue);
 int spinLow(const PreviewState& state, int control);
 int spinHigh(const PreviewState& state, int control);

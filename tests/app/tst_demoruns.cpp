@@ -3,13 +3,13 @@
 // run through the real builder with the scripted UI and a fake printer.
 #include "app/demoruns.h"
 #include "app/programwide.h"
-#include "report/colvane.h"
+#include "engine/printerport.h"
 #include "platform/clock.h"
 #include "platform/daytime.h"
-#include "engine/printerport.h"
 #include "platform/programvalues.h"
-#include "ui/scriptedui.h"
+#include "report/colvane.h"
 #include "support/demoini.h"
+#include "ui/scriptedui.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "app/startup.h"
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
+#include "engine/printerport.h"
 #include "preview/pagegrid.h"
 #include "preview/previewwindow.h"
-#include "engine/printerport.h"
 #include "printing/printers.h"
 
 #include <QAbstractButton>

@@ -9,11 +9,11 @@
 #include "app/startup.h"
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
+#include "engine/printerport.h"
 #include "platform/daytime.h"
 #include "platform/pictures.h"
-#include "engine/printerport.h"
-#include "printing/printers.h"
 #include "platform/programvalues.h"
+#include "printing/printers.h"
 #include "support/demoini.h"
 
 #include <QAbstractButton>

@@ -2,10 +2,10 @@
 // A report run on the built-in form with its five page texts bound, pages read back from the
 // queue, and a fake printer that records what reaches it.
 #include "engine/pagefile.h"
-#include "platform/pagequeue.h"
 #include "engine/pagestore.h"
 #include "engine/printerport.h"
 #include "engine/reportengine.h"
+#include "platform/pagequeue.h"
 
 #include <QFile>
 #include <QTest>

@@ -13,14 +13,14 @@ private Q_SLOTS:
     void namesComeBackInOrder_data()
     {
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("engine pages") << QStringList{"/tmp/colvane-1-ab/1.cvp", "/tmp/colvane-1-ab/2.cvp",
-                                                     "/tmp/colvane-1-ab/10.cvp"};
+        QTest::newRow("engine pages") << QStringList{
+            "/tmp/colvane-1-ab/1.cvp", "/tmp/colvane-1-ab/2.cvp", "/tmp/colvane-1-ab/10.cvp"};
         QTest::newRow("foreign names between")
             << QStringList{"/tmp/a/1.cvp", "/elsewhere/page.emf", "/tmp/a/2.cvp", "/tmp/b/3.cvp"};
         QTest::newRow("leading zero and no number")
             << QStringList{"/tmp/a/01.cvp", "/tmp/a/.cvp", "/tmp/a/x1.cvp", "relative.cvp"};
-        QTest::newRow("unicode folder") << QStringList{QString::fromUtf8("/tmp/ä/1.cvp"),
-                                                       QString::fromUtf8("/tmp/ä/2.cvp")};
+        QTest::newRow("unicode folder")
+            << QStringList{QString::fromUtf8("/tmp/ä/1.cvp"), QString::fromUtf8("/tmp/ä/2.cvp")};
     }
     void namesComeBackInOrder()
     {

@@ -1,6 +1,6 @@
 // The page store: short private folders, removal, kept folders and the sweep of stale ones.
-#include "platform/pagequeue.h"
 #include "engine/pagestore.h"
+#include "platform/pagequeue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The paginator through ReportEngine: page layout, page breaks, when changes show, empty runs,
 // the logo, and the flush to a printer.
-#include "enginefixture.h"
 #include "engine/paginator.h"
+#include "enginefixture.h"
 
 #include <QFileInfo>
 #include <QImage>

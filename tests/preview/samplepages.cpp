@@ -1,7 +1,6 @@
 #include "samplepages.h"
 
 #include <QDir>
-
 #include <algorithm>
 
 namespace colvane::testing {
@@ -37,15 +36,20 @@ PageDescription samplePage(int pageNumber, int detailLines)
     for (int line = 0; line < detailLines; ++line) {
         const double y = 56 + line * (200.0 / std::max(detailLines, 1));
         const int invoice = (pageNumber - 1) * detailLines + line + 1;
-        text(columns[0], y, 38, 9, 400, TextAlign::Left, QStringLiteral("INV%1").arg(invoice, 6, 10, QLatin1Char('0')));
+        text(columns[0], y, 38, 9, 400, TextAlign::Left,
+             QStringLiteral("INV%1").arg(invoice, 6, 10, QLatin1Char('0')));
         text(columns[1], y, 38, 9, 400, TextAlign::Left,
              QStringLiteral("%1 Mar 2026").arg(1 + invoice % 28, 2, 10, QLatin1Char('0')));
-        text(columns[2], y, 58, 9, 400, TextAlign::Left, QStringLiteral("Customer %1").arg(invoice % 977));
+        text(columns[2], y, 58, 9, 400, TextAlign::Left,
+             QStringLiteral("Customer %1").arg(invoice % 977));
         text(columns[3], y, 38, 9, 400, TextAlign::Right,
-             QStringLiteral("%1.%2").arg(100 + (invoice * 37) % 9000).arg(invoice % 100, 2, 10, QLatin1Char('0')));
+             QStringLiteral("%1.%2")
+                 .arg(100 + (invoice * 37) % 9000)
+                 .arg(invoice % 100, 2, 10, QLatin1Char('0')));
     }
     rule(20, 270, 198, 270);
-    text(20, 272, 120, 8, 400, TextAlign::Left, QStringLiteral("Invoice List  17 Dec 2026  09:05:07"));
+    text(20, 272, 120, 8, 400, TextAlign::Left,
+         QStringLiteral("Invoice List  17 Dec 2026  09:05:07"));
     rule(17, 10, 201, 10);
     rule(17, 10, 17, 270);
     rule(201, 10, 201, 270);
@@ -57,7 +61,8 @@ PageQueue writeSamplePages(const QString& folder, int count, QString* error)
     PageQueue queue;
     QDir dir(folder);
     for (int n = 1; n <= count; ++n) {
-        const QString path = dir.filePath(QStringLiteral("page-%1.cvpg").arg(n, 5, 10, QLatin1Char('0')));
+        const QString path =
+            dir.filePath(QStringLiteral("page-%1.cvpg").arg(n, 5, 10, QLatin1Char('0')));
         const Status written = writePageFile(path, samplePage(n));
         if (!written) {
             if (error)

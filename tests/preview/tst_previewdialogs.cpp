@@ -54,7 +54,8 @@ void TestPreviewDialogs::jumpForm()
     QCOMPARE(dialog.okButton()->statusTip(), QStringLiteral("Jump to the selected page"));
     QCOMPARE(dialog.cancelButton()->statusTip(), QStringLiteral("Cancel this selection"));
     // The focused spin box's message shows in the status bar.
-    QTRY_COMPARE(dialog.statusBar()->currentMessage(), QStringLiteral("Select a page of the report"));
+    QTRY_COMPARE(dialog.statusBar()->currentMessage(),
+                 QStringLiteral("Select a page of the report"));
 }
 
 void TestPreviewDialogs::jumpSteps_data()

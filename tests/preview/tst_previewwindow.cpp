@@ -2,6 +2,7 @@
 // bar), paging a grid with the keys, clicking cells and the zoomed page, the jump dialog,
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,
 // the thumbnails and REPORTPREVIEW itself.
+#include "platform/programvalues.h"
 #include "preview/jumpdialog.h"
 #include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
@@ -10,7 +11,6 @@
 #include "preview/selectdisplaydialog.h"
 #include "preview/thumbnailrenderer.h"
 #include "preview/zoompagewidget.h"
-#include "platform/programvalues.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 using namespace colvane;
@@ -57,13 +56,15 @@ QStringList hiddenPattern(const PreviewWindow& window)
     QStringList pattern;
     const PageGrid* grid = window.pageGrid();
     for (int k = 0; k < grid->cellCount(); ++k)
-        pattern << (grid->cell(k).hidden ? QStringLiteral("-") : QString::number(grid->cell(k).pageNumber));
+        pattern << (grid->cell(k).hidden ? QStringLiteral("-")
+                                         : QString::number(grid->cell(k).pageNumber));
     return pattern;
 }
 
 void clickCell(PreviewWindow& window, int cellIndex)
 {
-    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {}, window.pageGrid()->cell(cellIndex).rect.center());
+    QTest::mouseClick(window.pageGrid(), Qt::LeftButton, {},
+                      window.pageGrid()->cell(cellIndex).rect.center());
 }
 
 } // namespace
@@ -99,7 +100,10 @@ private:
     QHash<int, PageQueue> m_queues;
 };
 
-void TestPreviewWindow::initTestCase() { QVERIFY(m_dir.isValid()); }
+void TestPreviewWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
 
 PageQueue TestPreviewWindow::queueOf(int pages)
 {
@@ -155,13 +159,14 @@ void TestPreviewWindow::form()
     QStringList zoomItems;
     for (QAction* item : window->menu(pc::ZoomMenu)->actions())
         zoomItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(zoomItems, (QStringList{"No &Zoom", "-", "Page &Width", "-", "&50 Percent", "&75 Percent",
-                                     "&100 Percent", "&200 Percent", "&300 Percent"}));
+    QCOMPARE(zoomItems,
+             (QStringList{"No &Zoom", "-", "Page &Width", "-", "&50 Percent", "&75 Percent",
+                          "&100 Percent", "&200 Percent", "&300 Percent"}));
     QStringList viewItems;
     for (QAction* item : window->menu(pc::ViewMenu)->actions())
         viewItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(viewItems, (QStringList{"&Next Page(s)", "&Previous Page(s)", "-", "&Jump to a page", "-",
-                                     "&Change Display"}));
+    QCOMPARE(viewItems, (QStringList{"&Next Page(s)", "&Previous Page(s)", "-", "&Jump to a page",
+                                     "-", "&Change Display"}));
     QStringList fileItems;
     for (QAction* item : window->menu(pc::FileMenu)->actions())
         fileItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -177,10 +182,13 @@ void TestPreviewWindow::menuItems_data()
     QTest::addColumn<bool>("checked");
     QTest::newRow("Print") << 2 << "Print the report" << true << false << false;
     QTest::newRow("Exit") << 3 << "Exit without printing the report" << true << false << false;
-    QTest::newRow("Next") << 5 << "View the next page or pages of the report" << true << false << false;
-    QTest::newRow("Previous") << 6 << "View the next page or pages of the report" << false << false << false;
+    QTest::newRow("Next") << 5 << "View the next page or pages of the report" << true << false
+                          << false;
+    QTest::newRow("Previous") << 6 << "View the next page or pages of the report" << false << false
+                              << false;
     QTest::newRow("Jump") << 7 << "Jump to a specific page of the report" << true << false << false;
-    QTest::newRow("Change") << 8 << "Change the number of pages displayed" << true << false << false;
+    QTest::newRow("Change") << 8 << "Change the number of pages displayed" << true << false
+                            << false;
     QTest::newRow("No Zoom") << 10 << "" << true << true << true;
     QTest::newRow("Page Width") << 11 << "" << true << true << false;
     QTest::newRow("300") << 16 << "" << true << true << false;
@@ -229,9 +237,10 @@ void TestPreviewWindow::toolbar()
         QString tip;
         int high;
         QRect rect;
-    } spins[] = {{20, "&Page:", "Enter a page number from 1 to 12", 12, {85, 3, 33, 12}},
-                 {21, "&Across:", "Select the number of thumbnails in a row", 10, {152, 3, 20, 12}},
-                 {22, "&Down:", "Select the number of thumbnails in a column", 10, {202, 3, 20, 12}}};
+    } spins[] = {
+        {20, "&Page:", "Enter a page number from 1 to 12", 12, {85, 3, 33, 12}},
+        {21, "&Across:", "Select the number of thumbnails in a row", 10, {152, 3, 20, 12}},
+        {22, "&Down:", "Select the number of thumbnails in a column", 10, {202, 3, 20, 12}}};
     for (const auto& s : spins) {
         PreviewSpinBox* spin = window->spinBox(s.control);
         QVERIFY(spin);
@@ -252,7 +261,8 @@ void TestPreviewWindow::toolbar()
     // A focused spin box shows its message in zone 1.
     window->activateWindow();
     window->spinBox(pc::AcrossSpin)->setFocus();
-    QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("Select the number of thumbnails in a row"));
+    QTRY_COMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("Select the number of thumbnails in a row"));
 }
 
 // 10 pages, 2 x 2: PgDn to the last block, click a cell, click the zoomed page.
@@ -289,7 +299,8 @@ void TestPreviewWindow::gridPagingAndClicks()
     QCOMPARE(window->zoomView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // The page fits the width beside the vertical scroll bar.
     QVERIFY(window->zoomPage()->width() <= window->zoomView()->viewport()->width());
-    QVERIFY(window->zoomPage()->width() >= window->zoomView()->viewport()->width() - 2 * window->units().toPixelsX(1));
+    QVERIFY(window->zoomPage()->width() >=
+            window->zoomView()->viewport()->width() - 2 * window->units().toPixelsX(1));
     const double ratio = double(window->zoomPage()->height()) / window->zoomPage()->width();
     QVERIFY2(qAbs(ratio - 292.32 / 206.69) < 0.02, qPrintable(QString::number(ratio)));
 
@@ -359,9 +370,12 @@ void TestPreviewWindow::zoomPopup()
     const std::unique_ptr<QMenu> popup = window->createZoomPopup();
     QStringList items;
     for (QAction* item : popup->actions())
-        items << (item->isSeparator() ? QStringLiteral("-")
-                                      : (item->isChecked() ? QStringLiteral("+") : QStringLiteral("-")) + item->text());
-    QCOMPARE(items, (QStringList{"-No Zoom", "-", "-Page Width", "-50%", "+75%", "-100%", "-200%", "-300%"}));
+        items << (item->isSeparator()
+                      ? QStringLiteral("-")
+                      : (item->isChecked() ? QStringLiteral("+") : QStringLiteral("-")) +
+                            item->text());
+    QCOMPARE(items, (QStringList{"-No Zoom", "-", "-Page Width", "-50%", "+75%", "-100%", "-200%",
+                                 "-300%"}));
 
     // Through the toolbar button: dismissing changes nothing, choosing 200% switches.
     QStringList checkedSeen;
@@ -391,8 +405,8 @@ void TestPreviewWindow::zoomPopup()
     QVERIFY(window->action(pc::NoZoomItem + 5)->isChecked());
     QCOMPARE(window->zoomView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     const WindowUnits& u = window->units();
-    QCOMPARE(window->zoomPage()->size(),
-             QSize(u.toPixelsX(window->state().NaturalWidth * 2.0), u.toPixelsY(window->state().NaturalHeight * 2.0)));
+    QCOMPARE(window->zoomPage()->size(), QSize(u.toPixelsX(window->state().NaturalWidth * 2.0),
+                                               u.toPixelsY(window->state().NaturalHeight * 2.0)));
 
     // At 50 % the page is narrower than the view; a click beside it also returns to the grid.
     window->action(pc::NoZoomItem + 2)->trigger();

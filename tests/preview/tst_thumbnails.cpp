@@ -20,7 +20,10 @@ QImage imageOf(int width, int height) // width x height x 4 bytes
     return image;
 }
 
-PageImageKey keyOf(int page, int width = 10, int height = 10) { return PageImageKey{page, QSize(width, height)}; }
+PageImageKey keyOf(int page, int width = 10, int height = 10)
+{
+    return PageImageKey{page, QSize(width, height)};
+}
 
 } // namespace
 
@@ -117,14 +120,15 @@ void TestThumbnails::rendererDropsStaleRequests()
     QVERIFY(renderer.cache().contains(keyOf(1001, 50, 70)));
     QVERIFY(renderer.cache().contains(keyOf(1002, 50, 70)));
     // Only what was already being drawn finished; the rest was never drawn.
-    QVERIFY2(renderer.cache().count() <= started + 2, qPrintable(QString::number(renderer.cache().count())));
+    QVERIFY2(renderer.cache().count() <= started + 2,
+             qPrintable(QString::number(renderer.cache().count())));
 }
 
 void TestThumbnails::unreadablePageIsDrawnWithTheReason()
 {
     QTemporaryDir dir;
-    const QImage image =
-        ThumbnailRenderer::renderPageFile(dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0);
+    const QImage image = ThumbnailRenderer::renderPageFile(
+        dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0);
     QCOMPARE(image.size(), QSize(200, 280));
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
     bool marked = false;

@@ -1,8 +1,8 @@
 // The CUPS printer against a private scheduler: a job's PDF captured by the queue's backend,
 // and every way a job can fail to print (refused, queue gone, scheduler gone) or wait
 // (stopped queue) reported as such, never as printed.
-#include "printing/pdftools.h"
 #include "printing/cupsprinter.h"
+#include "printing/pdftools.h"
 #include "printing/printers.h"
 #include "support/cupsfixture.h"
 
@@ -120,8 +120,8 @@ private Q_SLOTS:
         QVERIFY2(job, qPrintable(job.error()));
         constexpr int PageCount = 150;
         for (int pageNumber = 1; pageNumber <= PageCount; ++pageNumber)
-            QVERIFY(job.value()->addPage(
-                pageWith(pageNumber, QStringLiteral("Page %1 of %2").arg(pageNumber).arg(PageCount))));
+            QVERIFY(job.value()->addPage(pageWith(
+                pageNumber, QStringLiteral("Page %1 of %2").arg(pageNumber).arg(PageCount))));
         const PrintJobResult result = job.value()->finish();
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);

@@ -1,8 +1,8 @@
 // The PDF-file printer: real PDFs read back with poppler, names picked by the program that
 // never replace a file, files named by the user, and failures that leave nothing behind.
-#include "printing/pdftools.h"
 #include "printing/pdffileprinter.h"
 #include "printing/pdfjobwriter.h"
+#include "printing/pdftools.h"
 #include "printing/printers.h"
 
 #include <QDir>
@@ -243,9 +243,9 @@ private Q_SLOTS:
         QCOMPARE(pdfPageCount(path), 130);
         for (const int pageNumber : {1, 8, 64, 71, 130}) {
             QCOMPARE(pdfPageText(path, pageNumber), markedPageText(pageNumber, 130));
-            QCOMPARE(pdfPageSizeOf(path, pageNumber),
-                     ((pageNumber - 1) / 7) % 2 ? QStringLiteral("842 x 595 pts (A4)")
-                                                : QStringLiteral("595 x 842 pts (A4)"));
+            QCOMPARE(pdfPageSizeOf(path, pageNumber), ((pageNumber - 1) / 7) % 2
+                                                          ? QStringLiteral("842 x 595 pts (A4)")
+                                                          : QStringLiteral("595 x 842 pts (A4)"));
         }
     }
 

@@ -57,7 +57,10 @@ void BuilderFixture::tearDown()
     m_dir.reset();
 }
 
-QString BuilderFixture::path(const QString& name) const { return m_dir->filePath(name); }
+QString BuilderFixture::path(const QString& name) const
+{
+    return m_dir->filePath(name);
+}
 
 void BuilderFixture::writeIni(const QString& name, const QStringList& lines) const
 {
@@ -125,6 +128,9 @@ QStringList BuilderFixture::allTexts(const PageDescription& page)
     return out;
 }
 
-void BuilderFixture::open(const QString& name) { Colvane(QStringLiteral(".Open"), name, QString()); }
+void BuilderFixture::open(const QString& name)
+{
+    Colvane(QStringLiteral(".Open"), name, QString());
+}
 
 } // namespace colvane::testing

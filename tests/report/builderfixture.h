@@ -3,11 +3,10 @@
 // private folder that is both the current folder and $XDG_CONFIG_HOME (so ".\Kovo.Ini" and
 // the default profile live there), a fixed clock (17 Dec 2026 09:05:07) and a recorder of
 // notifications. setUp() in init(), tearDown() in cleanup().
+#include "engine/pagefile.h"
 #include "fakeprinter.h"
-
 #include "report/colvane.h"
 #include "report/runstate.h"
-#include "engine/pagefile.h"
 #include "ui/scriptedui.h"
 
 #include <QList>

@@ -23,8 +23,8 @@ public:
     QString deviceName() const override { return m_name; }
     Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) override;
 
-    QList<PrintJobRequest> requests;  // every started job
-    QList<PageDescription> printed;   // pages of jobs that reached the printer
+    QList<PrintJobRequest> requests; // every started job
+    QList<PageDescription> printed;  // pages of jobs that reached the printer
     int abandonedJobs = 0;
 
 private:

@@ -82,12 +82,18 @@ void ColumnsTest::xposAndHeadReadNumbers_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("x");
     QTest::addColumn<int>("expectedX");
-    QTest::newRow("1") << "1" << "25" << 25;
-    QTest::newRow("leading zero") << "01" << "25" << 25;
-    QTest::newRow("leading blank") << " 1" << " 25" << 25;
-    QTest::newRow("letters behind") << "1st" << "25mm" << 25;
-    QTest::newRow("empty x") << "1" << "" << 0;
-    QTest::newRow("negative x") << "1" << "-5" << -5;
+    QTest::newRow("1") << "1"
+                       << "25" << 25;
+    QTest::newRow("leading zero") << "01"
+                                  << "25" << 25;
+    QTest::newRow("leading blank") << " 1"
+                                   << " 25" << 25;
+    QTest::newRow("letters behind") << "1st"
+                                    << "25mm" << 25;
+    QTest::newRow("empty x") << "1"
+                             << "" << 0;
+    QTest::newRow("negative x") << "1"
+                                << "-5" << -5;
 }
 
 void ColumnsTest::xposAndHeadReadNumbers()
@@ -134,7 +140,8 @@ void ColumnsTest::outOfRangeColumnsTouchNothing()
         if (pass == 1) {
             QCOMPARE(runState().report->text(12), QString());
             QVERIFY(!BuilderFixture::allTexts(pages[1].first()).contains(QStringLiteral("Stray")));
-            QVERIFY(BuilderFixture::allTexts(pages[1].first()).contains(QStringLiteral("Page    1")));
+            QVERIFY(
+                BuilderFixture::allTexts(pages[1].first()).contains(QStringLiteral("Page    1")));
         }
         call(QStringLiteral(".Close"));
     }

@@ -1,7 +1,6 @@
 // Method matching, the abort state, the builder's messages, text capacities and the calls
 // that have no open report to act on.
 #include "builderfixture.h"
-
 #include "platform/programvalues.h"
 
 #include <QFile>
@@ -119,7 +118,8 @@ void DispatchTest::printerSelectionOnlyWhenParam3Omitted()
 
 void DispatchTest::cancelledSelectionIgnoresEverythingUntilNextOpen()
 {
-    f.writeIni(QStringLiteral("Kovo.Ini"), {QStringLiteral("[Invoices]"), QStringLiteral("Rep0=1   No")});
+    f.writeIni(QStringLiteral("Kovo.Ini"),
+               {QStringLiteral("[Invoices]"), QStringLiteral("Rep0=1   No")});
     f.ui.setPrinterSelectionAnswer(false);
     Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
     QCOMPARE(runState().abortFlag, 999);
@@ -175,23 +175,30 @@ void DispatchTest::messages_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
     using S = std::optional<QString>;
-    QTest::newRow("unknown method") << ".Bogus" << S() << S() << "Unknow method:.Bogus" << "PRINT";
+    QTest::newRow("unknown method") << ".Bogus" << S() << S() << "Unknow method:.Bogus"
+                                    << "PRINT";
     QTest::newRow("unknown method case kept") << ".bOgUs" << S() << S() << "Unknow method:.bOgUs"
                                               << "PRINT";
     QTest::newRow("open empty") << ".Open" << S(QString()) << S(QString())
-                                << ".OPEN. No Procedurename was specified." << "PRINT";
+                                << ".OPEN. No Procedurename was specified."
+                                << "PRINT";
     QTest::newRow("open blank") << ".Open" << S(QStringLiteral("   ")) << S(QString())
-                                << ".OPEN. No Procedurename was specified." << "PRINT";
-    QTest::newRow("open omitted name") << ".Open" << S() << S(QString())
-                                       << ".OPEN. No Procedurename was specified." << "PRINT";
+                                << ".OPEN. No Procedurename was specified."
+                                << "PRINT";
+    QTest::newRow("open omitted name")
+        << ".Open" << S() << S(QString()) << ".OPEN. No Procedurename was specified."
+        << "PRINT";
     QTest::newRow("ini empty") << ".Ini" << S(QString()) << S() << ".INI. No File was specified."
                                << "PRINT";
     QTest::newRow("ini blank") << ".Ini" << S(QStringLiteral("  ")) << S()
-                               << ".INI. No File was specified." << "PRINT";
+                               << ".INI. No File was specified."
+                               << "PRINT";
     QTest::newRow("var unknown") << ".Var" << S(QStringLiteral("V_X")) << S(QStringLiteral("t"))
-                                 << "Unknow Var Value:V_X" << "PRINT";
-    QTest::newRow("var name as given") << ".Var" << S(QStringLiteral(" v_l")) << S(QStringLiteral("t"))
-                                       << "Unknow Var Value: v_l" << "PRINT";
+                                 << "Unknow Var Value:V_X"
+                                 << "PRINT";
+    QTest::newRow("var name as given")
+        << ".Var" << S(QStringLiteral(" v_l")) << S(QStringLiteral("t")) << "Unknow Var Value: v_l"
+        << "PRINT";
     QTest::newRow("ini no section") << ".Ini" << S(QStringLiteral(".\\Missing.Ini")) << S()
                                     << "No report properties was found under Invoices"
                                     << "Print Error";
@@ -223,7 +230,8 @@ void DispatchTest::openWithoutNameLeavesOpenReportWithEmptyTexts()
     f.ui.clearEvents();
 
     Colvane(QStringLiteral(".Open"), QStringLiteral("  "), QString());
-    QCOMPARE(f.messageTexts(), QStringList{QStringLiteral(".OPEN. No Procedurename was specified.")});
+    QCOMPARE(f.messageTexts(),
+             QStringList{QStringLiteral(".OPEN. No Procedurename was specified.")});
     QVERIFY(runState().report->isOpen());
     QCOMPARE(runState().procedureName, QStringLiteral("Previous"));
     QVERIFY(runState().headText.isEmpty());
@@ -245,7 +253,8 @@ void DispatchTest::capacities_data()
     const QString emoji = QStringLiteral("\U0001F600");
     QTest::newRow("name 120") << ".Open" << long120 << QString(99, u'n');
     QTest::newRow("name 99") << ".Open" << QString(99, u'n') << QString(99, u'n');
-    QTest::newRow("name pairs") << ".Open" << QString(98, u'n') + emoji + emoji + QStringLiteral("z")
+    QTest::newRow("name pairs") << ".Open"
+                                << QString(98, u'n') + emoji + emoji + QStringLiteral("z")
                                 << QString(98, u'n') + emoji;
     QTest::newRow("name all pairs") << ".Open" << emoji.repeated(120) << emoji.repeated(99);
     QTest::newRow("ini 250") << ".Ini" << long250 << QString(199, u'f');
@@ -382,7 +391,8 @@ void DispatchTest::waitPointerAroundPrinterSelection()
     for (const QJsonObject& e : f.ui.events()) {
         QString kind = e.value(QStringLiteral("event")).toString();
         if (kind == QLatin1String("wait-pointer"))
-            kind += e.value(QStringLiteral("on")).toBool() ? QStringLiteral(" on") : QStringLiteral(" off");
+            kind += e.value(QStringLiteral("on")).toBool() ? QStringLiteral(" on")
+                                                           : QStringLiteral(" off");
         order.append(kind);
     }
     QCOMPARE(order, (QStringList{"wait-pointer on", "printer-selection", "wait-pointer off"}));

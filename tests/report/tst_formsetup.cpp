@@ -52,21 +52,21 @@ void FormSetupTest::logoSettings_data()
     QTest::addColumn<double>("heightMm");
     QTest::newRow("no Logo Info") << QStringList{"[Other]", "Image=logo.png"} << false << 0.0 << 0.0
                                   << 0.0 << 0.0;
-    QTest::newRow("image only") << QStringList{"[Logo Info]", "Image=logo.png"} << true << 0.0 << 1.0
-                                << Natural << Natural;
+    QTest::newRow("image only") << QStringList{"[Logo Info]", "Image=logo.png"} << true << 0.0
+                                << 1.0 << Natural << Natural;
     QTest::newRow("XPos 150") << QStringList{"[Logo Info]", "Image=logo.png", "XPos=150"} << true
                               << 150.0 << 1.0 << Natural << Natural;
-    QTest::newRow("height only") << QStringList{"[Logo Info]", "Image=logo.png", "Height=12"} << true
-                                 << 0.0 << 1.0 << Natural << 12.0;
-    QTest::newRow("all four") << QStringList{"[logo info]", "image=logo.png", "XPos=5", "YPos=3",
-                                             "Width=30", "Height=10"}
+    QTest::newRow("height only") << QStringList{"[Logo Info]", "Image=logo.png", "Height=12"}
+                                 << true << 0.0 << 1.0 << Natural << 12.0;
+    QTest::newRow("all four") << QStringList{"[logo info]", "image=logo.png", "XPos=5",
+                                             "YPos=3",      "Width=30",       "Height=10"}
                               << true << 5.0 << 3.0 << 30.0 << 10.0;
-    QTest::newRow("image empty, XPos set") << QStringList{"[Logo Info]", "Image=", "XPos=150"}
-                                           << false << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("image empty, XPos set")
+        << QStringList{"[Logo Info]", "Image=", "XPos=150"} << false << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("image blank") << QStringList{"[Logo Info]", "Image=\"   \"", "XPos=150"} << false
                                  << 0.0 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("XPos letters") << QStringList{"[Logo Info]", "Image=logo.png", "XPos=abc"} << true
-                                  << 0.0 << 1.0 << Natural << Natural;
+    QTest::newRow("XPos letters") << QStringList{"[Logo Info]", "Image=logo.png", "XPos=abc"}
+                                  << true << 0.0 << 1.0 << Natural << Natural;
 }
 
 void FormSetupTest::logoSettings()
@@ -106,7 +106,8 @@ void FormSetupTest::reportFont_data()
     QTest::addColumn<QStringList>("profile");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("font");
-    QTest::newRow("no RepFont") << QStringList{"[Invoices]"} << "Invoices" << "Times New Roman";
+    QTest::newRow("no RepFont") << QStringList{"[Invoices]"} << "Invoices"
+                                << "Times New Roman";
     QTest::newRow("RepFont") << QStringList{"[Invoices]", "RepFont=Liberation Sans"} << "Invoices"
                              << "Liberation Sans";
     QTest::newRow("key any case") << QStringList{"[INVOICES]", "repfont=Arial"} << "Invoices"
@@ -143,10 +144,15 @@ void FormSetupTest::titleTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("head");
     QTest::addColumn<QString>("foot");
-    QTest::newRow("plain") << "Invoices" << "Invoices" << "Invoices on 17 Dec 2026 ,09:05:07";
-    QTest::newRow("two trailing blanks") << "Invoices  " << "Invoices  "
+    QTest::newRow("plain") << "Invoices"
+                           << "Invoices"
+                           << "Invoices on 17 Dec 2026 ,09:05:07";
+    QTest::newRow("two trailing blanks") << "Invoices  "
+                                         << "Invoices  "
                                          << "Invoices on 17 Dec 2026 ,09:05:07";
-    QTest::newRow("leading blanks kept") << "  Lead" << "  Lead" << "  Lead on 17 Dec 2026 ,09:05:07";
+    QTest::newRow("leading blanks kept") << "  Lead"
+                                         << "  Lead"
+                                         << "  Lead on 17 Dec 2026 ,09:05:07";
     QTest::newRow("99 characters") << QString(120, u'x') << QString(99, u'x')
                                    << QString(99, u'x') + " on 17 Dec 2026 ,09:05:07";
 }

@@ -12,8 +12,14 @@ const QString KovoIni = QStringLiteral(".\\Kovo.Ini");
 const QString DemoSection = QStringLiteral("Browse the *** File");
 const QString NoProperties = QStringLiteral("No report properties was found under ");
 
-void readIni() { Colvane(QStringLiteral(".Ini"), KovoIni); }
-ReportEngine& report() { return *runState().report; }
+void readIni()
+{
+    Colvane(QStringLiteral(".Ini"), KovoIni);
+}
+ReportEngine& report()
+{
+    return *runState().report;
+}
 } // namespace
 
 class IniDefinitionTest : public QObject
@@ -97,10 +103,10 @@ void IniDefinitionTest::columnEntry_data()
     QTest::newRow("exactly four characters") << "60ab" << 60 << 60 << true << "03" << false;
     QTest::newRow("position only") << "60" << 60 << 60 << true << "03" << false;
     QTest::newRow("format word only") << "60  FORMAT:DECIMAL" << 60 << 50 << true << "" << true;
-    QTest::newRow("format lower case") << "60  Sum format:decimal" << 60 << 50 << true << "Sum "
-                                       << true;
-    QTest::newRow("format mixed case, text behind") << "60  Sum Format:DeCiMaL and more" << 60
-                                                    << 50 << true << "Sum " << true;
+    QTest::newRow("format lower case")
+        << "60  Sum format:decimal" << 60 << 50 << true << "Sum " << true;
+    QTest::newRow("format mixed case, text behind")
+        << "60  Sum Format:DeCiMaL and more" << 60 << 50 << true << "Sum " << true;
     // The word fits characters 5 to 36 only when it starts at character 23 at the latest.
     QTest::newRow("format word cut at 36") << "60  012345678901234567 FORMAT:DECIMAL" << 60 << 60
                                            << true << "012345678901234567 FORMAT:DECIMA" << false;
@@ -110,8 +116,8 @@ void IniDefinitionTest::columnEntry_data()
                                        << true << QString(32, u'h') << false;
     QTest::newRow("zero position") << "0   Name" << 27 << 27 << false << "Name" << false;
     QTest::newRow("blank position") << "    Name" << 27 << 27 << false << "Name" << false;
-    QTest::newRow("no position, format") << "    Sum FORMAT:DECIMAL" << 27 << 17 << false << "Sum "
-                                         << true;
+    QTest::newRow("no position, format")
+        << "    Sum FORMAT:DECIMAL" << 27 << 17 << false << "Sum " << true;
     QTest::newRow("leading blank position") << " 60 Name" << 60 << 60 << true << "Name" << false;
     QTest::newRow("negative position") << "-5  Name" << -5 << -5 << true << "Name" << false;
 }
@@ -172,8 +178,9 @@ void IniDefinitionTest::missingDefinition()
 
 void IniDefinitionTest::onlyPageTextKeys()
 {
-    f.writeIni(QStringLiteral("Kovo.Ini"), {QStringLiteral("[Invoices]"), QStringLiteral("V_L=Left"),
-                                            QStringLiteral("V_F=Foot"), QStringLiteral("V_O=Over")});
+    f.writeIni(QStringLiteral("Kovo.Ini"),
+               {QStringLiteral("[Invoices]"), QStringLiteral("V_L=Left"),
+                QStringLiteral("V_F=Foot"), QStringLiteral("V_O=Over")});
     BuilderFixture::open();
     readIni();
     QCOMPARE(f.messageTexts(), QStringList{NoProperties + QStringLiteral("Invoices")});
@@ -248,8 +255,14 @@ void IniDefinitionTest::pageTextValues_data()
     QTest::newRow("left cut to 19") << "V_L" << QString(25, u'l') << QString(19, u'l') << "left";
     QTest::newRow("right cut to 19") << "v_r" << QString(25, u'r') << QString(19, u'r') << "right";
     QTest::newRow("head cut to 199") << "V_H" << QString(300, u'h') << QString(199, u'h') << "head";
-    QTest::newRow("foot") << "V_F" << "Foot" << "Foot" << "foot";
-    QTest::newRow("page header") << "V_O" << "Over the page" << "Over the page" << "header";
+    QTest::newRow("foot") << "V_F"
+                          << "Foot"
+                          << "Foot"
+                          << "foot";
+    QTest::newRow("page header") << "V_O"
+                                 << "Over the page"
+                                 << "Over the page"
+                                 << "header";
 }
 
 void IniDefinitionTest::pageTextValues()
@@ -258,8 +271,9 @@ void IniDefinitionTest::pageTextValues()
     QFETCH(QString, value);
     QFETCH(QString, stored);
     QFETCH(QString, field);
-    f.writeIni(QStringLiteral("Kovo.Ini"), {QStringLiteral("[Invoices]"), QStringLiteral("Rep0=1   A"),
-                                            key + QLatin1Char('=') + value});
+    f.writeIni(QStringLiteral("Kovo.Ini"),
+               {QStringLiteral("[Invoices]"), QStringLiteral("Rep0=1   A"),
+                key + QLatin1Char('=') + value});
     BuilderFixture::open();
     readIni();
     QVERIFY(f.messageTexts().isEmpty());

@@ -1,9 +1,8 @@
 // Output: the preview rule, ".Flush" with its progress, and ".Close" with the print notice
 // (the job's real outcome), the notification and the removal of the page files.
 #include "builderfixture.h"
-
-#include "report/output.h"
 #include "platform/programvalues.h"
+#include "report/output.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,8 +74,8 @@ void OutputTest::previewRule_data()
     QTest::newRow("fraction cut") << S(QStringLiteral("  2.9abc")) << S() << false;
     QTest::newRow("minus fraction") << S(QStringLiteral("-0.9")) << S() << true;
     QTest::newRow("letters first") << S(QStringLiteral("x2")) << S() << true;
-    QTest::newRow("huge, low byte 1") << S(QStringLiteral("1000000000000000000000000000001"))
-                                      << S() << false; // 10^30 + 1 = 1 (mod 256)
+    QTest::newRow("huge, low byte 1") << S(QStringLiteral("1000000000000000000000000000001")) << S()
+                                      << false; // 10^30 + 1 = 1 (mod 256)
     QTest::newRow("digits behind 99") << S(QString(99, u' ') + QStringLiteral("2")) << S() << true;
 }
 
@@ -120,17 +119,24 @@ void OutputTest::closeOutcomes_data()
     QTest::addColumn<int>("printedPages");
     const int print = int(FakePrinter::Mode::Print);
     QTest::newRow("print and flush") << true << true << print << "Report printed on:Fake Printer"
-                                     << "printer" << "Printed:0" << 2;
-    QTest::newRow("print without flush") << true << false << print << "" << "" << "Printed:2" << 0;
-    QTest::newRow("exit") << false << false << print << "" << "" << "Cancel from Preview" << 0;
+                                     << "printer"
+                                     << "Printed:0" << 2;
+    QTest::newRow("print without flush") << true << false << print << ""
+                                         << ""
+                                         << "Printed:2" << 0;
+    QTest::newRow("exit") << false << false << print << ""
+                          << ""
+                          << "Cancel from Preview" << 0;
     QTest::newRow("failing job")
         << true << true << int(FakePrinter::Mode::Fail)
-        << "Report not printed on:Fake Printer: The printer is out of paper." << "stop"
+        << "Report not printed on:Fake Printer: The printer is out of paper."
+        << "stop"
         << "Printed:0" << 0;
     QTest::newRow("queued job")
         << true << true << int(FakePrinter::Mode::Queue)
         << "Report queued on:Fake Printer: the printer is stopped; the job waits in its queue"
-        << "printer" << "Printed:0" << 0;
+        << "printer"
+        << "Printed:0" << 0;
 }
 
 void OutputTest::closeOutcomes()
@@ -205,7 +211,8 @@ void OutputTest::flushRefusedByPrinter()
     Colvane(QStringLiteral(".Flush"));
     const QList<ShownMessage> shown = f.messages();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("Report not printed on:Fake Printer: The printer is gone."));
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Report not printed on:Fake Printer: The printer is gone."));
     QCOMPARE(shown[0].icon, QStringLiteral("stop"));
     f.ui.clearEvents();
     Colvane(QStringLiteral(".Close"));

@@ -31,29 +31,76 @@ void PageTextsTest::var_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("message");
     const QString foot = QStringLiteral("Invoices on 17 Dec 2026 ,09:05:07");
-    QTest::newRow("V_L") << "V_L" << "Left" << "Left" << "Colvane" << "Invoices" << foot << "" << "";
-    QTest::newRow("v_r lower case") << "v_r" << "BotRight" << "" << "BotRight" << "Invoices" << foot
-                                    << "" << "";
-    QTest::newRow("V_H trailing blanks") << "V_H  " << "Head  " << "" << "Colvane" << "Head  "
-                                         << foot << "" << "";
-    QTest::newRow("V_F") << "V_F" << "FOOT...." << "" << "Colvane" << "Invoices" << "FOOT...."
-                         << "" << "";
-    QTest::newRow("V_O page header") << "V_O" << "Over" << "" << "Colvane" << "Invoices" << foot
-                                     << "Over" << "";
-    QTest::newRow("empty text") << "V_R" << "" << "" << "" << "Invoices" << foot << "" << "";
+    QTest::newRow("V_L") << "V_L"
+                         << "Left"
+                         << "Left"
+                         << "Colvane"
+                         << "Invoices" << foot << ""
+                         << "";
+    QTest::newRow("v_r lower case") << "v_r"
+                                    << "BotRight"
+                                    << ""
+                                    << "BotRight"
+                                    << "Invoices" << foot << ""
+                                    << "";
+    QTest::newRow("V_H trailing blanks") << "V_H  "
+                                         << "Head  "
+                                         << ""
+                                         << "Colvane"
+                                         << "Head  " << foot << ""
+                                         << "";
+    QTest::newRow("V_F") << "V_F"
+                         << "FOOT...."
+                         << ""
+                         << "Colvane"
+                         << "Invoices"
+                         << "FOOT...."
+                         << ""
+                         << "";
+    QTest::newRow("V_O page header") << "V_O"
+                                     << "Over"
+                                     << ""
+                                     << "Colvane"
+                                     << "Invoices" << foot << "Over"
+                                     << "";
+    QTest::newRow("empty text") << "V_R"
+                                << ""
+                                << ""
+                                << ""
+                                << "Invoices" << foot << ""
+                                << "";
     QTest::newRow("left cut to 19") << "V_L" << QString(25, u'l') << QString(19, u'l') << "Colvane"
-                                    << "Invoices" << foot << "" << "";
-    QTest::newRow("right cut to 19") << "V_R" << QString(25, u'r') << "" << QString(19, u'r')
-                                     << "Invoices" << foot << "" << "";
-    QTest::newRow("head cut to 199") << "V_H" << QString(250, u'h') << "" << "Colvane"
-                                     << QString(199, u'h') << foot << "" << "";
-    QTest::newRow("V_X") << "V_X" << "t" << "" << "Colvane" << "Invoices" << foot << ""
+                                    << "Invoices" << foot << ""
+                                    << "";
+    QTest::newRow("right cut to 19")
+        << "V_R" << QString(25, u'r') << "" << QString(19, u'r') << "Invoices" << foot << ""
+        << "";
+    QTest::newRow("head cut to 199") << "V_H" << QString(250, u'h') << ""
+                                     << "Colvane" << QString(199, u'h') << foot << ""
+                                     << "";
+    QTest::newRow("V_X") << "V_X"
+                         << "t"
+                         << ""
+                         << "Colvane"
+                         << "Invoices" << foot << ""
                          << "Unknow Var Value:V_X";
-    QTest::newRow("leading blank") << " V_L" << "t" << "" << "Colvane" << "Invoices" << foot << ""
+    QTest::newRow("leading blank") << " V_L"
+                                   << "t"
+                                   << ""
+                                   << "Colvane"
+                                   << "Invoices" << foot << ""
                                    << "Unknow Var Value: V_L";
-    QTest::newRow("more behind") << "V_LX" << "t" << "" << "Colvane" << "Invoices" << foot << ""
+    QTest::newRow("more behind") << "V_LX"
+                                 << "t"
+                                 << ""
+                                 << "Colvane"
+                                 << "Invoices" << foot << ""
                                  << "Unknow Var Value:V_LX";
-    QTest::newRow("empty name") << "" << "t" << "" << "Colvane" << "Invoices" << foot << ""
+    QTest::newRow("empty name") << ""
+                                << "t"
+                                << ""
+                                << "Colvane"
+                                << "Invoices" << foot << ""
                                 << "Unknow Var Value:";
 }
 

@@ -3,14 +3,14 @@
 #include "engine/renderer.h"
 
 #include <QFontMetricsF>
-
 #include <cmath>
 
 namespace colvane {
 
 namespace {
 
-const QString AverageSample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+const QString AverageSample =
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
 } // namespace
 
@@ -28,18 +28,26 @@ WindowUnits::WindowUnits(const QFont& font)
     QFont measured = font;
     measured.setFamily(substituteFamily(font.family()));
     const QFontMetricsF metrics(measured);
-    const double average = std::ceil(metrics.horizontalAdvance(AverageSample) / AverageSample.size());
+    const double average =
+        std::ceil(metrics.horizontalAdvance(AverageSample) / AverageSample.size());
     m_baseX = average > 0 ? average : 1;
     m_baseY = metrics.height() > 0 ? metrics.height() : 1;
 }
 
-int WindowUnits::toPixelsX(double unitsX) const { return static_cast<int>(std::lround(unitsX * m_baseX / 4)); }
+int WindowUnits::toPixelsX(double unitsX) const
+{
+    return static_cast<int>(std::lround(unitsX * m_baseX / 4));
+}
 
-int WindowUnits::toPixelsY(double unitsY) const { return static_cast<int>(std::lround(unitsY * m_baseY / 8)); }
+int WindowUnits::toPixelsY(double unitsY) const
+{
+    return static_cast<int>(std::lround(unitsY * m_baseY / 8));
+}
 
 QRect WindowUnits::toPixels(const QRect& units) const
 {
-    return {toPixelsX(units.x()), toPixelsY(units.y()), toPixelsX(units.width()), toPixelsY(units.height())};
+    return {toPixelsX(units.x()), toPixelsY(units.y()), toPixelsX(units.width()),
+            toPixelsY(units.height())};
 }
 
 QSize WindowUnits::toPixels(const QSize& units) const
@@ -47,8 +55,14 @@ QSize WindowUnits::toPixels(const QSize& units) const
     return {toPixelsX(units.width()), toPixelsY(units.height())};
 }
 
-double WindowUnits::toUnitsX(int pixels) const { return pixels * 4 / m_baseX; }
+double WindowUnits::toUnitsX(int pixels) const
+{
+    return pixels * 4 / m_baseX;
+}
 
-double WindowUnits::toUnitsY(int pixels) const { return pixels * 8 / m_baseY; }
+double WindowUnits::toUnitsY(int pixels) const
+{
+    return pixels * 8 / m_baseY;
+}
 
 } // namespace colvane

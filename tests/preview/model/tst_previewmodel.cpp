@@ -9,7 +9,10 @@ namespace pc = colvane::PreviewControl;
 
 namespace {
 
-QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // One line per view: zone 2 | zone 3 | cells (page numbers, "-" hidden) or the zoomed page |
 // Next and Previous enabled | spin values.
@@ -43,28 +46,43 @@ PreviewCommand runOp(PreviewState& state, const QString& op)
 {
     const auto number = [&](int from) { return op.mid(from).toInt(); };
     const auto spinOf = [](QChar c) {
-        return c == QLatin1Char('P') ? pc::PageSpin : c == QLatin1Char('A') ? pc::AcrossSpin : pc::DownSpin;
+        return c == QLatin1Char('P')   ? pc::PageSpin
+               : c == QLatin1Char('A') ? pc::AcrossSpin
+                                       : pc::DownSpin;
     };
     switch (op.at(0).toLatin1()) {
-    case 'N': return accepted(state, pc::NextItem);
-    case 'P': return accepted(state, pc::PreviousItem);
-    case 'K': return pageKey(state, op.at(1) == QLatin1Char('+'));
-    case 'H': return homeEndKey(state, false);
-    case 'E': return homeEndKey(state, true);
-    case 'J': return jumpReturned(state, number(1));
-    case 'C': return cellClicked(state, number(1));
-    case 'V': return zoomViewClicked(state);
-    case 'Z': return accepted(state, pc::NoZoomItem + number(1));
-    case 'W': return zoomPopupChosen(state, number(1));
-    case 'S': return spinStepped(state, spinOf(op.at(1)), number(2));
-    case 'T': return spinTyped(state, spinOf(op.at(1)), number(2));
+    case 'N':
+        return accepted(state, pc::NextItem);
+    case 'P':
+        return accepted(state, pc::PreviousItem);
+    case 'K':
+        return pageKey(state, op.at(1) == QLatin1Char('+'));
+    case 'H':
+        return homeEndKey(state, false);
+    case 'E':
+        return homeEndKey(state, true);
+    case 'J':
+        return jumpReturned(state, number(1));
+    case 'C':
+        return cellClicked(state, number(1));
+    case 'V':
+        return zoomViewClicked(state);
+    case 'Z':
+        return accepted(state, pc::NoZoomItem + number(1));
+    case 'W':
+        return zoomPopupChosen(state, number(1));
+    case 'S':
+        return spinStepped(state, spinOf(op.at(1)), number(2));
+    case 'T':
+        return spinTyped(state, spinOf(op.at(1)), number(2));
     case 'G': {
         const QStringList parts = op.mid(1).split(QLatin1Char('x'));
         state.PagesAcross = parts.at(0).toInt();
         state.PagesDown = parts.at(1).toInt();
         return PreviewCommand::Refresh;
     }
-    case 'R': return PreviewCommand::Refresh;
+    case 'R':
+        return PreviewCommand::Refresh;
     }
     qFatal("unknown op %s", qPrintable(op));
 }
@@ -116,14 +134,15 @@ void TestPreviewModel::layout_data()
     QTest::newRow("wide page truncates the height")
         << 1 << 1 << 102 << 120 << 300 << 211 << "1,1 100x70";
     // Equal shapes take the "less or equal" branch: height recomputed from the width.
-    QTest::newRow("page exactly the cell's shape") << 1 << 1 << 102 << 120 << 50 << 50 << "1,1 100x100";
+    QTest::newRow("page exactly the cell's shape")
+        << 1 << 1 << 102 << 120 << 50 << 50 << "1,1 100x100";
     // 2 x 2 in 400 x 300: w = (400 - 5) / 2 = 197, h = (300 - 18 - 5) / 2 = 138;
     // ratio 1.4 > 138/197, so w = truncate(138 / 1.4) = 98.
     QTest::newRow("2x2 A4-like") << 2 << 2 << 400 << 300 << 200 << 280
                                  << "1,1 98x138; 102,1 98x138; 1,142 98x138; 102,142 98x138";
     // 3 x 1: the spare space stays at the right; h = truncate(w x ratio).
-    QTest::newRow("3x1 wide window") << 3 << 1 << 600 << 120 << 100 << 141
-                                     << "1,1 70x100; 74,1 70x100; 147,1 70x100";
+    QTest::newRow("3x1 wide window")
+        << 3 << 1 << 600 << 120 << 100 << 141 << "1,1 70x100; 74,1 70x100; 147,1 70x100";
     // Minimum width with ten across: w = (315 - 29) / 10 = 28, h from the ratio.
     QTest::newRow("10x1 at the minimum width")
         << 10 << 1 << 315 << 500 << 10 << 10
@@ -156,7 +175,8 @@ void TestPreviewModel::layout()
     QStringList listing;
     for (const PreviewCell& cell : view.cells) {
         const QRect r = cell.rectUnits;
-        listing << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        listing
+            << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     QCOMPARE(listing.join(QStringLiteral("; ")), cells);
     QCOMPARE(state.ThumbnailCount, across * down);
@@ -168,100 +188,126 @@ void TestPreviewModel::script_data()
     QTest::addColumn<int>("totalPages");
     QTest::addColumn<QStringList>("steps");
 
-    QTest::newRow("10 pages 2x2 forward and back") << 10 << QStringList{
-        "open => Page 1 of 10 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-        "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "K+ => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
-        "K+ => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
-        "N => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
-        "P => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
-        "P => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "K- => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-    };
-    QTest::newRow("jump to the last page of a 2x2 grid") << 10 << QStringList{
-        "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "J10 => Page 10 of 10 | No Zoom | cells 10,-,-,- | N0 P1 | 10,2,2",
-        "P => Pages 6-9 of 10 | No Zoom | cells 6,7,8,9 | N1 P1 | 6,2,2",
-    };
-    QTest::newRow("blocks need not stay aligned") << 10 << QStringList{
-        "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "J3 => Pages 3-6 of 10 | No Zoom | cells 3,4,5,6 | N1 P1 | 3,2,2",
-        "P => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "N => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
-        "N => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
-    };
-    QTest::newRow("one cell on page 7") << 10 << QStringList{
-        "J7 => Page 7 of 10 | No Zoom | cells 7 | N1 P1 | 7,1,1",
-        "N => Page 8 of 10 | No Zoom | cells 8 | N1 P1 | 8,1,1",
-        "P => Page 7 of 10 | No Zoom | cells 7 | N1 P1 | 7,1,1",
-        "P => Page 6 of 10 | No Zoom | cells 6 | N1 P1 | 6,1,1",
-        "J10 => Page 10 of 10 | No Zoom | cells 10 | N0 P1 | 10,1,1",
-    };
-    QTest::newRow("click a cell, then the zoomed page") << 10 << QStringList{
-        "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "N => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
-        "C2 => Page 7 of 10 | Zoom (Page Width) | page 7 x2 h0 | N1 P1 | 7,2,2",
-        "V => Pages 7-10 of 10 | No Zoom | cells 7,8,9,10 | N0 P1 | 7,2,2",
-    };
-    QTest::newRow("single-page view pages one at a time") << 3 << QStringList{
-        "Z5 => Page 1 of 3 | Zoom (200%) | page 1 x2 h1 | N1 P0 | 1,1,1",
-        "K+ => Page 2 of 3 | Zoom (200%) | page 2 x2 h1 | N1 P1 | 2,1,1",
-        "K+ => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
-        "K+ => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
-        "H => Page 1 of 3 | Zoom (200%) | page 1 x2 h1 | N1 P0 | 1,1,1",
-        "E => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
-        "K- => Page 2 of 3 | Zoom (200%) | page 2 x2 h1 | N1 P1 | 2,1,1",
-    };
-    QTest::newRow("End shows the last full block") << 10 << QStringList{
-        "G3x1 => Pages 1-3 of 10 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
-        "E => Pages 8-10 of 10 | No Zoom | cells 8,9,10 | N0 P1 | 8,3,1",
-        "H => Pages 1-3 of 10 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
-    };
-    QTest::newRow("zoom menu and popup") << 5 << QStringList{
-        "Z3 => Page 1 of 5 | Zoom (75%) | page 1 x0.75 h1 | N1 P0 | 1,1,1",
-        "Z3 => Page 1 of 5 | Zoom (75%) | page 1 x0.75 h1 | N1 P0 | 1,1,1",
-        "W0 => no refresh",
-        "W3 => Page 1 of 5 | Zoom (50%) | page 1 x0.5 h1 | N1 P0 | 1,1,1",
-        "Z4 => Page 1 of 5 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,1,1",
-        "W7 => Page 1 of 5 | Zoom (300%) | page 1 x3 h1 | N1 P0 | 1,1,1",
-        "Z1 => Page 1 of 5 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
-        "W1 => Page 1 of 5 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-    };
-    QTest::newRow("grid spin steps return to the multi-page view") << 10 << QStringList{
-        "Z1 => Page 1 of 10 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
-        "SA2 => Pages 1-2 of 10 | No Zoom | cells 1,2 | N1 P0 | 1,2,1",
-        "SD2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "SP2 => Pages 2-5 of 10 | No Zoom | cells 2,3,4,5 | N1 P1 | 2,2,2",
-    };
-    QTest::newRow("display dialog in the single-page view keeps it") << 20 << QStringList{
-        "Z4 => Page 1 of 20 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,1,1",
-        "G4x3 => Page 1 of 20 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,4,3",
-        "V => Pages 1-12 of 20 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10,11,12 | N1 P0 | 1,4,3",
-    };
-    QTest::newRow("typed values") << 12 << QStringList{
-        "TA3 => no refresh",
-        "R => Pages 1-3 of 12 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
-        "TA0 => Page 1 of 12 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-        "TD11 => Pages 1-10 of 12 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10 | N1 P0 | 1,1,10",
-        "TP25 => Page 12 of 12 | No Zoom | cells 12,-,-,-,-,-,-,-,-,- | N0 P1 | 12,1,10",
-        "TP0 => Pages 1-10 of 12 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10 | N1 P0 | 1,1,10",
-        "TP4 => Pages 4-12 of 12 | No Zoom | cells 4,5,6,7,8,9,10,11,12,- | N0 P1 | 4,1,10",
-    };
-    QTest::newRow("hidden cells cannot be clicked") << 10 << QStringList{
-        "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
-        "J9 => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
-        "C2 => no refresh",
-        "C1 => Page 10 of 10 | Zoom (Page Width) | page 10 x2 h0 | N0 P1 | 10,2,2",
-    };
+    QTest::newRow("10 pages 2x2 forward and back")
+        << 10
+        << QStringList{
+               "open => Page 1 of 10 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+               "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "K+ => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
+               "K+ => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
+               "N => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
+               "P => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
+               "P => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "K- => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+           };
+    QTest::newRow("jump to the last page of a 2x2 grid")
+        << 10
+        << QStringList{
+               "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "J10 => Page 10 of 10 | No Zoom | cells 10,-,-,- | N0 P1 | 10,2,2",
+               "P => Pages 6-9 of 10 | No Zoom | cells 6,7,8,9 | N1 P1 | 6,2,2",
+           };
+    QTest::newRow("blocks need not stay aligned")
+        << 10
+        << QStringList{
+               "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "J3 => Pages 3-6 of 10 | No Zoom | cells 3,4,5,6 | N1 P1 | 3,2,2",
+               "P => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "N => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
+               "N => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
+           };
+    QTest::newRow("one cell on page 7")
+        << 10
+        << QStringList{
+               "J7 => Page 7 of 10 | No Zoom | cells 7 | N1 P1 | 7,1,1",
+               "N => Page 8 of 10 | No Zoom | cells 8 | N1 P1 | 8,1,1",
+               "P => Page 7 of 10 | No Zoom | cells 7 | N1 P1 | 7,1,1",
+               "P => Page 6 of 10 | No Zoom | cells 6 | N1 P1 | 6,1,1",
+               "J10 => Page 10 of 10 | No Zoom | cells 10 | N0 P1 | 10,1,1",
+           };
+    QTest::newRow("click a cell, then the zoomed page")
+        << 10
+        << QStringList{
+               "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "N => Pages 5-8 of 10 | No Zoom | cells 5,6,7,8 | N1 P1 | 5,2,2",
+               "C2 => Page 7 of 10 | Zoom (Page Width) | page 7 x2 h0 | N1 P1 | 7,2,2",
+               "V => Pages 7-10 of 10 | No Zoom | cells 7,8,9,10 | N0 P1 | 7,2,2",
+           };
+    QTest::newRow("single-page view pages one at a time")
+        << 3
+        << QStringList{
+               "Z5 => Page 1 of 3 | Zoom (200%) | page 1 x2 h1 | N1 P0 | 1,1,1",
+               "K+ => Page 2 of 3 | Zoom (200%) | page 2 x2 h1 | N1 P1 | 2,1,1",
+               "K+ => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
+               "K+ => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
+               "H => Page 1 of 3 | Zoom (200%) | page 1 x2 h1 | N1 P0 | 1,1,1",
+               "E => Page 3 of 3 | Zoom (200%) | page 3 x2 h1 | N0 P1 | 3,1,1",
+               "K- => Page 2 of 3 | Zoom (200%) | page 2 x2 h1 | N1 P1 | 2,1,1",
+           };
+    QTest::newRow("End shows the last full block")
+        << 10
+        << QStringList{
+               "G3x1 => Pages 1-3 of 10 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
+               "E => Pages 8-10 of 10 | No Zoom | cells 8,9,10 | N0 P1 | 8,3,1",
+               "H => Pages 1-3 of 10 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
+           };
+    QTest::newRow("zoom menu and popup")
+        << 5
+        << QStringList{
+               "Z3 => Page 1 of 5 | Zoom (75%) | page 1 x0.75 h1 | N1 P0 | 1,1,1",
+               "Z3 => Page 1 of 5 | Zoom (75%) | page 1 x0.75 h1 | N1 P0 | 1,1,1",
+               "W0 => no refresh",
+               "W3 => Page 1 of 5 | Zoom (50%) | page 1 x0.5 h1 | N1 P0 | 1,1,1",
+               "Z4 => Page 1 of 5 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,1,1",
+               "W7 => Page 1 of 5 | Zoom (300%) | page 1 x3 h1 | N1 P0 | 1,1,1",
+               "Z1 => Page 1 of 5 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
+               "W1 => Page 1 of 5 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+           };
+    QTest::newRow("grid spin steps return to the multi-page view")
+        << 10
+        << QStringList{
+               "Z1 => Page 1 of 10 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
+               "SA2 => Pages 1-2 of 10 | No Zoom | cells 1,2 | N1 P0 | 1,2,1",
+               "SD2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "SP2 => Pages 2-5 of 10 | No Zoom | cells 2,3,4,5 | N1 P1 | 2,2,2",
+           };
+    QTest::newRow("display dialog in the single-page view keeps it")
+        << 20
+        << QStringList{
+               "Z4 => Page 1 of 20 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,1,1",
+               "G4x3 => Page 1 of 20 | Zoom (100%) | page 1 x1 h1 | N1 P0 | 1,4,3",
+               "V => Pages 1-12 of 20 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10,11,12 | N1 P0 | 1,4,3",
+           };
+    QTest::newRow("typed values")
+        << 12
+        << QStringList{
+               "TA3 => no refresh",
+               "R => Pages 1-3 of 12 | No Zoom | cells 1,2,3 | N1 P0 | 1,3,1",
+               "TA0 => Page 1 of 12 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+               "TD11 => Pages 1-10 of 12 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10 | N1 P0 | 1,1,10",
+               "TP25 => Page 12 of 12 | No Zoom | cells 12,-,-,-,-,-,-,-,-,- | N0 P1 | 12,1,10",
+               "TP0 => Pages 1-10 of 12 | No Zoom | cells 1,2,3,4,5,6,7,8,9,10 | N1 P0 | 1,1,10",
+               "TP4 => Pages 4-12 of 12 | No Zoom | cells 4,5,6,7,8,9,10,11,12,- | N0 P1 | 4,1,10",
+           };
+    QTest::newRow("hidden cells cannot be clicked")
+        << 10
+        << QStringList{
+               "G2x2 => Pages 1-4 of 10 | No Zoom | cells 1,2,3,4 | N1 P0 | 1,2,2",
+               "J9 => Pages 9-10 of 10 | No Zoom | cells 9,10,-,- | N0 P1 | 9,2,2",
+               "C2 => no refresh",
+               "C1 => Page 10 of 10 | Zoom (Page Width) | page 10 x2 h0 | N0 P1 | 10,2,2",
+           };
     // One page: the form's states stay (Next enabled, Previous disabled) but the View menu
     // is off; PgDn and PgUp do nothing.
-    QTest::newRow("one page") << 1 << QStringList{
-        "open => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-        "K+ => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-        "K- => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
-        "C0 => Page 1 of 1 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
-        "K+ => Page 1 of 1 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
-    };
+    QTest::newRow("one page")
+        << 1
+        << QStringList{
+               "open => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+               "K+ => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+               "K- => Page 1 of 1 | No Zoom | cells 1 | N1 P0 | 1,1,1",
+               "C0 => Page 1 of 1 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
+               "K+ => Page 1 of 1 | Zoom (Page Width) | page 1 x2 h0 | N1 P0 | 1,1,1",
+           };
 }
 
 void TestPreviewModel::script()
@@ -364,7 +410,8 @@ void TestPreviewModel::pageWidthFollowsWidth_data()
     QTest::addColumn<bool>("horizontalScrollBar");
     QTest::newRow("page width 400") << int(Zoom::PageWidth) << 400 << 0 << 2.0 << false;
     QTest::newRow("page width 300") << int(Zoom::PageWidth) << 300 << 0 << 1.5 << false;
-    QTest::newRow("page width beside the scroll bar") << int(Zoom::PageWidth) << 410 << 10 << 2.0 << false;
+    QTest::newRow("page width beside the scroll bar")
+        << int(Zoom::PageWidth) << 410 << 10 << 2.0 << false;
     QTest::newRow("page width odd") << int(Zoom::PageWidth) << 333 << 0 << 333.0 / 200.0 << false;
     QTest::newRow("200% at 400") << int(Zoom::Percent200) << 400 << 0 << 2.0 << true;
     QTest::newRow("200% at 900") << int(Zoom::Percent200) << 900 << 0 << 2.0 << true;
@@ -432,9 +479,9 @@ void TestPreviewModel::popupParse()
     const QList<PopupItem> items =
         parsePopupDefinition(QStringLiteral("-No Zoom|-|-Page Width|-50%|+75%|Plain"));
     const QList<PopupItem> expected{
-        {false, 1, "No Zoom", true, false}, {true, 0, "", false, false},
+        {false, 1, "No Zoom", true, false},    {true, 0, "", false, false},
         {false, 2, "Page Width", true, false}, {false, 3, "50%", true, false},
-        {false, 4, "75%", true, true},        {false, 5, "Plain", false, false},
+        {false, 4, "75%", true, true},         {false, 5, "Plain", false, false},
     };
     QCOMPARE(items, expected);
 }

@@ -1,12 +1,12 @@
 // The Qt Widgets UI port with real widgets under the offscreen platform: message boxes,
 // the wait pointer, printer selection with the standard print dialog (against a private
 // CUPS scheduler), the preview hand-over, progress with cancel, and the stock icons.
+#include "platform/programvalues.h"
 #include "printing/cupsprinter.h"
 #include "printing/pdffileprinter.h"
 #include "printing/printers.h"
-#include "platform/programvalues.h"
-#include "ui/widgets/qtuiport.h"
 #include "support/cupsfixture.h"
+#include "ui/widgets/qtuiport.h"
 
 #include <QApplication>
 #include <QDir>

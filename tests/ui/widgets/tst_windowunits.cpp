@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTest>
-
 #include <cmath>
 
 using namespace colvane;
@@ -22,7 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QString>("drawnWith");
         QTest::newRow("MS Sans Serif 8") << "MS Sans Serif" << 8 << false << "Liberation Sans";
-        QTest::newRow("Times New Roman 14 bold") << "Times New Roman" << 14 << true << "Liberation Serif";
+        QTest::newRow("Times New Roman 14 bold")
+            << "Times New Roman" << 14 << true << "Liberation Serif";
     }
 
     void unitsFollowTheFont()
@@ -39,7 +39,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(drawnWith + QStringLiteral(" is not installed (fonts-liberation)")));
 
         const QFontMetricsF metrics(font);
-        const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const QString sample =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         const double average = std::ceil(metrics.horizontalAdvance(sample) / 52);
         const WindowUnits units(font);
         QCOMPARE(units.averageCharWidthPx(), average);
@@ -49,21 +50,28 @@ private Q_SLOTS:
         QVERIFY(std::abs(units.toPixelsX(400) - 100 * average) <= 0.5);
         QVERIFY(std::abs(units.toPixelsY(800) - 100 * metrics.height()) <= 0.5);
         QCOMPARE(units.toPixels(QRect(4, 8, 40, 80)),
-                 QRect(units.toPixelsX(4), units.toPixelsY(8), units.toPixelsX(40), units.toPixelsY(80)));
+                 QRect(units.toPixelsX(4), units.toPixelsY(8), units.toPixelsX(40),
+                       units.toPixelsY(80)));
         QCOMPARE(units.toPixels(QSize(40, 80)), QSize(units.toPixelsX(40), units.toPixelsY(80)));
         QCOMPARE(units.toUnitsX(units.toPixelsX(4)), 4.0 * std::lround(average) / average);
-        QVERIFY(std::abs(units.toUnitsY(int(std::lround(metrics.height()))) - 8) < 8 * 0.5 / metrics.height() + 1e-9);
+        QVERIFY(std::abs(units.toUnitsY(int(std::lround(metrics.height()))) - 8) <
+                8 * 0.5 / metrics.height() + 1e-9);
     }
 
     void windowsNamesAndOthers_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans";
-        QTest::newRow("any case") << "ms sans serif" << "Liberation Sans";
-        QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif";
-        QTest::newRow("Courier New") << "Courier New" << "Liberation Mono";
-        QTest::newRow("other kept") << "DejaVu Sans" << "DejaVu Sans";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif"
+                                       << "Liberation Sans";
+        QTest::newRow("any case") << "ms sans serif"
+                                  << "Liberation Sans";
+        QTest::newRow("Times New Roman") << "Times New Roman"
+                                         << "Liberation Serif";
+        QTest::newRow("Courier New") << "Courier New"
+                                     << "Liberation Mono";
+        QTest::newRow("other kept") << "DejaVu Sans"
+                                    << "DejaVu Sans";
     }
 
     void windowsNamesAndOthers()
