@@ -187,6 +187,18 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 {
     if (m_job)
         return Status::failure(QStringLiteral("The report is already printing."));
+    // The job gets the chosen pages only, last first when the printer does not reverse them.
+    const PrintChoices& choices = request.choices;
+    QList<int> pageNumbers = choices.pages.select(m_queue->count());
+    if (pageNumbers.isEmpty() && !m_queue->isEmpty())
+        return Status::failure(QStringLiteral("The pages %1 are not in the report, which has %2.")
+                                   .arg(choices.pages.toString())
+                                   .arg(m_queue->count() == 1
+                                            ? QStringLiteral("1 page")
+                                            : QStringLiteral("%1 pages").arg(m_queue->count())));
+    if (choices.reverse && !printer.reversesPages())
+        std::reverse(pageNumbers.begin(), pageNumbers.end());
+
     PrintJobRequest jobRequest = request;
     jobRequest.documentName.clear();
     Result<std::unique_ptr<PrintJob>> started = printer.startJob(jobRequest);
@@ -195,12 +207,14 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     m_job = std::move(started.value());
     m_jobAbandoned = false;
 
-    const int total = m_queue->count();
+    const QStringList paths = m_queue->pageFiles();
+    while (!m_queue->isEmpty())
+        m_queue->takeFirst();
+    const int total = int(pageNumbers.size());
     int done = 0;
-    while (!m_queue->isEmpty()) {
-        const QString path = m_queue->takeFirst();
+    for (const int pageNumber : pageNumbers) {
         if (!m_jobAbandoned) {
-            Result<PageDescription> page = readPageFile(path);
+            Result<PageDescription> page = readPageFile(paths.at(pageNumber - 1));
             if (page)
                 m_job->addPage(page.value()); // unreadable pages are dropped
         }

@@ -14,6 +14,8 @@
 using namespace colvane;
 using namespace colvane::testing;
 
+Q_DECLARE_METATYPE(colvane::PrintChoices)
+
 namespace {
 
 PageDescription pageWith(int pageNumber, const QString& line)
@@ -57,9 +59,26 @@ class TstCupsPrinter : public QObject
 
     CupsFixture m_cups;
 
+    bool m_queuesPrepared = false;
+
     void addQueue(const QString& name)
     {
         QVERIFY2(m_cups.addQueue(name), qPrintable(m_cups.error()));
+    }
+    // A two-sided queue and its instance "office", printing two-sided, black and white, twice.
+    void prepareQueues()
+    {
+        if (m_queuesPrepared)
+            return;
+        QVERIFY2(m_cups.addDuplexQueue(QStringLiteral("Duplex")), qPrintable(m_cups.error()));
+        QVERIFY2(m_cups.addInstance(QStringLiteral("Duplex/office"),
+                                    {QStringLiteral("sides=two-sided-long-edge"),
+                                     QStringLiteral("print-color-mode=monochrome"),
+                                     QStringLiteral("copies=2")}),
+                 qPrintable(m_cups.error()));
+        QVERIFY2(m_cups.addInstance(QStringLiteral("Capture"), {QStringLiteral("number-up=2")}),
+                 qPrintable(m_cups.error()));
+        m_queuesPrepared = true;
     }
 
 private Q_SLOTS:
@@ -70,6 +89,7 @@ private Q_SLOTS:
         if (const QString missing = missingPdfTools(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         QVERIFY2(m_cups.start(), qPrintable(m_cups.error()));
+        m_cups.useClientFolder(); // before libcups first reads the client's lpoptions
         qputenv("CUPS_SERVER", m_cups.serverPath().toUtf8());
         addQueue(QStringLiteral("Capture"));
     }
@@ -246,6 +266,124 @@ private Q_SLOTS:
         const QString captured = m_cups.waitForJobFile();
         QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
         QCOMPARE(pdfPageText(captured, 1), QStringLiteral("Again"));
+    }
+
+    void choicesReachTheQueue_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<PrintChoices>("choices");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("options"); // name=value, each in the backend's options
+
+        PrintChoices copiesAndSides;
+        copiesAndSides.copies = 3;
+        copiesAndSides.sides = PrintChoices::Sides::TwoSidedLongEdge;
+        QTest::newRow("copies and two-sided")
+            << "Duplex" << copiesAndSides << 3 << QStringList{"sides=two-sided-long-edge"};
+
+        PrintChoices shortEdge;
+        shortEdge.sides = PrintChoices::Sides::TwoSidedShortEdge;
+        shortEdge.color = PrintChoices::ColorMode::Monochrome;
+        shortEdge.collate = false;
+        shortEdge.copies = 2;
+        QTest::newRow("short edge, black and white, uncollated")
+            << "Duplex" << shortEdge << 2
+            << QStringList{"sides=two-sided-short-edge", "print-color-mode=monochrome",
+                           "multiple-document-handling=separate-documents-uncollated-copies"};
+
+        PrintChoices reverseFromBottom;
+        reverseFromBottom.reverse = true;
+        reverseFromBottom.paperSource = QStringLiteral("bottom");
+        reverseFromBottom.color = PrintChoices::ColorMode::Color;
+        QTest::newRow("reverse order from the bottom tray")
+            << "Duplex" << reverseFromBottom << 1
+            << QStringList{"outputorder=reverse", "media-source=bottom", "print-color-mode=color"};
+
+        QTest::newRow("an instance prints with its own options")
+            << "Duplex/office" << PrintChoices() << 2
+            << QStringList{"sides=two-sided-long-edge", "print-color-mode=monochrome"};
+
+        PrintChoices overriding;
+        overriding.copies = 1;
+        overriding.sides = PrintChoices::Sides::OneSided;
+        QTest::newRow("the user's choices override the instance's")
+            << "Duplex/office" << overriding << 1
+            << QStringList{"sides=one-sided", "print-color-mode=monochrome"};
+
+        PrintChoices onePage;
+        onePage.copies = 4;
+        QTest::newRow("the queue's own defaults, copies chosen")
+            << "Capture" << onePage << 4 << QStringList{"number-up=2"};
+    }
+    void choicesReachTheQueue()
+    {
+        QFETCH(QString, destination);
+        QFETCH(PrintChoices, choices);
+        QFETCH(int, copies);
+        QFETCH(QStringList, options);
+        prepareQueues();
+
+        Result<std::unique_ptr<PrintJob>> job =
+            makeCupsPrinter(destination)
+                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        QVERIFY2(job, qPrintable(job.error()));
+        for (const PageDescription& page : threePages())
+            QVERIFY(job.value()->addPage(page));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+
+        const QString captured = m_cups.waitForJobFile();
+        QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
+        QCOMPARE(pdfPageCount(captured), 3);
+        const CapturedArguments arguments = CupsFixture::capturedArguments(captured);
+        QStringList all;
+        for (auto it = arguments.options.cbegin(); it != arguments.options.cend(); ++it)
+            all.append(it.key() + u'=' + it.value());
+        QCOMPARE(arguments.copies, copies);
+        for (const QString& option : options) {
+            const QString name = option.section(u'=', 0, 0);
+            QVERIFY2(arguments.options.value(name) == option.section(u'=', 1),
+                     qPrintable(option + QStringLiteral(" not in: ") + all.join(u' ')));
+        }
+    }
+
+    void choiceTheQueueCannotHonourIsRefused_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<PrintChoices>("choices");
+        QTest::addColumn<QString>("reason");
+
+        PrintChoices twoSided;
+        twoSided.sides = PrintChoices::Sides::TwoSidedLongEdge;
+        QTest::newRow("two-sided on a one-sided printer")
+            << "Capture" << twoSided
+            << "The printer Capture cannot print two-sided printing "
+               "(sides=two-sided-long-edge); the job was not sent.";
+        PrintChoices tray;
+        tray.paperSource = QStringLiteral("tray-9");
+        QTest::newRow("a paper source it does not have")
+            << "Duplex" << tray
+            << "The printer Duplex cannot print the paper source (media-source=tray-9); the job "
+               "was not sent.";
+        PrintChoices copies;
+        copies.copies = 100000;
+        QTest::newRow("more copies than it makes")
+            << "Capture" << copies
+            << "The printer Capture cannot print 100000 copies (copies=100000); the job was not "
+               "sent.";
+    }
+    void choiceTheQueueCannotHonourIsRefused()
+    {
+        QFETCH(QString, destination);
+        QFETCH(PrintChoices, choices);
+        QFETCH(QString, reason);
+        prepareQueues();
+        Result<std::unique_ptr<PrintJob>> job =
+            makeCupsPrinter(destination)
+                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        QVERIFY(!job);
+        QCOMPARE(job.error(), reason);
     }
 
     void jobTitle_data()
