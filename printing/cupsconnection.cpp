@@ -117,6 +117,8 @@ CupsConnection::~CupsConnection()
 int CupsConnection::onStall(http_t*, void* self)
 {
     auto* connection = static_cast<CupsConnection*>(self);
+    if (connection->m_timedOut)
+        return 0; // a connection that gave up once stays given up: libcups retries on it
     const double now = monotonicSeconds();
     // Calls that follow each other within a poll or two belong to one stall.
     if (connection->m_lastStall < 0 || now - connection->m_lastStall > 2 * StallPollSeconds)

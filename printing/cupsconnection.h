@@ -8,7 +8,14 @@
 // then says so. A flag given to the constructor interrupts waits early from another thread.
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cups/cups.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace colvane {
 
@@ -51,8 +58,54 @@ private:
     bool m_timedOut = false;
 };
 
+// Runs `call` on a thread of its own, so that a scheduler that never answers cannot hold the
+// caller: libcups waits on connections of its own, beyond any timeout set on ours. Returns
+// the call's result; nullopt when the scheduler timeout passed or `*interrupt` became true
+// first. The call is then left to end by itself, with its `abandoned` flag set: a
+// CupsConnection made with that flag fails every further wait, and the call must not change
+// anything at the scheduler once it sees the flag (a job it created, it cancels).
+template <class T>
+std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandoned)> call,
+                               const std::atomic<bool>* interrupt = nullptr);
+
 // Makes libcups read CUPS_SERVER again when it changed since this thread last looked: libcups
 // keeps the server it found first.
 void refreshCupsServer();
+
+} // namespace colvane
+
+namespace colvane {
+
+template <class T>
+std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandoned)> call,
+                               const std::atomic<bool>* interrupt)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> result;
+        std::atomic<bool> abandoned = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread([shared, call = std::move(call)] {
+        T result = call(shared->abandoned);
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done.notify_all();
+    }).detach();
+
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(cupsTimeoutSeconds());
+    std::unique_lock lock(shared->mutex);
+    while (!shared->result) {
+        if ((interrupt && interrupt->load()) || std::chrono::steady_clock::now() >= deadline) {
+            shared->abandoned = true;
+            return std::nullopt;
+        }
+        shared->done.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return std::move(shared->result);
+}
 
 } // namespace colvane

@@ -283,6 +283,27 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
     return state;
 }
 
+// The destination's options with the user's choices over them, or why there are none.
+Result<JobOptions> destinationOptions(const QString& destination, const PrintChoices& choices,
+                                      const std::atomic<bool>& abandoned)
+{
+    const CupsConnection connection(&abandoned);
+    if (!connection.isOpen())
+        return Result<JobOptions>::failure(connection.error());
+    QString why;
+    std::unique_ptr<Destination> dest;
+    switch (lookUpDestination(connection, destination, &dest, &why)) {
+    case Presence::Present:
+        break;
+    case Presence::Gone:
+        return Result<JobOptions>::failure(noLongerExists(destination));
+    case Presence::Unknown:
+        return Result<JobOptions>::failure(
+            sentence(QStringLiteral("The printer %1 cannot be reached: %2").arg(destination, why)));
+    }
+    return jobOptions(connection, *dest, destination, choices);
+}
+
 // One CUPS job: owns the temporary PDF until it is submitted or dropped.
 class CupsJob : public PrintJob
 {
@@ -318,17 +339,36 @@ public:
                 QStringLiteral("The print job could not be prepared: %1.").arg(done.message);
             return result;
         }
-        submit(writer->temporaryPath(), result);
-        return result; // the writer removes the temporary PDF
+        const std::optional<PrintJobResult> submitted = callScheduler<PrintJobResult>(
+            [destination = m_destination, title = m_title, options = m_options,
+             path = writer->temporaryPath(), pages = result.pages](const auto& abandoned) {
+                PrintJobResult sent;
+                sent.outcome = PrintJobResult::Outcome::Failed;
+                sent.pages = pages;
+                submit(destination, title, options, path, abandoned, sent);
+                return sent;
+            },
+            &m_interrupt);
+        if (!submitted) {
+            result.reason = m_interrupt ? QStringLiteral("Printing was cancelled while waiting "
+                                                         "for the print scheduler.")
+                                        : schedulerTimeoutReason();
+            return result;
+        }
+        return *submitted; // the writer removes the temporary PDF
     }
 
     void abandon() override { m_writer.reset(); }
     void interrupt() override { m_interrupt = true; }
 
 private:
-    void submit(const QString& pdfPath, PrintJobResult& result) const
+    // Runs on a thread of its own (callScheduler); stops, cancelling the job it made, once
+    // `abandoned` is set.
+    static void submit(const QString& m_destination, const QString& m_title,
+                       const JobOptions& m_options, const QString& pdfPath,
+                       const std::atomic<bool>& abandoned, PrintJobResult& result)
     {
-        CupsConnection connection(&m_interrupt);
+        CupsConnection connection(&abandoned);
         if (!connection.isOpen()) {
             result.reason = connection.error();
             return;
@@ -348,7 +388,7 @@ private:
             return;
         }
         QFile pdf(pdfPath);
-        if (!pdf.open(QIODevice::ReadOnly)) {
+        if (abandoned || !pdf.open(QIODevice::ReadOnly)) {
             cupsCancelJob2(http, destination.name.constData(), jobId, 0);
             result.reason =
                 QStringLiteral("The print job could not be read back: %1.").arg(pdf.errorString());
@@ -357,12 +397,13 @@ private:
         bool sent = cupsStartDocument(http, destination.name.constData(), jobId, title.constData(),
                                       CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
         QByteArray chunk;
-        while (sent && !(chunk = pdf.read(ChunkBytes)).isEmpty())
+        while (sent && !abandoned && !(chunk = pdf.read(ChunkBytes)).isEmpty())
             sent = cupsWriteRequestData(http, chunk.constData(), size_t(chunk.size())) ==
                    HTTP_STATUS_CONTINUE;
-        if (sent && pdf.error() != QFileDevice::NoError)
+        if (sent && (abandoned || pdf.error() != QFileDevice::NoError))
             sent = false;
-        const ipp_status_t finished = cupsFinishDocument(http, destination.name.constData());
+        const ipp_status_t finished = sent ? cupsFinishDocument(http, destination.name.constData())
+                                           : IPP_STATUS_ERROR_INTERNAL;
         if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
             result.reason = refusalReason(connection, m_destination);
             cupsCancelJob2(http, destination.name.constData(), jobId, 0);
@@ -395,7 +436,7 @@ private:
     QString m_destination;
     QString m_title;
     JobOptions m_options;
-    mutable std::atomic<bool> m_interrupt = false;
+    std::atomic<bool> m_interrupt = false;
 };
 
 } // namespace
@@ -412,27 +453,16 @@ QString cupsJobTitle(const PrintJobRequest& request)
 Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& request)
 {
     using R = Result<std::unique_ptr<PrintJob>>;
-    JobOptions options;
-    {
-        CupsConnection connection;
-        if (!connection.isOpen())
-            return R::failure(connection.error());
-        QString why;
-        std::unique_ptr<Destination> dest;
-        switch (lookUpDestination(connection, m_destination, &dest, &why)) {
-        case Presence::Present:
-            break;
-        case Presence::Gone:
-            return R::failure(noLongerExists(m_destination));
-        case Presence::Unknown:
-            return R::failure(sentence(
-                QStringLiteral("The printer %1 cannot be reached: %2").arg(m_destination, why)));
-        }
-        Result<JobOptions> chosen = jobOptions(connection, *dest, m_destination, request.choices);
-        if (!chosen)
-            return R::failure(chosen.error());
-        options = std::move(chosen.value());
-    }
+    std::optional<Result<JobOptions>> looked = callScheduler<Result<JobOptions>>(
+        [destination = m_destination, choices = request.choices](const auto& abandoned) {
+            return destinationOptions(destination, choices, abandoned);
+        });
+    if (!looked)
+        return R::failure(sentence(QStringLiteral("The printer %1 cannot be reached: %2")
+                                       .arg(m_destination, schedulerTimeoutReason())));
+    if (!*looked)
+        return R::failure(looked->error());
+    JobOptions options = std::move(looked->value());
     // The PDF's title is the document name as given; the queue shows a readable job name.
     Result<std::unique_ptr<PdfJobWriter>> writer =
         PdfJobWriter::create(QDir::tempPath(), request.documentName);
@@ -451,46 +481,65 @@ std::shared_ptr<PrinterPort> makeCupsPrinter(const QString& destination)
 
 QStringList cupsDestinations(QString* why)
 {
-    CupsConnection connection;
-    if (!connection.isOpen()) {
-        if (why)
-            *why = connection.error();
-        return {};
-    }
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.http(), &dests);
+    struct Answer
+    {
+        QStringList names;
+        QString why;
+    };
+    const std::optional<Answer> answer = callScheduler<Answer>([](const auto& abandoned) {
+        Answer out;
+        const CupsConnection connection(&abandoned);
+        if (!connection.isOpen()) {
+            out.why = connection.error();
+            return out;
+        }
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(connection.http(), &dests);
+        out.why = connection.stallReason();
+        for (int i = 0; i < count; ++i) {
+            QString name = QString::fromUtf8(dests[i].name);
+            if (dests[i].instance)
+                name += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
+            out.names.append(name);
+        }
+        cupsFreeDests(count, dests);
+        return out;
+    });
     if (why)
-        *why = connection.stallReason();
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        QString name = QString::fromUtf8(dests[i].name);
-        if (dests[i].instance)
-            name += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
-        names.append(name);
-    }
-    cupsFreeDests(count, dests);
-    return names;
+        *why = answer ? answer->why : schedulerTimeoutReason();
+    return answer ? answer->names : QStringList();
 }
 
 QString defaultCupsDestination(QString* why)
 {
-    CupsConnection connection;
-    if (!connection.isOpen()) {
-        if (why && connection.error() == schedulerTimeoutReason())
-            *why = connection.error();
-        return {};
-    }
-    cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);
-    if (!dest) {
-        if (why)
-            *why = connection.stallReason();
-        return {};
-    }
-    QString name = QString::fromUtf8(dest->name);
-    if (dest->instance)
-        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
-    cupsFreeDests(1, dest);
-    return name;
+    struct Answer
+    {
+        QString name;
+        QString why;
+    };
+    const std::optional<Answer> answer = callScheduler<Answer>([](const auto& abandoned) {
+        Answer out;
+        const CupsConnection connection(&abandoned);
+        if (!connection.isOpen()) {
+            // No scheduler is no default; one that does not answer is not "none".
+            if (connection.error() == schedulerTimeoutReason())
+                out.why = connection.error();
+            return out;
+        }
+        cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);
+        if (!dest) {
+            out.why = connection.stallReason();
+            return out;
+        }
+        out.name = QString::fromUtf8(dest->name);
+        if (dest->instance)
+            out.name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+        cupsFreeDests(1, dest);
+        return out;
+    });
+    if (why)
+        *why = answer ? answer->why : schedulerTimeoutReason();
+    return answer ? answer->name : QString();
 }
 
 } // namespace colvane

@@ -7,8 +7,10 @@
 #include "support/cupsfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace colvane;
@@ -236,6 +238,59 @@ private Q_SLOTS:
                            "directory|Connection refused)\\.$")
                 .arg(QRegularExpression::escape(other.serverPath())));
         QVERIFY2(expected.match(result.reason).hasMatch(), qPrintable(result.reason));
+    }
+
+    void frozenSchedulerTimesOut_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at the start of the job") << "start";
+        QTest::newRow("while the job is sent") << "finish";
+        QTest::newRow("asked for the default printer") << "default";
+    }
+    void frozenSchedulerTimesOut()
+    {
+        QFETCH(QString, when);
+        CupsFixture frozen;
+        QVERIFY2(frozen.start(), qPrintable(frozen.error()));
+        QVERIFY2(frozen.addQueue(QStringLiteral("Cold")), qPrintable(frozen.error()));
+        QVERIFY2(frozen.setDefaultQueue(QStringLiteral("Cold")), qPrintable(frozen.error()));
+        const ServerOverride server(frozen.serverPath());
+        qputenv("COLVANE_CUPS_TIMEOUT", "1.5");
+        const auto restoreTimeout = qScopeGuard([] { qunsetenv("COLVANE_CUPS_TIMEOUT"); });
+        const QString reason = QStringLiteral("The print scheduler did not answer within 1.5 s.");
+
+        QElapsedTimer waited;
+        if (when == QStringLiteral("default")) {
+            QVERIFY(frozen.freeze());
+            waited.start();
+            const std::shared_ptr<PrinterPort> printer = makeDefaultPrinter();
+            QVERIFY2(!printer->deviceName().startsWith(QStringLiteral("PDF file")),
+                     qPrintable(printer->deviceName()));
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY(!job);
+            QCOMPARE(job.error(), reason);
+            QCOMPARE(int(frozen.capturedJobFiles().size()), 0);
+            QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            return;
+        }
+        const auto printer = makeCupsPrinter(QStringLiteral("Cold"));
+        if (when == QStringLiteral("start")) {
+            QVERIFY(frozen.freeze());
+            waited.start();
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY(!job);
+            QCOMPARE(job.error(), QStringLiteral("The printer Cold cannot be reached: ") + reason);
+        } else {
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY2(job, qPrintable(job.error()));
+            job.value()->addPage(pageWith(1, QStringLiteral("Frozen")));
+            QVERIFY(frozen.freeze());
+            waited.start();
+            const PrintJobResult result = job.value()->finish();
+            QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+            QCOMPARE(result.reason, reason);
+        }
+        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
     }
 
     void noSchedulerMeansNoDestinations()

@@ -299,8 +299,20 @@ bool CupsFixture::waitForSocket(int timeoutMs)
     return false;
 }
 
+bool CupsFixture::freeze()
+{
+    return isRunning() && ::kill(pid_t(m_cupsd->processId()), SIGSTOP) == 0;
+}
+
+bool CupsFixture::thaw()
+{
+    return isRunning() && ::kill(pid_t(m_cupsd->processId()), SIGCONT) == 0;
+}
+
 void CupsFixture::stop()
 {
+    thaw(); // a frozen scheduler cannot end
+
     if (!m_cupsd)
         return;
     if (m_cupsd->state() != QProcess::NotRunning) {

@@ -38,6 +38,10 @@ public:
     // Kills the scheduler; the folder and the captured jobs stay until destruction.
     void stop();
     bool isRunning() const;
+    // SIGSTOP and SIGCONT to the scheduler: a scheduler that accepts connections and never
+    // answers, and the same one answering again.
+    bool freeze();
+    bool thaw();
 
     QString error() const { return m_error; }
     QString folder() const { return m_folder; }
