@@ -239,7 +239,23 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
         abandoned.outcome = PrintJobResult::Outcome::Abandoned;
         return abandoned;
     }
-    return job->finish();
+    {
+        const std::lock_guard lock(m_finishingMutex);
+        m_finishing = job.get();
+    }
+    PrintJobResult result = job->finish();
+    {
+        const std::lock_guard lock(m_finishingMutex);
+        m_finishing = nullptr;
+    }
+    return result;
+}
+
+void Paginator::interruptJob()
+{
+    const std::lock_guard lock(m_finishingMutex);
+    if (m_finishing)
+        m_finishing->interrupt();
 }
 
 } // namespace colvane
