@@ -25,4 +25,20 @@ struct PrintChoices
     bool operator==(const PrintChoices& other) const = default;
 };
 
+// The IPP keyword of a sides choice ("two-sided-long-edge"); empty for Default.
+inline QString sidesKeyword(PrintChoices::Sides sides)
+{
+    switch (sides) {
+    case PrintChoices::Sides::Default:
+        break;
+    case PrintChoices::Sides::OneSided:
+        return QStringLiteral("one-sided");
+    case PrintChoices::Sides::TwoSidedLongEdge:
+        return QStringLiteral("two-sided-long-edge");
+    case PrintChoices::Sides::TwoSidedShortEdge:
+        return QStringLiteral("two-sided-short-edge");
+    }
+    return {};
+}
+
 } // namespace colvane

@@ -125,8 +125,10 @@ int main(int argc, char** argv)
             port.record({{QStringLiteral("event"), QStringLiteral("notify")},
                          {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
         });
-    setCurrentPrinter(std::make_shared<RecordingPrinter>(
-        printerFactory(options), [&port](const QJsonObject& event) { port.record(event); }));
+    setCurrentPrinter(
+        std::make_shared<RecordingPrinter>(
+            printerFactory(options), [&port](const QJsonObject& event) { port.record(event); }),
+        options.choices);
 
     const int status = options.scriptFile.isEmpty() ? runScript(std::cin) : runScript(file);
 

@@ -10,12 +10,14 @@ namespace {
 const QStringList& memberOrder()
 {
     static const QStringList order = {
-        QStringLiteral("event"),   QStringLiteral("caption"), QStringLiteral("icon"),
-        QStringLiteral("text"),    QStringLiteral("title"),   QStringLiteral("texts"),
-        QStringLiteral("printer"), QStringLiteral("label"),   QStringLiteral("pages"),
-        QStringLiteral("done"),    QStringLiteral("total"),   QStringLiteral("answer"),
-        QStringLiteral("ok"),      QStringLiteral("reason"),  QStringLiteral("cancelled"),
-        QStringLiteral("on"),
+        QStringLiteral("event"),       QStringLiteral("caption"), QStringLiteral("icon"),
+        QStringLiteral("text"),        QStringLiteral("title"),   QStringLiteral("texts"),
+        QStringLiteral("printer"),     QStringLiteral("label"),   QStringLiteral("pages"),
+        QStringLiteral("copies"),      QStringLiteral("collate"), QStringLiteral("sides"),
+        QStringLiteral("pageRange"),   QStringLiteral("reverse"), QStringLiteral("color"),
+        QStringLiteral("paperSource"), QStringLiteral("done"),    QStringLiteral("total"),
+        QStringLiteral("answer"),      QStringLiteral("ok"),      QStringLiteral("reason"),
+        QStringLiteral("cancelled"),   QStringLiteral("on"),
     };
     return order;
 }

@@ -7,8 +7,9 @@ class RecordingJob : public PrintJob
 {
 public:
     RecordingJob(std::unique_ptr<PrintJob> inner, std::shared_ptr<PrinterPort> printer,
-                 EventSink sink)
-        : m_inner(std::move(inner)), m_printer(std::move(printer)), m_sink(std::move(sink))
+                 PrintChoices choices, EventSink sink)
+        : m_inner(std::move(inner)), m_printer(std::move(printer)), m_choices(std::move(choices)),
+          m_sink(std::move(sink))
     {
     }
     ~RecordingJob() override
@@ -32,6 +33,7 @@ public:
         report(result);
         return result;
     }
+    void interrupt() override { m_inner->interrupt(); }
     void abandon() override
     {
         m_inner->abandon();
@@ -46,22 +48,40 @@ private:
             return;
         m_reported = true;
         if (m_sink)
-            m_sink(printJobEvent(m_printer->deviceName(), m_pages, result));
+            m_sink(printJobEvent(m_printer->deviceName(), m_pages, result, m_choices));
     }
 
     std::unique_ptr<PrintJob> m_inner;
     std::shared_ptr<PrinterPort> m_printer; // its device name is read when the job ends
+    PrintChoices m_choices;
     EventSink m_sink;
     int m_pages = 0;
     bool m_reported = false;
 };
 } // namespace
 
-QJsonObject printJobEvent(const QString& printer, int pages, const PrintJobResult& result)
+QJsonObject printJobEvent(const QString& printer, int pages, const PrintJobResult& result,
+                          const PrintChoices& choices)
 {
     QJsonObject event{{QStringLiteral("event"), QStringLiteral("print-job")},
                       {QStringLiteral("printer"), printer},
                       {QStringLiteral("pages"), pages}};
+    if (choices.copies > 0)
+        event.insert(QStringLiteral("copies"), choices.copies);
+    if (choices.collate)
+        event.insert(QStringLiteral("collate"), *choices.collate);
+    if (const QString sides = sidesKeyword(choices.sides); !sides.isEmpty())
+        event.insert(QStringLiteral("sides"), sides);
+    if (!choices.pages.isAll())
+        event.insert(QStringLiteral("pageRange"), choices.pages.toString());
+    if (choices.reverse)
+        event.insert(QStringLiteral("reverse"), true);
+    if (choices.color != PrintChoices::ColorMode::Default)
+        event.insert(QStringLiteral("color"), choices.color == PrintChoices::ColorMode::Color
+                                                  ? QStringLiteral("color")
+                                                  : QStringLiteral("monochrome"));
+    if (!choices.paperSource.isEmpty())
+        event.insert(QStringLiteral("paperSource"), choices.paperSource);
     switch (result.outcome) {
     case PrintJobResult::Outcome::Printed:
         event.insert(QStringLiteral("ok"), true);
@@ -97,6 +117,12 @@ std::shared_ptr<PrinterPort> RecordingPrinter::inner() const
     return m_inner;
 }
 
+bool RecordingPrinter::reversesPages() const
+{
+    const auto printer = inner();
+    return printer && printer->reversesPages();
+}
+
 QString RecordingPrinter::deviceName() const
 {
     const auto printer = inner();
@@ -112,11 +138,12 @@ Result<std::unique_ptr<PrintJob>> RecordingPrinter::startJob(const PrintJobReque
     if (!started) {
         if (m_sink)
             m_sink(printJobEvent(deviceName(), 0,
-                                 {PrintJobResult::Outcome::Failed, 0, started.error()}));
+                                 {PrintJobResult::Outcome::Failed, 0, started.error()},
+                                 request.choices));
         return R::failure(started.error());
     }
-    std::unique_ptr<PrintJob> job =
-        std::make_unique<RecordingJob>(std::move(started.value()), printer, m_sink);
+    std::unique_ptr<PrintJob> job = std::make_unique<RecordingJob>(
+        std::move(started.value()), printer, request.choices, m_sink);
     return job;
 }
 

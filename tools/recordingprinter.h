@@ -18,6 +18,7 @@ public:
 
     QString deviceName() const override;
     Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) override;
+    bool reversesPages() const override;
 
 private:
     std::shared_ptr<PrinterPort> inner() const;
@@ -28,6 +29,9 @@ private:
 };
 
 // The event of one finished job: printer, pages, ok and, when not printed, the reason.
-QJsonObject printJobEvent(const QString& printer, int pages, const PrintJobResult& result);
+// The job's choices that are set appear as "copies", "collate", "sides" (IPP keyword),
+// "pageRange" ("2-3"), "reverse", "color" and "paperSource".
+QJsonObject printJobEvent(const QString& printer, int pages, const PrintJobResult& result,
+                          const PrintChoices& choices = {});
 
 } // namespace colvane

@@ -4,6 +4,7 @@ namespace colvane {
 
 namespace {
 using R = Result<RunOptions>;
+constexpr int MaxCopies = 9999;
 
 const QStringList& valueOptions()
 {
@@ -11,6 +12,8 @@ const QStringList& valueOptions()
         QStringLiteral("--printer-dialog"), QStringLiteral("--preview"),
         QStringLiteral("--printer"),        QStringLiteral("--pdf"),
         QStringLiteral("--pages"),          QStringLiteral("--now"),
+        QStringLiteral("--copies"),         QStringLiteral("--page-range"),
+        QStringLiteral("--sides"),
     };
     return options;
 }
@@ -80,6 +83,30 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
             if (value.isEmpty())
                 return R::failure(QStringLiteral("--pages needs a folder"));
             options.pagesFolder = value;
+        } else if (argument == QLatin1String("--copies")) {
+            bool ok = false;
+            const int copies = value.toInt(&ok);
+            if (!ok || copies < 1 || copies > MaxCopies)
+                return R::failure(QStringLiteral("--copies takes a number from 1 to %1, not \"%2\"")
+                                      .arg(MaxCopies)
+                                      .arg(value));
+            options.choices.copies = copies;
+        } else if (argument == QLatin1String("--page-range")) {
+            const Result<PageRange> range = PageRange::parse(value);
+            if (!range)
+                return R::failure(QStringLiteral("--page-range: %1").arg(range.error()));
+            options.choices.pages = range.value();
+        } else if (argument == QLatin1String("--sides")) {
+            if (value == QLatin1String("one"))
+                options.choices.sides = PrintChoices::Sides::OneSided;
+            else if (value == QLatin1String("two-long"))
+                options.choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
+            else if (value == QLatin1String("two-short"))
+                options.choices.sides = PrintChoices::Sides::TwoSidedShortEdge;
+            else
+                return R::failure(
+                    QStringLiteral("--sides takes one, two-long or two-short, not \"%1\"")
+                        .arg(value));
         } else if (argument == QLatin1String("--now")) {
             const QDateTime now =
                 QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -125,10 +152,17 @@ QString usageText()
         "  --pdf FILE                      print into the PDF file FILE\n"
         "  --pages DIR                     write the page files into DIR and keep them\n"
         "  --now \"YYYY-MM-DD HH:MM:SS\"     the local date and time the run reads\n"
+        "  --copies N                      print N copies (1 to 9999)\n"
+        "  --page-range RANGE              print only these pages, as \"1-3, 7\"\n"
+        "  --sides one|two-long|two-short  one-sided, or two-sided bound on the long or\n"
+        "                                  the short edge\n"
         "  --help                          show this text\n"
         "\n"
         "Without --printer and --pdf the system's default CUPS destination is used, or a\n"
         "PDF file named after the report in the current folder where there is none.\n"
+        "--copies, --page-range and --sides are the choices a printer selection would\n"
+        "confirm; a CUPS destination's own options hold for the rest. A PDF file gets the\n"
+        "chosen pages, written once whatever the copies.\n"
         "\n"
         "Exit status: 0 when the whole script ran (whatever the builder showed), 2 for a\n"
         "malformed script line (\"line N: ...\" on standard error) or unusable options.\n");

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). Parsing never exits; an unusable command line gives the reason.
+#include "platform/printchoices.h"
 #include "platform/status.h"
 
 #include <QDateTime>
@@ -19,6 +20,9 @@ struct RunOptions
     QString pagesFolder;                // --pages DIR
     QDateTime now;                      // --now "YYYY-MM-DD HH:MM:SS"; invalid = the clock
     QString scriptFile;                 // empty = standard input
+    // --copies N, --page-range RANGE, --sides one|two-long|two-short: the choices confirmed
+    // with the printer, as a printer selection would give them.
+    PrintChoices choices;
 };
 
 // `arguments` without the program name.

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void options_data();
     void options();
     void eventMemberOrder();
+    void printChoiceOptions_data();
+    void printChoiceOptions();
     void printJobEvents_data();
     void printJobEvents();
 };
@@ -172,6 +174,51 @@ void TestBatchParts::options()
     QCOMPARE(got, expected);
 }
 
+void TestBatchParts::printChoiceOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // copies, sides, pages; or "error: why"
+
+    QTest::newRow("none") << QStringList{} << "0 - all";
+    QTest::newRow("all three") << QStringList{"--copies", "3", "--sides=two-long", "--page-range",
+                                              "2-3"}
+                               << "3 two-sided-long-edge 2-3";
+    QTest::newRow("one-sided, a range as a person writes it")
+        << QStringList{"--sides", "one", "--page-range", "7, 1-3"} << "0 one-sided 1-3,7";
+    QTest::newRow("short edge") << QStringList{"--sides", "two-short"}
+                                << "0 two-sided-short-edge all";
+    QTest::newRow("no copies") << QStringList{"--copies", "0"}
+                               << "error: --copies takes a number from 1 to 9999, not \"0\"";
+    QTest::newRow("copies not a number")
+        << QStringList{"--copies=three"}
+        << "error: --copies takes a number from 1 to 9999, not \"three\"";
+    QTest::newRow("unknown sides") << QStringList{"--sides", "both"}
+                                   << "error: --sides takes one, two-long or two-short, not "
+                                      "\"both\"";
+    QTest::newRow("a range that is not one")
+        << QStringList{"--page-range", "2-x"} << "error: --page-range: ";
+}
+
+void TestBatchParts::printChoiceOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const auto parsed = parseRunOptions(arguments);
+    if (!parsed.ok()) {
+        QVERIFY2(expected.startsWith(QStringLiteral("error: ")), qPrintable(parsed.error()));
+        QVERIFY2((QStringLiteral("error: ") + parsed.error()).startsWith(expected),
+                 qPrintable(parsed.error()));
+        return;
+    }
+    const PrintChoices& choices = parsed->choices;
+    const QString sides = sidesKeyword(choices.sides);
+    QCOMPARE(QStringLiteral("%1 %2 %3")
+                 .arg(choices.copies)
+                 .arg(sides.isEmpty() ? QStringLiteral("-") : sides,
+                      choices.pages.isAll() ? QStringLiteral("all") : choices.pages.toString()),
+             expected);
+}
+
 void TestBatchParts::eventMemberOrder()
 {
     const QList<QPair<QJsonObject, QByteArray>> cases = {
@@ -216,6 +263,10 @@ void TestBatchParts::printJobEvents_data()
         << "" << int(O::Printed) << "" << true
         << QByteArray(
                R"({"event":"print-job","printer":"Queue-7","pages":2,"ok":false,"reason":"The print job was cancelled; nothing was printed."})");
+    QTest::newRow("printed with choices")
+        << "" << int(O::Printed) << "" << false
+        << QByteArray(
+               R"({"event":"print-job","printer":"Queue-7","pages":2,"copies":3,"sides":"two-sided-long-edge","pageRange":"2-3","ok":true})");
     QTest::newRow("not started")
         << "Queue-7 does not exist." << int(O::Printed) << "" << false
         << QByteArray(
@@ -243,7 +294,13 @@ void TestBatchParts::printJobEvents()
         [&events](const QJsonObject& e) { events << eventLine(e); });
     QCOMPARE(made, 0); // made on first use only
     QCOMPARE(printer.deviceName(), QStringLiteral("Queue-7"));
-    auto job = printer.startJob({});
+    PrintJobRequest request;
+    if (QByteArray(QTest::currentDataTag()).contains("choices")) {
+        request.choices.copies = 3;
+        request.choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
+        request.choices.pages = PageRange::pages(2, 3);
+    }
+    auto job = printer.startJob(request);
     QCOMPARE(job.ok(), startError.isEmpty());
     if (job.ok()) {
         QVERIFY(job.value()->addPage({}));
