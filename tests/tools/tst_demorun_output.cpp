@@ -32,6 +32,7 @@ const QDate Today(2026, 12, 17);
 const QString Procedure = QStringLiteral("Browse the *** File");
 const QString CaptureQueue = QStringLiteral("Capture");
 const QString RefusingQueue = QStringLiteral("Refusing");
+const QString DuplexQueue = QStringLiteral("Duplex");
 
 // One form millimetre is drawn as 1/25 inch; PDF user space is in points of 1/72 inch.
 constexpr double FormMmPerPoint = 25.0 / 72.0;
@@ -265,6 +266,8 @@ private Q_SLOTS:
     void pageWords();
     void cupsJobEqualsPdfFile();
     void refusingQueue();
+    void chosenCopiesSidesAndPagesReachTheQueue_data();
+    void chosenCopiesSidesAndPagesReachTheQueue();
     void longReportPages();
 
 private:
@@ -391,7 +394,7 @@ QString TestDemoRunOutput::startCups()
     m_cupsTried = true;
     m_cups = std::make_unique<CupsFixture>();
     if (!m_cups->start() || !m_cups->addQueue(CaptureQueue) || !m_cups->addQueue(RefusingQueue) ||
-        !m_cups->rejectJobs(RefusingQueue))
+        !m_cups->rejectJobs(RefusingQueue) || !m_cups->addDuplexQueue(DuplexQueue))
         m_cupsWhy = m_cups->error();
     return m_cupsWhy;
 }
@@ -569,6 +572,54 @@ void TestDemoRunOutput::refusingQueue()
     for (const QString& event : r.events)
         QVERIFY2(!event.contains(QLatin1String("Report printed on:")), qPrintable(event));
     QCOMPARE(m_cups->capturedJobFiles().size(), capturedBefore);
+}
+
+void TestDemoRunOutput::chosenCopiesSidesAndPagesReachTheQueue_data()
+{
+    QTest::addColumn<QString>("printer"); // a CUPS queue, or "pdf"
+    QTest::addColumn<int>("copies");      // as the queue's backend got them
+    QTest::addColumn<QString>("sides");
+    QTest::newRow("two-sided queue") << DuplexQueue << 3 << "two-sided-long-edge";
+    QTest::newRow("PDF file: the pages once") << "pdf" << 0 << "";
+}
+
+void TestDemoRunOutput::chosenCopiesSidesAndPagesReachTheQueue()
+{
+    QFETCH(QString, printer);
+    QFETCH(int, copies);
+    QFETCH(QString, sides);
+    SKIP_WITHOUT_PDF_TOOLS();
+    const bool toPdf = printer == QStringLiteral("pdf");
+    if (!toPdf)
+        SKIP_OR_FAIL_WITHOUT_CUPS();
+    m_folders.push_back(std::make_unique<QTemporaryDir>());
+    const QString pdf = m_folders.back()->filePath(QStringLiteral("chosen.pdf"));
+    const QStringList choices = {QStringLiteral("--copies"), QStringLiteral("3"),
+                                 QStringLiteral("--sides"), QStringLiteral("two-long"),
+                                 QStringLiteral("--page-range"), QStringLiteral("2-3")};
+    const Output out =
+        toPdf ? printDemo(200, QStringList{QStringLiteral("--pdf"), pdf} + choices, pdf,
+                          m_folders.back()->filePath(QStringLiteral("no-cups.sock")), {})
+              : printDemo(200, QStringList{QStringLiteral("--printer"), printer} + choices, {},
+                          m_cups->serverPath(), m_cups->folder());
+    QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
+    // Pages 2 and 3 of the four, in order.
+    QCOMPARE(out.pages, 2);
+    QVERIFY2(pdfPageText(out.pdf, 1).contains(QStringLiteral("Page 2")),
+             qPrintable(pdfPageText(out.pdf, 1)));
+    QVERIFY2(pdfPageText(out.pdf, 2).contains(QStringLiteral("Page 3")),
+             qPrintable(pdfPageText(out.pdf, 2)));
+    const QString device = toPdf ? pdf : printer;
+    QCOMPARE(
+        out.run.events.at(2),
+        QStringLiteral(
+            R"({"event":"print-job","printer":"%1","pages":2,"copies":3,"sides":"two-sided-long-edge","pageRange":"2-3","ok":true})")
+            .arg(device));
+    if (toPdf)
+        return;
+    const CapturedArguments arguments = CupsFixture::capturedArguments(out.pdf);
+    QCOMPARE(arguments.copies, copies);
+    QCOMPARE(arguments.options.value(QStringLiteral("sides")), sides);
 }
 
 void TestDemoRunOutput::longReportPages()
