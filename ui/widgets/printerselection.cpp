@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -19,6 +20,7 @@ namespace colvane {
 namespace {
 
 constexpr int MaxSuggestionAttempts = 9999;
+constexpr int MaxPageNumber = 99999; // the highest page the dialog's from/to accept
 
 // The first free "report.pdf", "report (2).pdf", ... of the current folder: what the file
 // field offers when it has no usable name, so that a plain OK writes a new file.
@@ -60,6 +62,12 @@ protected:
             if (auto* printers = watched->findChild<QComboBox*>(QStringLiteral("printers")))
                 if (printers->count() > 0)
                     printers->setCurrentIndex(printers->count() - 1);
+        // Choices that no job honours are not offered; nor is the dialog's own field of page
+        // ranges, which refuses every text on OK here (from/to stays).
+        for (const char* name :
+             {"properties", "pageSetCombo", "pageSetLabel", "pagesRadioButton", "pagesLineEdit"})
+            if (auto* widget = watched->findChild<QWidget*>(QLatin1String(name)))
+                widget->hide();
         return false;
     }
 
@@ -67,6 +75,91 @@ private:
     bool m_selectFileEntry;
 };
 
+} // namespace
+
+DialogValues dialogValues(const QPrinter& printer)
+{
+    DialogValues values;
+    values.copies = printer.copyCount();
+    values.collate = printer.collateCopies();
+    values.duplex = printer.duplex();
+    values.color = printer.colorMode();
+    values.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
+    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty())
+        values.pages = printer.pageRanges().toString();
+    return values;
+}
+
+PrintChoices takenChoices(const DialogValues& shown, const DialogValues& confirmed,
+                          const PrintChoices& previous)
+{
+    PrintChoices choices = previous;
+    if (confirmed.copies != shown.copies)
+        choices.copies = confirmed.copies;
+    if (confirmed.collate != shown.collate)
+        choices.collate = confirmed.collate;
+    if (confirmed.duplex != shown.duplex) {
+        switch (confirmed.duplex) {
+        case QPrinter::DuplexNone:
+            choices.sides = PrintChoices::Sides::OneSided;
+            break;
+        case QPrinter::DuplexAuto:
+            choices.sides = PrintChoices::Sides::Default;
+            break;
+        case QPrinter::DuplexLongSide:
+            choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
+            break;
+        case QPrinter::DuplexShortSide:
+            choices.sides = PrintChoices::Sides::TwoSidedShortEdge;
+            break;
+        }
+    }
+    if (confirmed.color != shown.color)
+        choices.color = confirmed.color == QPrinter::Color ? PrintChoices::ColorMode::Color
+                                                           : PrintChoices::ColorMode::Monochrome;
+    if (confirmed.reverse != shown.reverse)
+        choices.reverse = confirmed.reverse;
+    if (confirmed.pages != shown.pages) {
+        const Result<PageRange> range = PageRange::parse(confirmed.pages);
+        choices.pages = range ? range.value() : PageRange();
+    }
+    return choices;
+}
+
+namespace {
+// Shows `choices` in the dialog's printer; what is unset keeps Qt's defaults.
+void showChoices(QPrinter& printer, const PrintChoices& choices)
+{
+    if (choices.copies > 0)
+        printer.setCopyCount(choices.copies);
+    if (choices.collate)
+        printer.setCollateCopies(*choices.collate);
+    switch (choices.sides) {
+    case PrintChoices::Sides::Default:
+        break;
+    case PrintChoices::Sides::OneSided:
+        printer.setDuplex(QPrinter::DuplexNone);
+        break;
+    case PrintChoices::Sides::TwoSidedLongEdge:
+        printer.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case PrintChoices::Sides::TwoSidedShortEdge:
+        printer.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    }
+    if (choices.color != PrintChoices::ColorMode::Default)
+        printer.setColorMode(choices.color == PrintChoices::ColorMode::Color ? QPrinter::Color
+                                                                             : QPrinter::GrayScale);
+    if (choices.reverse)
+        printer.setPageOrder(QPrinter::LastPageFirst);
+    if (!choices.pages.isAll()) {
+        const QPageRanges ranges = QPageRanges::fromString(choices.pages.toString());
+        if (!ranges.isEmpty()) {
+            printer.setPageRanges(ranges);
+            printer.setPrintRange(QPrinter::PageRange);
+        }
+    }
+}
 } // namespace
 
 void initialisePrinterFromCurrent(QPrinter& printer)
@@ -79,14 +172,15 @@ void initialisePrinterFromCurrent(QPrinter& printer)
         printer.setOutputFileName(pdf->path().isEmpty() ? suggestedPdfPath() : pdf->path());
         printer.setOutputFormat(QPrinter::PdfFormat);
     }
+    showChoices(printer, confirmedChoices());
 }
 
-void adoptPrinterChoice(const QPrinter& printer)
+void adoptPrinterChoice(const QPrinter& printer, const PrintChoices& choices)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
-        setCurrentPrinter(makePdfFilePrinter(printer.outputFileName()));
+        setCurrentPrinter(makePdfFilePrinter(printer.outputFileName()), choices);
     else
-        setCurrentPrinter(makeCupsPrinter(printer.printerName()));
+        setCurrentPrinter(makeCupsPrinter(printer.printerName()), choices);
 }
 
 bool runPrinterSelection(const QString& title)
@@ -96,12 +190,14 @@ bool runPrinterSelection(const QString& title)
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat; // the dialog resets it
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(title);
-    // Page ranges do not apply: a run prints all its pages.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    dialog.setMinMax(1, MaxPageNumber);
     dialog.installEventFilter(new DialogPreparer(toFile, &dialog));
+    const DialogValues shown = dialogValues(printer);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    adoptPrinterChoice(printer);
+    adoptPrinterChoice(printer, takenChoices(shown, dialogValues(printer), confirmedChoices()));
     return true;
 }
 

@@ -4,18 +4,44 @@
 // CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file. A file
 // field without a usable name (empty, a folder, or a printer whose names the program picks)
 // offers the first free "report.pdf", "report (2).pdf", ... of the current folder.
-#include <QString>
+// The dialog offers what a job honours: copies, collation, reverse order, pages (all or
+// from/to), two-sided printing and colour where the printer has them. The
+// choices changed there are confirmed with the printer (engine/printerport.h), so that a
+// flush without a dialog prints with them. What no job honours (the printer's properties,
+// odd or even pages, the current page or a selection) is not offered.
+#include "platform/printchoices.h"
 
-class QPrinter;
+#include <QPrinter>
+#include <QString>
 
 namespace colvane {
 
 // Shows the dialog, modal, with `title` as its window title. False when cancelled.
 bool runPrinterSelection(const QString& title);
 
-// Sets up `printer` to show the current printer.
+// What the dialog shows of the print choices, as the printer holds it before and after.
+struct DialogValues
+{
+    int copies = 1;
+    bool collate = true;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    QPrinter::ColorMode color = QPrinter::Color;
+    bool reverse = false;
+    QString pages; // "" every page, else "2-3,7"
+
+    bool operator==(const DialogValues& other) const = default;
+};
+DialogValues dialogValues(const QPrinter& printer);
+// The choices a confirmed dialog gives: each value the user changed from what the dialog
+// opened with (`shown`) is chosen; the others stay as `previous` had them (unset: the
+// printer's own defaults hold).
+PrintChoices takenChoices(const DialogValues& shown, const DialogValues& confirmed,
+                          const PrintChoices& previous);
+
+// Sets up `printer` to show the current printer and the choices confirmed for it.
 void initialisePrinterFromCurrent(QPrinter& printer);
-// Makes the choice held by `printer` (after the dialog) the current printer.
-void adoptPrinterChoice(const QPrinter& printer);
+// Makes the choice held by `printer` (after the dialog) the current printer, with `choices`
+// confirmed for it.
+void adoptPrinterChoice(const QPrinter& printer, const PrintChoices& choices = {});
 
 } // namespace colvane
