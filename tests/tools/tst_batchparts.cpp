@@ -1,7 +1,7 @@
 // The parts of colvane-run without the process: script lines, options, the event lines
 // and the print-job events of the recording printer.
-#include "tools/eventwriter.h"
-#include "tools/recordingprinter.h"
+#include "capi/eventline.h"
+#include "capi/recordingprinter.h"
 #include "tools/runoptions.h"
 #include "tools/scriptline.h"
 
