@@ -31,8 +31,6 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/colvane.pc.in ${PROJECT_BINARY_DIR}/c
 install(FILES ${PROJECT_BINARY_DIR}/colvane.pc DESTINATION ${COLVANE_PC_DIR} COMPONENT runtime)
 
 # The Python package (pure Python over the C API), where Debian's python3 looks.
-set(COLVANE_PYTHON_DIR lib/python3/dist-packages CACHE STRING
-    "Folder under the prefix for the Python package")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/colvane DESTINATION ${COLVANE_PYTHON_DIR}
   COMPONENT runtime PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/python/examples/invoice_list.py
@@ -72,17 +70,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/colvane.svg
 # The Debian package: `cpack -G DEB` in the build folder (see README "Install and package").
 set(CPACK_PACKAGE_NAME colvane)
 set(CPACK_PACKAGE_VENDOR "Colvane developers")
-set(CPACK_PACKAGE_CONTACT "Colvane developers <colvane@localhost>")
+set(CPACK_PACKAGE_CONTACT "Colvane developers <colvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report builder library with preview, PDF and CUPS printing")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Colvane builds paged reports from a sequence of method calls: one fixed A4 form with\n"
-    "up to nine columns, a print preview, printing on CUPS destinations or into PDF files.\n"
-    "This package holds the shared library with its C and C++ headers, the CMake and\n"
-    "pkg-config files, the Python package, the batch driver colvane-run and a small\n"
-    "demonstration program.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+    "Colvane builds paged reports from a sequence of method calls: one fixed\n"
+    "A4 form with up to nine columns, a print preview, printing on CUPS\n"
+    "destinations or into PDF files. This package holds the shared library\n"
+    "with its C and C++ headers, the CMake and pkg-config files, the Python\n"
+    "package, the batch driver colvane-run and a demonstration program.")
+string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -98,4 +94,6 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, cups")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The dynamic linker's cache is refreshed by dpkg's trigger.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 include(CPack)
