@@ -1,7 +1,5 @@
 #include "capi/observedui.h"
 
-#include "platform/programvalues.h"
-
 namespace colvane {
 
 ObservedUiPort::ObservedUiPort(UiPort& inner, std::function<void(const QJsonObject&)> sink,
@@ -37,14 +35,15 @@ bool ObservedUiPort::selectPrinter(const QString& title)
     return accepted;
 }
 
-void ObservedUiPort::preview(const PageQueue& queue)
+PreviewResult ObservedUiPort::preview(const PageQueue& queue)
 {
     const int pages = queue.count();
-    m_inner.preview(queue);
+    const PreviewResult result = m_inner.preview(queue);
     m_sink({{QStringLiteral("event"), QStringLiteral("preview")},
             {QStringLiteral("pages"), pages},
             {QStringLiteral("answer"),
-             PreviewOutcome == 1 ? QStringLiteral("print") : QStringLiteral("exit")}});
+             result.print ? QStringLiteral("print") : QStringLiteral("exit")}});
+    return result;
 }
 
 void ObservedUiPort::beginProgress(const QString& label, int total)
