@@ -145,6 +145,9 @@ void TestCApi::statusesAndReasons()
         got = colvane_set_printer(what.mid(8).toUtf8().constData());
     } else if (what.startsWith(QLatin1String("init "))) {
         got = colvane_init(what.mid(5).toInt());
+    } else if (what == QLatin1String("shutdown, init 1")) {
+        colvane_shutdown();
+        got = colvane_init(COLVANE_WINDOWS);
     } else {
         colvane_shutdown();
         got = colvane_call(".Open", "x", "0");
