@@ -13,6 +13,7 @@ packages=(
   fonts-liberation
   xvfb xauth poppler-utils imagemagick
   python3 python3-reportlab
+  clang-format-14 clang-tidy-14
 )
 
 missing=()
