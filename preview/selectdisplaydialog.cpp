@@ -31,7 +31,7 @@ QSpinBox* boundSpinBox(QWidget* parent, const QRect& geometry, qint32& variable,
 SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    const PreviewForm& form = selectWindowForm();
+    const WindowForm& form = selectWindowForm();
     const QFont font =
         windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
                    form.fontPointSize);
@@ -40,21 +40,21 @@ SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown,
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Change the Report Display") : form.title);
 
     // Groups first so that the spin boxes lie above them; all positions are the window's.
-    for (const PreviewFormControl& c : form.controls) {
+    for (const WindowFormControl& c : form.controls) {
         if (c.kind != QLatin1String("group"))
             continue;
         auto* group = new QGroupBox(c.text, this);
         group->setGeometry(units.toPixels(c.rectUnits));
     }
     const auto spinOf = [&](int number, const QRect& fallback, qint32& variable) {
-        const PreviewFormControl* c = form.control(number);
+        const WindowFormControl* c = form.control(number);
         return boundSpinBox(this, units.toPixels(c ? c->rectUnits : fallback), variable,
                             c ? c->low : 1, c ? c->high : 10);
     };
     m_across = spinOf(AcrossSpinControl, QRect(13, 22, 50, 12), pagesAcross);
     m_down = spinOf(DownSpinControl, QRect(79, 22, 50, 12), pagesDown);
 
-    const PreviewFormControl* ok = form.control(OkControl);
+    const WindowFormControl* ok = form.control(OkControl);
     m_ok = new QPushButton(ok ? ok->text : QStringLiteral("OK"), this);
     m_ok->setGeometry(units.toPixels(ok ? ok->rectUnits : QRect(98, 47, 40, 14)));
     connect(m_ok, &QPushButton::clicked, this, [this] {
