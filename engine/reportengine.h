@@ -66,7 +66,7 @@ public:
     // Returns the job's result when there was a job.
     std::optional<PrintJobResult> close();
 
-    // The page being filled, as it would print now (for tests and golden listings).
+    // How many pages this report has finished (queued or printed) since open(); 0 when closed.
     int pagesFinished() const;
 
 private:
