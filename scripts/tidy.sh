@@ -16,10 +16,9 @@ if [ ! -f "$database" ]; then
   exit 2
 fi
 files="${1:-^$root/(platform|engine|printing|ui|report|preview|app|tools|forms|tests|bench)/.*\.cpp$}"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p build/default -j 8 -quiet "$files" \
-  >"$log" 2>&1 || true
+log="build/default/tidy.log" # kept for reading; colour codes stripped
+run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p build/default -j 8 -quiet "$files" 2>&1 |
+  sed 's/\x1b\[[0-9;]*m//g' >"$log" || true
 findings="$(grep -E '^/.*: (warning|error): ' "$log" | sort -u || true)"
 if [ -n "$findings" ]; then
   grep -vE '^(clang-tidy-14 |[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter|Enabled checks:|Running clang-tidy)' "$log" | grep -v '^$' || true
