@@ -41,6 +41,7 @@ private Q_SLOTS:
     void flushPrintsPagesInOrder();
     void repeatedFlushSendsNothingMore_data();
     void repeatedFlushSendsNothingMore();
+    void choicesMadeInPreviewGoWithTheJob();
     void flushRefusedByPrinter();
     void progressOnlyForLongFlushes_data();
     void progressOnlyForLongFlushes();
@@ -253,6 +254,27 @@ void OutputTest::repeatedFlushSendsNothingMore()
     QCOMPARE(f.printer->requests.size(), 1);
     QCOMPARE(f.printer->printed.size(), ProgressThresholdPages + pages - 1);
     QCOMPARE(f.notifications, (QList<QStringList>{{"R", "Report", "Printed:0"}}));
+}
+
+void OutputTest::choicesMadeInPreviewGoWithTheJob()
+{
+    PrintChoices chosen;
+    chosen.copies = 3;
+    chosen.pages = PageRange::parse(QStringLiteral("2-3")).value();
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    f.ui.setPreviewChoices(chosen);
+    for (int run = 0; run < 2; ++run) {
+        BuilderFixture::open();
+        printLines(LinesPerPage + 1);
+        Colvane(QStringLiteral(".Preview"));
+        QCOMPARE(PreviewOutcome, 1);
+        Colvane(QStringLiteral(".Flush"));
+        Colvane(QStringLiteral(".Close"));
+        f.ui.setPreviewChoices(std::nullopt); // the second run chooses nothing in its preview
+    }
+    QCOMPARE(f.printer->requests.size(), 2);
+    QVERIFY(f.printer->requests[0].choices == chosen);
+    QVERIFY(f.printer->requests[1].choices == PrintChoices());
 }
 
 void OutputTest::flushRefusedByPrinter()
