@@ -406,7 +406,7 @@ void OutputTest::lostPagesAreNeverCalledPrinted_data()
                                                         << "Page 2 was lost: The page file "
                                                         << ": No such file or directory";
     QTest::newRow("disk full while previewing") << "full"
-                                                << "Pages 4-"
+                                                << "Pages 3-20 were lost: The page file "
                                                 << ": No space left on device";
 }
 
