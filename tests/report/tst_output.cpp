@@ -3,6 +3,7 @@
 #include "builderfixture.h"
 #include "platform/programvalues.h"
 #include "report/output.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void shutdownClosesWithoutUi();
     void previewAfterFlushHasNothingToShow();
     void pagesThatCannotBeStoredAreReportedOnce();
+    void lostPagesAreNeverCalledPrinted_data();
+    void lostPagesAreNeverCalledPrinted();
 };
 
 void OutputTest::previewRule_data()
@@ -445,6 +448,66 @@ void OutputTest::pagesThatCannotBeStoredAreReportedOnce()
     QCOMPARE(f.eventCount(QStringLiteral("preview")), 0); // no page to show
     Colvane(QStringLiteral(".Close"));
     QCOMPARE(f.notifications.size(), 1);
+}
+
+// A run that lost pages (stored on a full disk while previewing, or a page file gone before the
+// flush) shows the storage failure once and the job as not printed, with the pages and why.
+void OutputTest::lostPagesAreNeverCalledPrinted_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<QString>("lost");   // start of the reason after the device
+    QTest::addColumn<QString>("reason"); // end of both messages
+    QTest::newRow("page file deleted before the flush") << "delete"
+                                                        << "Page 2 was lost: The page file "
+                                                        << ": No such file or directory";
+    QTest::newRow("disk full while previewing") << "full"
+                                                << "Pages 3-20 were lost: The page file "
+                                                << ": No space left on device";
+}
+
+void OutputTest::lostPagesAreNeverCalledPrinted()
+{
+    QFETCH(QString, loss);
+    QFETCH(QString, lost);
+    QFETCH(QString, reason);
+    std::unique_ptr<test::SmallDisk> disk;
+    if (loss == QLatin1String("full")) {
+        disk = std::make_unique<test::SmallDisk>(128 * 1024);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+        setKeptPagesFolder(disk->path());
+    }
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    BuilderFixture::open();
+    for (int column = 1; column <= 9; ++column)
+        Colvane(QStringLiteral(".XPos"), QString::number(column * 19), QString::number(column));
+    for (int i = 0; i < 20 * LinesPerPage; ++i) {
+        for (int column = 1; column <= 9; ++column)
+            Colvane(QStringLiteral(".Fld"), QString(60, QLatin1Char('0' + column)),
+                    QString::number(column));
+        Colvane(QStringLiteral(".Print"));
+    }
+    Colvane(QStringLiteral(".Preview"));
+    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1); // the pages kept are shown
+    if (loss == QLatin1String("delete"))
+        QVERIFY(QFile::remove(runState().queue.pageFile(2)));
+    Colvane(QStringLiteral(".Flush"));
+    Colvane(QStringLiteral(".Close"));
+    setKeptPagesFolder({});
+
+    const QStringList shown = f.messageTexts();
+    const QString notPrinted = QStringLiteral("Report not printed on:") + f.printer->deviceName() +
+                               QStringLiteral(": ") + lost;
+    QVERIFY2(!shown.isEmpty() && shown.last().startsWith(notPrinted), qPrintable(shown.join('\n')));
+    QVERIFY2(shown.last().endsWith(reason), qPrintable(shown.last()));
+    for (const QString& text : shown) {
+        QVERIFY2(!text.startsWith(QStringLiteral("Report printed on:")), qPrintable(text));
+        QCOMPARE(text.count(reason), 1); // the system's cause, once
+    }
+    QCOMPARE(shown.size(), loss == QLatin1String("full") ? 2 : 1);
+    if (loss == QLatin1String("full"))
+        QVERIFY(shown.first().startsWith(QStringLiteral("The report pages could not be stored: ")));
+    QVERIFY(f.printer->printed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(OutputTest)
