@@ -470,7 +470,7 @@ private Q_SLOTS:
         const QList<int> lost = run.report.lostPages();
         const int stored = run.queue.count();
         QVERIFY(stored > 0 && !lost.isEmpty());
-        QCOMPARE(lost.first(), 4); // three pages fit on the disk
+        QCOMPARE(lost.first(), 4);                                  // three pages fit on the disk
         QCOMPARE(stored + lost.size(), run.report.pagesFinished()); // each page stored or listed
         QVERIFY(run.report.flushPreview(printer, {}));
         const std::optional<PrintJobResult> result = run.report.close();
