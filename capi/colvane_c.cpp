@@ -5,6 +5,7 @@
 #include "capi/eventstream.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
+#include "engine/pagestore.h"
 #include "platform/clock.h"
 #include "preview/reportpreview.h"
 #include "printing/printers.h"
@@ -259,7 +260,10 @@ int colvane_set_option(const char* name, const char* value)
         if (!QDir().mkpath(text))
             return fail(COLVANE_BAD_ARGUMENT,
                         QStringLiteral("The page folder %1 cannot be created.").arg(text));
-        setKeptPagesFolder(QFileInfo(text).absoluteFilePath());
+        const QString folder = QFileInfo(text).absoluteFilePath();
+        if (const Status own = PageStore::checkKeptFolder(folder); !own)
+            return fail(COLVANE_BAD_ARGUMENT, own.message);
+        setKeptPagesFolder(folder);
         return COLVANE_OK;
     }
     if (option == "now") {

@@ -26,13 +26,15 @@ packages=(
   libcups2-dev
   fonts-liberation
 )
-# What only the tests need: a private CUPS scheduler, a virtual X server, PDF and image
-# tools, the Python test runner, the Debian package checker, the benchmark's peer.
+# What only the tests and the CI need: a private CUPS scheduler, a virtual X server with a
+# window manager, PDF and image tools, the Python test runner, the Debian package checker,
+# the benchmark's peer, the format and lint checkers.
 test_packages=(
   cups cups-client cups-bsd
-  xvfb xauth poppler-utils imagemagick
+  xvfb xauth openbox x11-utils poppler-utils imagemagick
   python3 python3-pytest python3-reportlab
   lintian
+  clang-format-14 clang-tidy-14
 )
 ((with_tests)) && packages+=("${test_packages[@]}")
 

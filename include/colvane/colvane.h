@@ -99,7 +99,8 @@ COLVANE_EXPORT int colvane_set_printer(const char* name);
 COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
 
 /* A setting of later runs, by name:
- *   "pages"  a folder: page files go there and are kept ("" = private and removed);
+ *   "pages"  a folder of the caller's own that nobody else can write (made when missing):
+ *            page files go there and are kept ("" = private and removed);
  *   "now"    "YYYY-MM-DD HH:MM:SS": the local date and time the builder reads ("" = clock).
  * An unknown name or an unusable value gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_set_option(const char* name, const char* value);
