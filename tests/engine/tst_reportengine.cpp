@@ -53,17 +53,17 @@ private Q_SLOTS:
         run.place(2, 40, QStringLiteral("Recon Date"));
         run.place(3, 120, QStringLiteral("Amount "));
         run.place(4, 150, QStringLiteral("Hidden"));
-        run.report.setAlignment(15, TextAlign::Decimal);
-        run.report.setX(15, 110);
+        run.engine.setAlignment(15, TextAlign::Decimal);
+        run.engine.setX(15, 110);
         const QStringList amounts{QStringLiteral("  R10,000.00"), QStringLiteral("R1,000,000.00"),
                                   QStringLiteral("7")};
         for (int i = 0; i < amounts.size(); ++i) {
-            run.report.setText(13, QStringLiteral("Field - %1").arg(i + 1));
-            run.report.setText(14, QStringLiteral("1%1 Dec 2026").arg(i));
-            run.report.setText(15, amounts.at(i));
-            QVERIFY(run.report.printDetail());
+            run.engine.setText(13, QStringLiteral("Field - %1").arg(i + 1));
+            run.engine.setText(14, QStringLiteral("1%1 Dec 2026").arg(i));
+            run.engine.setText(15, amounts.at(i));
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 1);
         compareGolden(describePage(pages.at(0)), QStringLiteral("small-run.txt"));
@@ -87,14 +87,14 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Invoice No"));
         for (int i = 0; i < lines; ++i) {
-            run.report.setText(13, QStringLiteral("line %1").arg(i + 1));
-            QVERIFY(run.report.printDetail());
+            run.engine.setText(13, QStringLiteral("line %1").arg(i + 1));
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.endPage()); // nothing new: no further page
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.endPage()); // nothing new: no further page
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), linesPerPage.size());
-        QCOMPARE(run.report.pagesFinished(), int(linesPerPage.size()));
+        QCOMPARE(run.engine.pagesFinished(), int(linesPerPage.size()));
         int line = 0;
         for (int p = 0; p < pages.size(); ++p) {
             const PageDescription& page = pages.at(p);
@@ -122,16 +122,16 @@ private Q_SLOTS:
         EngineRun run;
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Before"));
-        run.report.setText(13, QStringLiteral("a"));
-        QVERIFY(run.report.printDetail());
-        run.report.setText(3, QStringLiteral("After")); // heading: from the next page header
-        run.report.setX(13, 50);                        // field: from the next line
-        QVERIFY(run.report.printDetail());
-        run.report.setHidden(13, true);
-        QVERIFY(run.report.printDetail());
+        run.engine.setText(13, QStringLiteral("a"));
+        QVERIFY(run.engine.printDetail());
+        run.engine.setText(3, QStringLiteral("After")); // heading: from the next page header
+        run.engine.setX(13, 50);                        // field: from the next line
+        QVERIFY(run.engine.printDetail());
+        run.engine.setHidden(13, true);
+        QVERIFY(run.engine.printDetail());
         for (int i = 0; i < 53; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 2);
         QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
@@ -150,8 +150,8 @@ private Q_SLOTS:
         run.headText = QStringLiteral("Invoices");
         run.rightText = QStringLiteral("Colvane");
         QVERIFY(run.open());
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(textsOf(pages.at(0)),
@@ -164,26 +164,26 @@ private Q_SLOTS:
         EngineRun run;
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Invoice No"));
-        run.report.setFontName(QStringLiteral("Arial"));
-        QCOMPARE(run.report.fontName(), QStringLiteral("Arial"));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+        run.engine.setFontName(QStringLiteral("Arial"));
+        QCOMPARE(run.engine.fontName(), QStringLiteral("Arial"));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.pages().at(0).fontFamily, QStringLiteral("Arial"));
-        QVERIFY(!run.report.close().has_value()); // no flush, no job
-        QVERIFY(!run.report.isOpen());
+        QVERIFY(!run.engine.close().has_value()); // no flush, no job
+        QVERIFY(!run.engine.isOpen());
 
         run.queue.clear();
         QVERIFY(run.open());
         for (int control = 3; control <= 21; ++control) {
             if (control == 12)
                 continue;
-            QCOMPARE(run.report.isHidden(control), std::optional<bool>(true));
+            QCOMPARE(run.engine.isHidden(control), std::optional<bool>(true));
         }
-        QCOMPARE(run.report.text(3), std::optional<QString>(QStringLiteral("01")));
-        QCOMPARE(run.report.x(13), std::optional<int>(0));
-        QCOMPARE(run.report.fontName(), QStringLiteral("Times New Roman"));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+        QCOMPARE(run.engine.text(3), std::optional<QString>(QStringLiteral("01")));
+        QCOMPARE(run.engine.x(13), std::optional<int>(0));
+        QCOMPARE(run.engine.fontName(), QStringLiteral("Times New Roman"));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(textsOf(run.pages().at(0)), QStringList{QStringLiteral("Page    1")});
         QCOMPARE(run.pages().at(0).pageNumber, 1);
     }
@@ -191,17 +191,17 @@ private Q_SLOTS:
     void closedOrMissing()
     {
         EngineRun run;
-        QVERIFY(!run.report.setX(13, 5));
-        QCOMPARE(run.report.printDetail().message, QStringLiteral("The report is not open."));
-        QCOMPARE(run.report.endPage().message, QStringLiteral("The report is not open."));
+        QVERIFY(!run.engine.setX(13, 5));
+        QCOMPARE(run.engine.printDetail().message, QStringLiteral("The report is not open."));
+        QCOMPARE(run.engine.endPage().message, QStringLiteral("The report is not open."));
         QVERIFY(run.open());
-        QCOMPARE(run.report.open(&run.queue, &run.store).message,
+        QCOMPARE(run.engine.open(&run.queue, &run.store).message,
                  QStringLiteral("The report is already open."));
-        QVERIFY(!run.report.hasControl(0));
-        QVERIFY(!run.report.hasControl(26));
-        QVERIFY(!run.report.setText(99, QStringLiteral("x")));
-        QCOMPARE(run.report.x(99), std::nullopt);
-        QVERIFY(run.report.hasControl(25));
+        QVERIFY(!run.engine.hasControl(0));
+        QVERIFY(!run.engine.hasControl(26));
+        QVERIFY(!run.engine.setText(99, QStringLiteral("x")));
+        QCOMPARE(run.engine.x(99), std::nullopt);
+        QVERIFY(run.engine.hasControl(25));
     }
 
     void logo_data()
@@ -262,19 +262,19 @@ private Q_SLOTS:
         }
         EngineRun run;
         QVERIFY(run.open());
-        QVERIFY(run.report.setText(12, path));
-        QCOMPARE(run.report.text(12), std::optional<QString>(path));
+        QVERIFY(run.engine.setText(12, path));
+        QCOMPARE(run.engine.text(12), std::optional<QString>(path));
         if (props.at(0) >= 0)
-            run.report.setX(12, props.at(0));
+            run.engine.setX(12, props.at(0));
         if (props.at(1) >= 0)
-            run.report.setY(12, props.at(1));
+            run.engine.setY(12, props.at(1));
         if (props.at(2) >= 0)
-            run.report.setWidth(12, props.at(2));
+            run.engine.setWidth(12, props.at(2));
         if (props.at(3) >= 0)
-            run.report.setHeight(12, props.at(3));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            run.engine.setHeight(12, props.at(3));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         const PageDescription page = run.pages().at(0);
         QCOMPARE(textsOf(page), QStringList{QStringLiteral("Page    1")});
         QCOMPARE(page.rules.size(), 2);
@@ -301,12 +301,12 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         for (int i = 0; i < 120; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 3);
         QFile::remove(run.queue.pageFile(2) + QString()); // unreadable: dropped, the job goes on
         QList<int> progress;
-        QVERIFY(run.report.flushPreview(
+        QVERIFY(run.engine.flushPreview(
             printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
             [&](int done, int total) {
                 progress << done << total;
@@ -316,9 +316,9 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
         QCOMPARE(printer.log->documentName, QString());
         for (int i = 0; i < 60; ++i) // straight to the job now
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         QVERIFY(run.queue.isEmpty());
-        const std::optional<PrintJobResult> result = run.report.close();
+        const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QList<int> numbers;
@@ -334,12 +334,12 @@ private Q_SLOTS:
         FakePrinter printer;
         QVERIFY(run.open());
         for (int i = 0; i < 120; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
         QVERIFY(run.queue.isEmpty());
-        QVERIFY(run.report.printDetail());
-        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(run.engine.printDetail());
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Abandoned);
         QCOMPARE(printer.log->abandoned, 1);
         QCOMPARE(printer.log->finished, 0);
@@ -351,14 +351,14 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         printer.refuseWith = QStringLiteral("The printer Fake does not exist any more.");
-        QCOMPARE(run.report.flushPreview(printer, {}).message,
+        QCOMPARE(run.engine.flushPreview(printer, {}).message,
                  QStringLiteral("The report is not open."));
         QVERIFY(run.open());
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
-        QCOMPARE(run.report.flushPreview(printer, {}).message, printer.refuseWith);
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QCOMPARE(run.engine.flushPreview(printer, {}).message, printer.refuseWith);
         QCOMPARE(run.queue.count(), 1);
-        QVERIFY(!run.report.close().has_value());
+        QVERIFY(!run.engine.close().has_value());
     }
 
     void variableTexts_data()

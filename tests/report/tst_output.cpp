@@ -174,7 +174,7 @@ void OutputTest::closeOutcomes()
     QCOMPARE(f.notifications, (QList<QStringList>{{"Invoices", "Report", notify}}));
     QCOMPARE(f.printer->printed.size(), printedPages);
     QVERIFY(runState().queue.isEmpty());
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
 }
 
 void OutputTest::flushPrintsPagesInOrder()
@@ -334,7 +334,7 @@ void OutputTest::closeHidesFieldsAndEndsRun()
     BuilderFixture::open();
     Colvane(QStringLiteral(".XPos"), QStringLiteral("10"), QStringLiteral("1"));
     Colvane(QStringLiteral(".Close"));
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     QVERIFY(!runState().isOpen());
     // The run-state texts keep their values until the next ".Open".
     QCOMPARE(runState().headText, QStringLiteral("Invoices"));
@@ -355,7 +355,7 @@ void OutputTest::shutdownClosesWithoutUi()
     shutdownReportBuilder();
     QVERIFY(f.ui.events().isEmpty());
     QVERIFY(f.notifications.isEmpty());
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(files[0]));
 }
