@@ -347,7 +347,7 @@ bool PdfJobWriter::joinOldestBatch()
 
 bool PdfJobWriter::joinBatches(bool all)
 {
-    const size_t mostPending = size_t(m_threads + QueuedBatchesPerJob);
+    const size_t mostPending = size_t(m_threads) + size_t(QueuedBatchesPerJob);
     while (!m_batches.empty() &&
            (all || m_batches.size() > mostPending || m_batches.front()->isFinished())) {
         if (!joinOldestBatch()) {
