@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using colvane::testing::ColvaneRunFolders;
 using Run = colvane::testing::ColvaneRunResult;
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void unusableOptions();
     void help();
     void printIntoPdf();
+    void pagesFolderOfOthersRefused_data();
+    void pagesFolderOfOthersRefused();
 
 private:
     Run run(const QStringList& arguments, const QByteArray& script);
@@ -198,6 +202,61 @@ void TestColvaneRun::printIntoPdf()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
     QVERIFY(!QDir(pages).isEmpty());
+}
+
+// --pages DIR keeps page files only in a folder of the user's that nobody else can write; a
+// link planted at a page name is never written through.
+void TestColvaneRun::pagesFolderOfOthersRefused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::newRow("world-writable") << 0777 << false << "can be written by others (mode 0777)";
+    QTest::newRow("group-writable") << 0770 << false << "can be written by others (mode 0770)";
+    QTest::newRow("sticky, like /tmp")
+        << 01777 << false << "is a shared folder (mode 1777, sticky)";
+    QTest::newRow("another user's") << 0700 << true << "belongs to another user";
+    QTest::newRow("own, 0755, a link planted at 1.cvp") << 0755 << false << "";
+}
+
+void TestColvaneRun::pagesFolderOfOthersRefused()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    QFETCH(QString, error);
+    const QString dir = m_dir->filePath(QStringLiteral("pages"));
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray native = QFile::encodeName(dir);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+    if (otherOwner) {
+        if (::geteuid() != 0)
+            QSKIP("giving the folder to another user needs root (as CI runs)");
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    }
+    const QString target = m_dir->filePath(QStringLiteral("precious"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QVERIFY(QFile::link(target, dir + QStringLiteral("/1.cvp")));
+    const Run r =
+        run({QStringLiteral("--pages"), dir},
+            "[\".Open\",\"R\",\"0\"]\n[\".Print\"]\n[\".Preview\",\"1\"]\n[\".Close\"]\n");
+    if (error.isEmpty()) {
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors));
+        QVERIFY2(r.events.join('\n').contains(QStringLiteral("not followed")),
+                 qPrintable(r.events.join('\n')));
+    } else {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.errors.startsWith(QStringLiteral("colvane-run: The page folder ") + dir + u' ' +
+                                     error),
+                 qPrintable(r.errors));
+        QVERIFY(r.events.isEmpty());
+    }
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestColvaneRun)
