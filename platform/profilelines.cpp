@@ -29,9 +29,12 @@ bool isBlank(QChar c)
 QString decodeRange(const ProfileText& text, qsizetype start, qsizetype end)
 {
     const QByteArrayView view(text.bytes.constData() + start, end - start);
-    if (text.utf8)
-        return QString::fromUtf8(view);
-    return decodeWindows1252(view);
+    if (!text.utf8)
+        return decodeWindows1252(view);
+    // A U+FEFF inside the file is a character of the line, not a byte order mark to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(view);
 }
 
 // The name part of a section line's content ("[name]..."): up to the last ']' of the line,
@@ -116,17 +119,21 @@ bool isValidUtf8(QByteArrayView bytes)
 {
     if (!hasHighByte(bytes))
         return true;
-    // Decoded in slices, so that the check needs no copy of the whole text.
+    // Decoded in slices that end after an ASCII byte (no sequence spans one), so that the
+    // check needs no copy of the whole text and an incomplete sequence at the end counts.
     constexpr qsizetype Slice = 64 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString slice;
-    for (qsizetype pos = 0; pos < bytes.size(); pos += Slice) {
-        slice = decoder.decode(bytes.sliced(pos, std::min(Slice, bytes.size() - pos)));
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = std::min(pos + Slice, bytes.size());
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
+            ++end;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString slice = decoder.decode(bytes.sliced(pos, end - pos));
+        Q_UNUSED(slice);
         if (decoder.hasError())
             return false;
+        pos = end;
     }
-    slice = decoder.decode(QByteArrayView()); // an incomplete sequence at the end
-    return !decoder.hasError() && slice.isEmpty();
+    return true;
 }
 
 QString decodeWindows1252(QByteArrayView bytes)
