@@ -128,6 +128,10 @@ QString parsePart(QByteArrayView pdf, Part& part)
     }
 
     part.pages = numberAfter(part.object(part.root), "/Pages");
+    // Only a reference is renumbered into the joined page tree.
+    if (part.object(part.root).indexOf(QByteArray("/Pages ") + QByteArray::number(part.pages) +
+                                       " 0 R") < 0)
+        return QStringLiteral("no page tree");
     const QByteArrayView tree = part.object(part.pages);
     const qsizetype kidsAt = tree.indexOf(QByteArrayView("/Kids"));
     const qsizetype open = kidsAt < 0 ? -1 : tree.indexOf('[', kidsAt);
