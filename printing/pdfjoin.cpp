@@ -94,7 +94,7 @@ template <typename Map> void appendRenumbered(QByteArray& out, QByteArrayView te
         }
         qsizetype j = i;
         int n = 0;
-        while (j < text.size() && isDigit(text.at(j)) && n < (1 << 30))
+        while (j < text.size() && isDigit(text.at(j)) && n < 100000000) // n * 10 + 9 fits
             n = n * 10 + (text.at(j++) - '0');
         const QByteArrayView rest = text.sliced(j);
         const bool reference = rest.startsWith(" 0 R") &&
