@@ -69,7 +69,7 @@ public:
     // Returns the job's result when there was a job.
     std::optional<PrintJobResult> close();
 
-    // The page being filled, as it would print now (for tests and golden listings).
+    // How many pages this report has finished (queued or printed) since open(); 0 when closed.
     int pagesFinished() const;
     // Pages of this run that cannot be printed, in order (see flushPreview).
     QList<int> lostPages() const;

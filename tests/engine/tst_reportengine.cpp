@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace colvane;
 using namespace colvane::test;
@@ -216,6 +217,8 @@ private Q_SLOTS:
         QTest::newRow("garbage") << "garbage.bmp" << none << "";
         QTest::newRow("metafile") << "logo.wmf" << none << "";
         QTest::newRow("too large") << "9000x1.bmp" << none << "";
+        QTest::newRow("FIFO, never waited on") << "fifo" << none << "";
+        QTest::newRow("device") << "device" << none << "";
         QTest::newRow("natural, 96 dpi when none given")
             << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
         QTest::newRow("natural at 200 dpi") << "100x40-200dpi.bmp" << none << "20.0,16.0 12.5x5.0";
@@ -258,6 +261,10 @@ private Q_SLOTS:
                 QVERIFY(f.seek(38));
                 f.write(QByteArray(8, '\0'));
             }
+        } else if (picture == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (picture == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         } else if (picture != QLatin1String("missing")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,21 +1,16 @@
 // colvane-run run as a process: its events on standard output, its exit status and its
 // messages on standard error. Each run gets its own folder and configuration folder.
+#include "support/colvanerun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-struct Run
-{
-    int exitCode = -1;
-    QStringList events; // stdout lines
-    QString errors;     // stderr
-};
-} // namespace
+using colvane::testing::ColvaneRunFolders;
+using Run = colvane::testing::ColvaneRunResult;
 
 class TestColvaneRun : public QObject
 {
@@ -49,32 +44,12 @@ void TestColvaneRun::init()
 
 Run TestColvaneRun::run(const QStringList& arguments, const QByteArray& script)
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the driver picks offscreen itself
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path()); // owner-only, as Qt wants it
-    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(COLVANE_RUN_PATH), arguments);
-    Run result;
-    if (!process.waitForStarted(60000)) {
-        result.errors = process.errorString();
-        return result;
-    }
-    process.write(script);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        result.errors = QStringLiteral("colvane-run did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    result.events = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    ColvaneRunFolders folders;
+    folders.work = m_dir->path();
+    folders.config = m_dir->filePath(QStringLiteral("config"));
+    folders.runtime = m_dir->path();
+    folders.cupsServer = m_dir->filePath(QStringLiteral("no-cups.sock"));
+    return colvane::testing::runColvaneRun(arguments, script, folders);
 }
 
 void TestColvaneRun::mustShowSequence()
