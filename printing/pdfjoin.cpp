@@ -56,6 +56,59 @@ struct Part
     }
 };
 
+template <typename Map> void appendRenumbered(QByteArray& out, QByteArrayView text, const Map& map)
+{
+    qsizetype i = 0;
+    qsizetype copied = 0;
+    while (i < text.size()) {
+        const char c = text.at(i);
+        if (c == '(') {
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                if (text.at(i) == '\\') {
+                    ++i;
+                } else if (text.at(i) == '(') {
+                    ++depth;
+                } else if (text.at(i) == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (c == '<' && i + 1 < text.size() && text.at(i + 1) == '<') {
+            i += 2;
+            continue;
+        }
+        if (c == '<') {
+            const qsizetype end = text.indexOf('>', i);
+            i = end < 0 ? text.size() : end + 1;
+            continue;
+        }
+        const bool startsNumber =
+            isDigit(c) && (i == 0 || !(isDigit(text.at(i - 1)) || text.at(i - 1) == '.' ||
+                                       text.at(i - 1) == '-' || text.at(i - 1) == '+'));
+        if (!startsNumber) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        int n = 0;
+        while (j < text.size() && isDigit(text.at(j)) && n < 100000000) // n * 10 + 9 fits
+            n = n * 10 + (text.at(j++) - '0');
+        const QByteArrayView rest = text.sliced(j);
+        const bool reference = rest.startsWith(" 0 R") &&
+                               (rest.size() == 4 || !(isDigit(rest.at(4)) || rest.at(4) == 'G'));
+        if (reference || rest.startsWith(" 0 obj")) {
+            out.append(text.sliced(copied, i - copied));
+            out.append(QByteArray::number(map(n)));
+            copied = j;
+        }
+        i = j;
+    }
+    out.append(text.sliced(copied));
+}
+
 QString parsePart(QByteArrayView pdf, Part& part)
 {
     part.bytes = pdf;
@@ -128,6 +181,13 @@ QString parsePart(QByteArrayView pdf, Part& part)
     }
 
     part.pages = numberAfter(part.object(part.root), "/Pages");
+    // The catalog is kept and renumbered: its page tree must be a reference the renumbering
+    // sees, or the joined catalog would point elsewhere.
+    QByteArray catalog;
+    appendRenumbered(catalog, part.object(part.root),
+                     [&](int n) { return n == part.pages ? 0 : n; });
+    if (part.pages <= 0 || !catalog.contains("/Pages 0 0 R"))
+        return QStringLiteral("no page tree");
     const QByteArrayView tree = part.object(part.pages);
     const qsizetype kidsAt = tree.indexOf(QByteArrayView("/Kids"));
     const qsizetype open = kidsAt < 0 ? -1 : tree.indexOf('[', kidsAt);
@@ -159,59 +219,6 @@ QString parsePart(QByteArrayView pdf, Part& part)
 
 // Appends `text` (a dictionary part, not stream data) with every "N 0 obj" and "N 0 R"
 // renumbered by `map`. Literal and hexadecimal strings are copied untouched.
-template <typename Map> void appendRenumbered(QByteArray& out, QByteArrayView text, const Map& map)
-{
-    qsizetype i = 0;
-    qsizetype copied = 0;
-    while (i < text.size()) {
-        const char c = text.at(i);
-        if (c == '(') {
-            int depth = 0;
-            for (; i < text.size(); ++i) {
-                if (text.at(i) == '\\') {
-                    ++i;
-                } else if (text.at(i) == '(') {
-                    ++depth;
-                } else if (text.at(i) == ')' && --depth == 0) {
-                    ++i;
-                    break;
-                }
-            }
-            continue;
-        }
-        if (c == '<' && i + 1 < text.size() && text.at(i + 1) == '<') {
-            i += 2;
-            continue;
-        }
-        if (c == '<') {
-            const qsizetype end = text.indexOf('>', i);
-            i = end < 0 ? text.size() : end + 1;
-            continue;
-        }
-        const bool startsNumber =
-            isDigit(c) && (i == 0 || !(isDigit(text.at(i - 1)) || text.at(i - 1) == '.' ||
-                                       text.at(i - 1) == '-' || text.at(i - 1) == '+'));
-        if (!startsNumber) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        int n = 0;
-        while (j < text.size() && isDigit(text.at(j)) && n < (1 << 30))
-            n = n * 10 + (text.at(j++) - '0');
-        const QByteArrayView rest = text.sliced(j);
-        const bool reference = rest.startsWith(" 0 R") &&
-                               (rest.size() == 4 || !(isDigit(rest.at(4)) || rest.at(4) == 'G'));
-        if (reference || rest.startsWith(" 0 obj")) {
-            out.append(text.sliced(copied, i - copied));
-            out.append(QByteArray::number(map(n)));
-            copied = j;
-        }
-        i = j;
-    }
-    out.append(text.sliced(copied));
-}
-
 } // namespace
 
 Status PdfJoin::write(QByteArrayView bytes)

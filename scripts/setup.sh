@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every missing system package, then configures and builds one preset.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
-# Usage: scripts/setup.sh [preset]   (default: "default"; "sanitize" for ASan+UBSan)
+# Usage: scripts/setup.sh [preset]   (default: "default"; "sanitize" for ASan+UBSan; "fuzz"
+# for the libFuzzer harnesses, built with clang-14, see scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
@@ -14,6 +15,7 @@ packages=(
   xvfb xauth openbox x11-utils poppler-utils imagemagick
   python3 python3-reportlab
   clang-format-14 clang-tidy-14
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -374,6 +374,28 @@ private Q_SLOTS:
         QCOMPARE(printer.log->pages.size(), 3);
     }
 
+    // Field texts of 200 KB: every page is stored within the limits and prints.
+    void hugeFieldTextsPrintEveryPage()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        const QString huge(200 * 1024, QLatin1Char('w'));
+        for (int column = 1; column <= 9; ++column) {
+            run.place(column, column * 19, QStringLiteral("Col"));
+            run.report.setText(column + 12, huge);
+        }
+        for (int i = 0; i < 113; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.pages().size(), 3);
+        QVERIFY(run.report.flushPreview(printer, {}));
+        QCOMPARE(run.report.close()->outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer.log->pages.size(), 3);
+        for (const PageText& t : printer.log->pages.at(0).texts)
+            QVERIFY(t.text.size() <= pagelimits::MaxTextUnits);
+    }
+
     // A page file deleted, cut short or damaged between printing and the flush: the run prints
     // nothing and the job fails with the pages and the reason.
     void lostPagesFailTheJob_data()
