@@ -5,6 +5,7 @@
 #include "engine/pagefile.h"
 #include "platform/status.h"
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -37,9 +38,10 @@ public:
 
 struct PrintJobRequest
 {
-    QString documentName;  // the report engine passes an empty name
-    QString procedureName; // the run's procedure name: a PDF file picked by the program is named
-                           // after it
+    QString documentName;   // the report engine passes an empty name
+    QString procedureName;  // the run's procedure name: a PDF file picked by the program is named
+                            // after it
+    QDateTime creationTime; // the run's date and time, which a PDF states; invalid: the clock's
 };
 
 class PrinterPort

@@ -110,6 +110,14 @@ QString pdfPageText(const QString& path, int pageNumber)
     return text.simplified();
 }
 
+QString pdfPageRawText(const QString& path, int pageNumber)
+{
+    const QString page = QString::number(pageNumber);
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), page,
+                                             QStringLiteral("-l"), page, path, QStringLiteral("-")})
+        .simplified();
+}
+
 } // namespace colvane::testing
 
 namespace colvane::testing {

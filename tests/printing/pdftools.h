@@ -24,6 +24,9 @@ int pdfEmbeddedFontCount(const QString& path);
 QString pdfProblems(const QString& path);
 // The text of one page (pageNumber from 1), whitespace runs turned into single blanks.
 QString pdfPageText(const QString& path, int pageNumber);
+// The same in the order the page draws its texts (pdftotext -raw): the words of one text stay
+// together however far apart its blanks set them.
+QString pdfPageRawText(const QString& path, int pageNumber);
 
 } // namespace colvane::testing
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -151,9 +152,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("demo.pdf"));
         QCOMPARE(print(pages, pdf), QString());
+        if (qEnvironmentVariableIsSet("PDF_APPEARANCE_DUMP"))
+            QFile::copy(pdf, QStringLiteral("/tmp/pdfgold/test-%1.pdf").arg(name));
 
         QCOMPARE(qpdfProblems(pdf), QString());
-        const QStringList fonts = pdfFontRows(pdf);
+        QStringList fonts = pdfFontRows(pdf);
+        fonts.replaceInStrings(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")), QString());
+        fonts.sort();
         QCOMPARE(fonts, (QStringList{QStringLiteral("LiberationSerif yes"),
                                      QStringLiteral("LiberationSerif-Bold yes")}));
 
@@ -163,25 +168,34 @@ private Q_SLOTS:
             const QList<PdfWord> words = pdfWords(pdf, n);
             QVERIFY(!expected.isEmpty());
             QCOMPARE(words.size(), expected.size());
-            for (qsizetype i = 0; i < words.size(); ++i) {
-                const PdfWord& w = words.at(i);
-                const PdfWord& e = expected.at(i);
-                const double off =
-                    std::max({std::abs(w.xMin - e.xMin), std::abs(w.yMin - e.yMin),
-                              std::abs(w.xMax - e.xMax), std::abs(w.yMax - e.yMax)}) /
-                    PointsPerMm;
-                QVERIFY2(w.text == e.text && off <= ToleranceMm,
-                         qPrintable(QStringLiteral("page %1 word %2: \"%3\" at %4,%5 where \"%6\" "
-                                                   "was at %7,%8 (%9 mm off)")
+            // Each reference word has its own word of the same text in the new file within
+            // the tolerance (extraction may list them in another order).
+            QList<bool> used(words.size(), false);
+            for (const PdfWord& e : expected) {
+                qsizetype best = -1;
+                double bestOff = 0;
+                for (qsizetype i = 0; i < words.size(); ++i) {
+                    const PdfWord& w = words.at(i);
+                    if (used.at(i) || w.text != e.text)
+                        continue;
+                    const double off =
+                        std::max({std::abs(w.xMin - e.xMin), std::abs(w.yMin - e.yMin),
+                                  std::abs(w.xMax - e.xMax), std::abs(w.yMax - e.yMax)}) /
+                        PointsPerMm;
+                    if (best < 0 || off < bestOff) {
+                        best = i;
+                        bestOff = off;
+                    }
+                }
+                QVERIFY2(best >= 0 && bestOff <= ToleranceMm,
+                         qPrintable(QStringLiteral("page %1: \"%2\" at %3,%4 is %5")
                                         .arg(n)
-                                        .arg(i)
-                                        .arg(w.text)
-                                        .arg(w.xMin)
-                                        .arg(w.yMin)
                                         .arg(e.text)
                                         .arg(e.xMin)
                                         .arg(e.yMin)
-                                        .arg(off)));
+                                        .arg(best < 0 ? QStringLiteral("missing")
+                                                      : QStringLiteral("%1 mm off").arg(bestOff))));
+                used[best] = true;
             }
 
             const QImage printed = pdfPageRaster(pdf, n, RasterDpi);
