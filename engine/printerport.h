@@ -3,6 +3,7 @@
 // selection replaces it, and every later run prints there. Implementations live in
 // printing/ (CUPS destinations, the PDF-file printer); tests use fakes.
 #include "engine/pagefile.h"
+#include "platform/printchoices.h"
 #include "platform/status.h"
 
 #include <QDateTime>
@@ -41,6 +42,7 @@ struct PrintJobRequest
     QString documentName;   // the report engine passes an empty name
     QString procedureName;  // the run's procedure name: a PDF file picked by the program is named
                             // after it
+    PrintChoices choices;   // what the user chose for this job; unset fields: the printer's own
     QDateTime creationTime; // the run's date and time, which a PDF states; invalid: the clock's
 };
 

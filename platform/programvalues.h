@@ -5,7 +5,8 @@
 namespace colvane {
 
 // 0 after start-up, 1 when the user chose Print in the last preview, 2 when it closed otherwise.
-// Written only by the preview (and the start-up reset); read by the builder and the demo runs.
+// Set by the builder from what its preview returned (and reset at start-up); read by the
+// builder and the demo runs.
 extern qint32 PreviewOutcome;
 
 } // namespace colvane

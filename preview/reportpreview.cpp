@@ -1,6 +1,5 @@
 #include "preview/reportpreview.h"
 
-#include "platform/programvalues.h"
 #include "preview/previewwindow.h"
 
 #include <QApplication>
@@ -8,15 +7,13 @@
 
 namespace colvane {
 
-void REPORTPREVIEW(const PageQueue& queue)
+PreviewResult REPORTPREVIEW(const PageQueue& queue)
 {
     // Without a page there is nothing to show or print: the preview does not open and the
     // outcome is "not printed". Without a widget application there is no screen to show on.
-    if (queue.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        PreviewOutcome = 2;
-        return;
-    }
-    qint32 outcome = 2;
+    if (queue.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    PreviewResult result;
     {
         PreviewWindow window(queue);
         window.setWindowModality(Qt::ApplicationModal);
@@ -25,9 +22,9 @@ void REPORTPREVIEW(const PageQueue& queue)
         window.showMaximized();
         if (!window.isFinished())
             loop.exec(QEventLoop::DialogExec);
-        outcome = window.outcome();
+        result.print = window.outcome() == 1;
     }
-    PreviewOutcome = outcome;
+    return result;
 }
 
 } // namespace colvane

@@ -1,10 +1,12 @@
 #pragma once
-// REPORTPREVIEW: the modal print-preview window over a queue of page files. Sets
-// PreviewOutcome as its last act (1 after Print, 2 however else the window closed).
+// REPORTPREVIEW: the modal print-preview window over a queue of page files. Returns how the
+// user left it: Print, or closed however else (the builder turns that into PreviewOutcome
+// 1 or 2).
 #include "platform/pagequeue.h"
+#include "ui/uiport.h"
 
 namespace colvane {
 
-void REPORTPREVIEW(const PageQueue& queue);
+PreviewResult REPORTPREVIEW(const PageQueue& queue);
 
 } // namespace colvane

@@ -36,6 +36,7 @@ bool resetAndOpen(RunState& state)
     state.iniValue.clear();
     state.queue.clear();
     state.flushPrinter.reset();
+    state.previewChoices.reset();
     state.engineFailureShown = false;
 
     state.runPagesKept = !state.keptPagesFolder.isEmpty();

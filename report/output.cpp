@@ -84,8 +84,11 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
     const Status ended = state.target->endPage();
     if (!ended)
         reportEngineFailure(state, ended.message);
-    if (previewRuleShows(param2, param3Omitted) && !state.queue.isEmpty())
-        ui().preview(state.queue);
+    if (previewRuleShows(param2, param3Omitted) && !state.queue.isEmpty()) {
+        const PreviewResult answer = ui().preview(state.queue);
+        PreviewOutcome = answer.print ? 1 : 2;
+        state.previewChoices = answer.choices;
+    }
 }
 
 void flushRun(RunState& state)
@@ -97,7 +100,9 @@ void flushRun(RunState& state)
     const bool showSteps = total > ProgressThresholdPages;
     ui().beginProgress(messages::FlushProgress, total);
     const Status flushed = state.target->flushPreview(
-        *printer, PrintJobRequest{QString(), state.procedureName},
+        *printer,
+        PrintJobRequest{QString(), state.procedureName,
+                        state.previewChoices.value_or(PrintChoices())},
         [showSteps](int done, int) { return !showSteps || ui().stepProgress(done); });
     ui().endProgress();
     if (flushed)

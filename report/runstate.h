@@ -7,10 +7,12 @@
 #include "engine/printerport.h"
 #include "engine/reportengine.h"
 #include "platform/pagequeue.h"
+#include "platform/printchoices.h"
 #include "report/colvane.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace colvane {
 
@@ -60,6 +62,10 @@ struct RunState
     std::shared_ptr<PrinterPort> flushPrinter;
     // An engine failure (a page that could not be stored) is shown once per run.
     bool engineFailureShown = false;
+
+    // What the user chose for this run's flush in the preview (pages, copies...); none when
+    // they chose Print without a dialog, and then the printer's confirmed choices hold.
+    std::optional<PrintChoices> previewChoices;
 
     NotifyProcedure notify;
 

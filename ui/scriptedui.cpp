@@ -45,13 +45,15 @@ bool ScriptedUiPort::selectPrinter(const QString& title)
     return m_acceptPrinter;
 }
 
-void ScriptedUiPort::preview(const PageQueue& queue)
+PreviewResult ScriptedUiPort::preview(const PageQueue& queue)
 {
     const bool print = m_previewAnswer == PreviewAnswer::Print;
     record({{QStringLiteral("event"), QStringLiteral("preview")},
             {QStringLiteral("pages"), queue.count()},
             {QStringLiteral("answer"), print ? QStringLiteral("print") : QStringLiteral("exit")}});
-    PreviewOutcome = print ? 1 : 2;
+    if (!print)
+        return {};
+    return {true, m_previewChoices};
 }
 
 void ScriptedUiPort::beginProgress(const QString& label, int total)

@@ -17,6 +17,8 @@ public:
     // Answers used for every printer selection and every preview that follow.
     void setPrinterSelectionAnswer(bool accept) { m_acceptPrinter = accept; }
     void setPreviewAnswer(PreviewAnswer answer) { m_previewAnswer = answer; }
+    // Choices that a Print from the preview carries (pages, copies...); none by default.
+    void setPreviewChoices(std::optional<PrintChoices> choices) { m_previewChoices = choices; }
     // Answer "cancel" from the progress step whose `done` reaches this (-1: never).
     void setCancelProgressAt(int done) { m_cancelProgressAt = done; }
     // Called for each recorded event as it happens (colvane-run streams them).
@@ -34,7 +36,7 @@ public:
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
     void setWaitPointer(bool on) override;
     bool selectPrinter(const QString& title) override;
-    void preview(const PageQueue& queue) override;
+    PreviewResult preview(const PageQueue& queue) override;
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
@@ -47,6 +49,7 @@ private:
     std::function<void(const QJsonObject&)> m_sink;
     bool m_acceptPrinter = true;
     PreviewAnswer m_previewAnswer = PreviewAnswer::Exit;
+    std::optional<PrintChoices> m_previewChoices;
     int m_cancelProgressAt = -1;
     bool m_recordWaitPointer = false;
     QString m_progressLabel;

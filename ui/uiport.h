@@ -4,12 +4,21 @@
 // colvane-run install ScriptedUiPort. Exactly one port is installed at a time; the
 // installer keeps ownership.
 #include "platform/pagequeue.h"
+#include "platform/printchoices.h"
 
 #include <QString>
 
 namespace colvane {
 
 enum class MessageIcon { Stop, Printer };
+
+// How the user left the preview: with Print (and, when the preview let them choose pages,
+// copies and the like, those choices for this one flush) or otherwise.
+struct PreviewResult
+{
+    bool print = false;
+    std::optional<PrintChoices> choices; // set only when the user chose them in the preview
+};
 
 class UiPort
 {
@@ -23,9 +32,9 @@ public:
     // The printer selection dialog with the given title. A confirmed choice becomes the
     // process-wide current printer (engine/printerport.h). Returns false when cancelled.
     virtual bool selectPrinter(const QString& title) = 0;
-    // REPORTPREVIEW: shows the pages modally and sets PreviewOutcome (1 Print, 2 otherwise)
-    // as its last act. Never changes the queue.
-    virtual void preview(const PageQueue& queue) = 0;
+    // REPORTPREVIEW: shows the pages modally and returns how the user left. Never changes
+    // the queue; the caller sets PreviewOutcome from the result.
+    virtual PreviewResult preview(const PageQueue& queue) = 0;
 
     // Progress of long work (a flush). begin/step/end are always called in that order;
     // step returns false when the user asked to cancel.

@@ -27,11 +27,11 @@ InvoiceTexts invoiceTexts(int recordNumber);
 class BenchUiPort : public ScriptedUiPort
 {
 public:
-    void preview(const PageQueue& queue) override
+    PreviewResult preview(const PageQueue& queue) override
     {
         if (m_keepPageFiles)
             m_pageFiles = queue.pageFiles();
-        ScriptedUiPort::preview(queue);
+        return ScriptedUiPort::preview(queue);
     }
     // Off: the port keeps nothing, so that a generation run measures the builder's memory only.
     void setKeepPageFiles(bool keep) { m_keepPageFiles = keep; }

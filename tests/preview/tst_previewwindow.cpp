@@ -2,7 +2,6 @@
 // bar), paging a grid with the keys, clicking cells and the zoomed page, the jump dialog,
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,
 // the thumbnails and REPORTPREVIEW itself.
-#include "platform/programvalues.h"
 #include "preview/jumpdialog.h"
 #include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
@@ -550,7 +549,6 @@ void TestPreviewWindow::reportPreviewIsModal()
     QFETCH(int, how);
     QFETCH(int, expected);
     const PageQueue queue = queueOf(10);
-    PreviewOutcome = 0;
     bool wasModal = false;
     bool maximized = false;
     whenModalUp([&](QWidget* up) {
@@ -558,24 +556,22 @@ void TestPreviewWindow::reportPreviewIsModal()
         QVERIFY(window);
         wasModal = window->isModal();
         maximized = window->isMaximized() || (window->windowState() & Qt::WindowMaximized);
-        QCOMPARE(PreviewOutcome, 0); // set only as the last act
         if (how == 0)
             window->close();
         else
             window->button(how)->click();
     });
-    REPORTPREVIEW(queue);
+    const PreviewResult result = REPORTPREVIEW(queue);
     QVERIFY(wasModal);
     QVERIFY(maximized);
-    QCOMPARE(PreviewOutcome, expected);
+    QCOMPARE(result.print ? 1 : 2, expected);
+    QVERIFY(!result.choices);    // Print and Exit choose nothing further
     QCOMPARE(queue.count(), 10); // never changed
 }
 
 void TestPreviewWindow::emptyQueue()
 {
-    PreviewOutcome = 1;
-    REPORTPREVIEW(PageQueue{});
-    QCOMPARE(PreviewOutcome, 2);
+    QVERIFY(!REPORTPREVIEW(PageQueue{}).print);
 }
 
 QTEST_MAIN(TestPreviewWindow)

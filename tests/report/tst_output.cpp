@@ -39,6 +39,7 @@ private Q_SLOTS:
     void closeOutcomes_data();
     void closeOutcomes();
     void flushPrintsPagesInOrder();
+    void choicesMadeInPreviewGoWithTheJob();
     void flushRefusedByPrinter();
     void progressOnlyForLongFlushes_data();
     void progressOnlyForLongFlushes();
@@ -198,6 +199,27 @@ void OutputTest::flushPrintsPagesInOrder()
         QCOMPARE(f.printer->printed[i], previewed[i]);
     QCOMPARE(f.printer->printed[3].pageNumber, 4);
     QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Report printed on:Fake Printer")});
+}
+
+void OutputTest::choicesMadeInPreviewGoWithTheJob()
+{
+    PrintChoices chosen;
+    chosen.copies = 3;
+    chosen.pages = PageRange::parse(QStringLiteral("2-3")).value();
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    f.ui.setPreviewChoices(chosen);
+    for (int run = 0; run < 2; ++run) {
+        BuilderFixture::open();
+        printLines(LinesPerPage + 1);
+        Colvane(QStringLiteral(".Preview"));
+        QCOMPARE(PreviewOutcome, 1);
+        Colvane(QStringLiteral(".Flush"));
+        Colvane(QStringLiteral(".Close"));
+        f.ui.setPreviewChoices(std::nullopt); // the second run chooses nothing in its preview
+    }
+    QCOMPARE(f.printer->requests.size(), 2);
+    QVERIFY(f.printer->requests[0].choices == chosen);
+    QVERIFY(f.printer->requests[1].choices == PrintChoices());
 }
 
 void OutputTest::flushRefusedByPrinter()

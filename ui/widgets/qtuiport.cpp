@@ -48,7 +48,7 @@ private:
 
 // Stand-in for REPORTPREVIEW when the application installed none: the page count and the
 // choice between Print and Exit.
-void placeholderPreview(const PageQueue& queue)
+PreviewResult placeholderPreview(const PageQueue& queue)
 {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
@@ -67,8 +67,9 @@ void placeholderPreview(const PageQueue& queue)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    const bool printChosen = dialog.exec() == QDialog::Accepted;
-    PreviewOutcome = printChosen ? 1 : 2;
+    PreviewResult result;
+    result.print = dialog.exec() == QDialog::Accepted;
+    return result;
 }
 
 } // namespace
@@ -82,7 +83,7 @@ QtUiPort::~QtUiPort()
         setWaitPointer(false);
 }
 
-void QtUiPort::setPreviewProcedure(std::function<void(const PageQueue&)> procedure)
+void QtUiPort::setPreviewProcedure(std::function<PreviewResult(const PageQueue&)> procedure)
 {
     m_preview = std::move(procedure);
 }
@@ -119,13 +120,10 @@ bool QtUiPort::selectPrinter(const QString& title)
     return runPrinterSelection(title);
 }
 
-void QtUiPort::preview(const PageQueue& queue)
+PreviewResult QtUiPort::preview(const PageQueue& queue)
 {
     const NormalPointerWhileModal normalPointer(m_waitDepth);
-    if (m_preview)
-        m_preview(queue);
-    else
-        placeholderPreview(queue);
+    return m_preview ? m_preview(queue) : placeholderPreview(queue);
 }
 
 void QtUiPort::beginProgress(const QString& label, int total)

@@ -18,18 +18,18 @@ public:
     QtUiPort();
     ~QtUiPort() override;
 
-    void setPreviewProcedure(std::function<void(const PageQueue&)> procedure);
+    void setPreviewProcedure(std::function<PreviewResult(const PageQueue&)> procedure);
 
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
     void setWaitPointer(bool on) override;
     bool selectPrinter(const QString& title) override;
-    void preview(const PageQueue& queue) override;
+    PreviewResult preview(const PageQueue& queue) override;
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
 
 private:
-    std::function<void(const PageQueue&)> m_preview;
+    std::function<PreviewResult(const PageQueue&)> m_preview;
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel; // may hold %1 (pages done) and %2 (total)
     int m_waitDepth = 0;

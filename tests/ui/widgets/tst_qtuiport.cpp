@@ -242,14 +242,12 @@ private Q_SLOTS:
         queue.append(QStringLiteral("/tmp/p2"));
         int pagesSeen = -1;
         QtUiPort port;
-        port.setPreviewProcedure([&](const PageQueue& shown) {
+        port.setPreviewProcedure([&](const PageQueue& shown) -> PreviewResult {
             pagesSeen = shown.count();
-            PreviewOutcome = 1;
+            return {true, std::nullopt};
         });
-        PreviewOutcome = 0;
-        port.preview(queue);
+        QVERIFY(port.preview(queue).print);
         QCOMPARE(pagesSeen, 2);
-        QCOMPARE(PreviewOutcome, 1);
     }
 
     void placeholderPreview_data()
@@ -275,11 +273,10 @@ private Q_SLOTS:
             else
                 modal->close();
         });
-        PreviewOutcome = 0;
         QtUiPort port;
-        port.preview(queue);
+        const PreviewResult result = port.preview(queue);
         QCOMPARE(label, QStringLiteral("The report has 3 pages."));
-        QCOMPARE(PreviewOutcome, outcome);
+        QCOMPARE(result.print ? 1 : 2, outcome);
     }
 
     void progressCanBeCancelled()
