@@ -2,6 +2,7 @@
 
 #include "printing/cupsconnection.h"
 #include "printing/pdfjobwriter.h"
+#include "printing/pdfprintjob.h"
 #include "printing/printers.h"
 
 #include <QDir>
@@ -109,44 +110,25 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
 }
 
 // One CUPS job: owns the temporary PDF until it is submitted or dropped.
-class CupsJob : public PrintJob
+class CupsJob : public PdfPrintJob
 {
 public:
     CupsJob(std::unique_ptr<PdfJobWriter> writer, QString destination, QString title)
-        : m_writer(std::move(writer)), m_destination(std::move(destination)),
+        : PdfPrintJob(std::move(writer)), m_destination(std::move(destination)),
           m_title(std::move(title))
     {
     }
 
-    bool addPage(const PageDescription& page) override
+protected:
+    QString preparationFailure(const QString& reason) const override
     {
-        return m_writer && m_writer->addPage(page);
+        return QStringLiteral("The print job could not be prepared: %1.").arg(reason);
     }
 
-    PrintJobResult finish() override
+    void deliver(PdfJobWriter& writer, PrintJobResult& result) override
     {
-        PrintJobResult result;
-        result.outcome = PrintJobResult::Outcome::Failed;
-        if (!m_writer) {
-            result.reason = QStringLiteral("The print job was already finished.");
-            return result;
-        }
-        const std::unique_ptr<PdfJobWriter> writer = std::move(m_writer);
-        result.pages = writer->pageCount();
-        if (writer->pageCount() == 0 && writer->error().isEmpty()) {
-            result.reason = QStringLiteral("The report has no pages to print.");
-            return result;
-        }
-        if (const Status done = writer->finishDocument(); !done) {
-            result.reason =
-                QStringLiteral("The print job could not be prepared: %1.").arg(done.message);
-            return result;
-        }
-        submit(writer->temporaryPath(), result);
-        return result; // the writer removes the temporary PDF
+        submit(writer.temporaryPath(), result); // the writer removes the temporary PDF
     }
-
-    void abandon() override { m_writer.reset(); }
 
 private:
     void submit(const QString& pdfPath, PrintJobResult& result) const
@@ -209,7 +191,6 @@ private:
         }
     }
 
-    std::unique_ptr<PdfJobWriter> m_writer;
     QString m_destination;
     QString m_title;
 };
@@ -240,9 +221,9 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
                 QStringLiteral("The printer %1 cannot be reached: %2.").arg(m_destination, why));
         }
     }
-    // The PDF and the queue entry carry the job's document name.
+    // The queue shows a readable job name; the PDF says what it is (pdfDocumentInfo).
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(QDir::tempPath(), jobDocumentName(request));
+        PdfJobWriter::create(QDir::tempPath(), pdfDocumentInfo(request));
     if (!writer)
         return R::failure(
             QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));

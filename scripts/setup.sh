@@ -10,9 +10,9 @@ preset="${1:-default}"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
-  libcups2-dev cups cups-client cups-bsd
-  fonts-liberation
-  xvfb xauth openbox x11-utils poppler-utils imagemagick
+  libcups2-dev cups cups-client cups-bsd libharfbuzz-dev zlib1g-dev
+  fonts-liberation fonts-dejavu-core
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
   python3 python3-reportlab
   clang-format-14 clang-tidy-14
   clang-14 libclang-rt-14-dev llvm-14
