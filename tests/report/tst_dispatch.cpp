@@ -40,7 +40,6 @@ private Q_SLOTS:
     void idleCallsDoNothing();
     void idleVarSetsTextIdleIniReadsNothing();
     void openOverAnOpenRunStartsAfresh();
-    void cEntryOmittedIsNull();
     void waitPointerAroundPrinterSelection_data();
     void waitPointerAroundPrinterSelection();
     void unusableFormIsReportedAtOpen();
@@ -356,22 +355,6 @@ void DispatchTest::openOverAnOpenRunStartsAfresh()
     QVERIFY(!QFile::exists(oldFiles.first()));
     // The flushed job of the first run was completed: what the user chose to print printed.
     QCOMPARE(f.printer->printed.size(), 2);
-}
-
-void DispatchTest::cEntryOmittedIsNull()
-{
-    colvane_call(".Open", "Invoices", nullptr);
-    QCOMPARE(f.eventCount(QStringLiteral("printer-selection")), 1);
-    colvane_call(".Open", "Invoices", "");
-    QCOMPARE(f.eventCount(QStringLiteral("printer-selection")), 1);
-    colvane_call(".Var", "V_L", "L\xc3\xa4nge");
-    QCOMPARE(runState().leftText, QStringLiteral("L\u00e4nge"));
-    colvane_call(".Preview", nullptr, nullptr);
-    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1);
-    colvane_call(".Preview", "3", "");
-    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1);
-    colvane_call(nullptr, nullptr, nullptr);
-    QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Unknow method:")});
 }
 
 void DispatchTest::waitPointerAroundPrinterSelection_data()

@@ -1,4 +1,4 @@
-#include "tools/recordingprinter.h"
+#include "capi/recordingprinter.h"
 
 namespace colvane {
 
