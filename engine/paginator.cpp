@@ -267,7 +267,8 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     bool cancelled = false;
     for (const int position : pageNumbers) {
         const int index = position - 1;
-        const int pageNumber = index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
+        const int pageNumber =
+            index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
         if (!cancelled) {
             Result<PageDescription> page = readPageFile(paths.at(index));
             if (!page)
