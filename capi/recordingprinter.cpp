@@ -28,7 +28,7 @@ public:
     }
     PrintJobResult finish() override
     {
-        const PrintJobResult result = m_inner->finish();
+        PrintJobResult result = m_inner->finish();
         report(result);
         return result;
     }

@@ -29,7 +29,7 @@ namespace {
 void openRun(RunState& state, const QString& name, bool param3Omitted)
 {
     ensureReportInstance(state);
-    if (!state.report) {
+    if (!state.engine) {
         messages::showStop(messages::FormNotLoaded + state.formError);
         return;
     }

@@ -2,7 +2,8 @@
 # Installs every missing system package, then configures and builds one preset.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
 # Usage: scripts/setup.sh [preset] [--tests] [--target T]...
-#   preset      "default" (the default) or "sanitize" (ASan+UBSan)
+#   preset      "default" (the default), "sanitize" (ASan+UBSan) or "fuzz" (the libFuzzer
+#               harnesses, built with clang-14, see scripts/fuzz.sh)
 #   --tests     also install the packages that only the test suite needs
 #   --target T  build only T (and what it needs); without it, everything
 set -euo pipefail
@@ -23,18 +24,19 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
-  libcups2-dev
-  fonts-liberation
+  libcups2-dev libharfbuzz-dev zlib1g-dev
+  fonts-liberation fonts-dejavu-core
 )
 # What only the tests and the CI need: a private CUPS scheduler, a virtual X server with a
 # window manager, PDF and image tools, the Python test runner, the Debian package checker,
-# the benchmark's peer, the format and lint checkers.
+# the benchmark's peer, the format and lint checkers, clang and libFuzzer for the fuzzers.
 test_packages=(
   cups cups-client cups-bsd
-  xvfb xauth openbox x11-utils poppler-utils imagemagick
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
   python3 python3-pytest python3-reportlab
   lintian
   clang-format-14 clang-tidy-14
+  clang-14 libclang-rt-14-dev llvm-14
 )
 ((with_tests)) && packages+=("${test_packages[@]}")
 

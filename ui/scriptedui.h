@@ -18,7 +18,10 @@ public:
     void setPrinterSelectionAnswer(bool accept) { m_acceptPrinter = accept; }
     void setPreviewAnswer(PreviewAnswer answer) { m_previewAnswer = answer; }
     // Choices that a Print from the preview carries (pages, copies...); none by default.
-    void setPreviewChoices(std::optional<PrintChoices> choices) { m_previewChoices = choices; }
+    void setPreviewChoices(std::optional<PrintChoices> choices)
+    {
+        m_previewChoices = std::move(choices);
+    }
     // Answer "cancel" from the progress step whose `done` reaches this (-1: never).
     void setCancelProgressAt(int done) { m_cancelProgressAt = done; }
     // Called for each recorded event as it happens (colvane-run streams them).
