@@ -359,17 +359,17 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         const QString field = QStringLiteral("1234");
-        run.report.bindVariable(13, &field);
+        run.engine.bindVariable(13, &field);
         for (int i = 0; i < 113; ++i) {
             if (i == afterLines)
                 run.place(2, xMm, QStringLiteral("Far"));
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 3);
         QCOMPARE(run.pages().size(), 3);
-        QVERIFY(run.report.flushPreview(printer, {}));
-        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(run.engine.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(printer.log->pages.size(), 3);
     }
@@ -402,9 +402,9 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         for (int i = 0; i < 150; ++i)
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         const QString first = run.queue.pageFile(pages.first());
         for (int n : pages) {
             const QString path = run.queue.pageFile(n);
@@ -423,12 +423,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(bytes);
         }
-        QVERIFY(run.report.flushPreview(printer, {}));
+        QVERIFY(run.engine.flushPreview(printer, {}));
         QVERIFY(run.queue.isEmpty());
-        QCOMPARE(run.report.lostPages(), pages);
+        QCOMPARE(run.engine.lostPages(), pages);
         for (int i = 0; i < 60; ++i) // pages after the flush do not print either
-            QVERIFY(run.report.printDetail());
-        const std::optional<PrintJobResult> result = run.report.close();
+            QVERIFY(run.engine.printDetail());
+        const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
         const QString lost = pages.size() == 1 ? QStringLiteral("Page %1 was lost: ").arg(pages[0])
@@ -455,25 +455,25 @@ private Q_SLOTS:
         for (int column = 1; column <= 9; ++column)
             fields.append(QString(100, QLatin1Char('0' + column)));
         for (int column = 1; column <= 9; ++column)
-            run.report.setText(column + 12, fields.at(column - 1));
+            run.engine.setText(column + 12, fields.at(column - 1));
         Status failed;
         int line = 0;
         for (; line < 53 * 40; ++line) {
-            const Status printed = run.report.printDetail();
+            const Status printed = run.engine.printDetail();
             if (!printed && failed)
                 failed = printed;
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         QVERIFY2(!failed, "the disk never filled");
         QVERIFY2(failed.message.endsWith(QStringLiteral(": No space left on device")),
                  qPrintable(failed.message));
-        const QList<int> lost = run.report.lostPages();
+        const QList<int> lost = run.engine.lostPages();
         const int stored = run.queue.count();
         QVERIFY(stored > 0 && !lost.isEmpty());
         QCOMPARE(lost.first(), 4);                                  // three pages fit on the disk
-        QCOMPARE(stored + lost.size(), run.report.pagesFinished()); // each page stored or listed
-        QVERIFY(run.report.flushPreview(printer, {}));
-        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(stored + lost.size(), run.engine.pagesFinished()); // each page stored or listed
+        QVERIFY(run.engine.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
         QVERIFY2(result->reason.startsWith(QStringLiteral("Pages %1-").arg(lost.first())),
                  qPrintable(result->reason));
