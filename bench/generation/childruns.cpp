@@ -75,11 +75,13 @@ int generation(int records, bool thenFlush, const QString& workDir)
     QElapsedTimer timer;
     timer.start();
     const double cpu0 = cpuSeconds();
+    const double thread0 = threadCpuSeconds();
     run.open();
     run.printRecords(records);
     run.preview();
     out.insert(QStringLiteral("genSeconds"), seconds(timer));
     out.insert(QStringLiteral("genCpuSeconds"), cpuSeconds() - cpu0);
+    out.insert(QStringLiteral("genThreadCpuSeconds"), threadCpuSeconds() - thread0);
     out.insert(QStringLiteral("hwmGenKb"), peakResidentKb());
     out.insert(QStringLiteral("pages"), run.previewPages());
     timer.restart();
