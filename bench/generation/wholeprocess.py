@@ -141,7 +141,7 @@ def main():
                    stdout=subprocess.DEVNULL)
 
     walls, rss, inner, pages = {}, {}, {}, {}
-    gen_rate, gen_rss = {}, {}
+    gen_rate, gen_rss, gen_thread = {}, {}, {}
     for rnd in range(args.rounds):
         note("round %d of %d" % (rnd + 1, args.rounds))
         jobs = []
@@ -167,6 +167,8 @@ def main():
             k = (records, name, mode)
             if name == "generation":
                 gen_rate.setdefault(records, []).append(res["pages"] / res["genSeconds"])
+                gen_thread.setdefault(records, []).append(
+                    res["pages"] / max(1e-9, res.get("genThreadCpuSeconds", 0)))
                 gen_rss.setdefault(records, []).append(res["hwmGenKb"] / 1024)
                 pages[k] = res["pages"]
                 continue
@@ -213,12 +215,14 @@ def main():
     print("Generation alone (\".Open\" to the end of \".Preview\", page files written; "
           "bench_generation child gen, taskset -c 0):")
     print()
-    print("| records (pages) | pages/s, median | peak RSS after generation, MiB |")
-    print("|---|---:|---:|")
+    print("| records (pages) | pages/s, median (wall) | pages per CPU second of the caller's "
+          "thread, median (target >= 10,000) | peak RSS after generation, MiB |")
+    print("|---|---:|---:|---:|")
     for records in gen_list:
         p = pages.get((records, "generation", "one core"), 0)
-        print("| %s (%s) | %.0f | %.1f |" % (format(records, ","), format(p, ","),
+        print("| %s (%s) | %.0f | %.0f | %.1f |" % (format(records, ","), format(p, ","),
                                             med(gen_rate.get(records, [])),
+                                            med(gen_thread.get(records, [])),
                                             med(gen_rss.get(records, []))))
     if len(gen_list) >= 2 and gen_rss.get(gen_list[0]) and gen_rss.get(gen_list[-1]):
         print()
