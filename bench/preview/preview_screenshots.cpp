@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
