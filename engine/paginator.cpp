@@ -3,6 +3,7 @@
 #include "engine/pagestore.h"
 #include "platform/pictures.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace colvane {
@@ -139,20 +140,95 @@ Status Paginator::finishPage(const BandContext& context)
     PageDescription page = std::move(*m_page);
     m_page.reset();
     ++m_pagesFinished;
+    fitToPageLimits(page); // the same page whether it goes to a page file or to the job
 
     if (m_job) {
-        if (!m_jobAbandoned)
+        const QString problem = pageLimitProblem(page);
+        if (!problem.isEmpty())
+            losePage(
+                page.pageNumber,
+                QStringLiteral("Page %1 cannot be printed: %2").arg(page.pageNumber).arg(problem));
+        else if (!m_jobAbandoned)
             m_job->addPage(page); // a failing job says why in finish()
         return Status::success();
     }
     const QString path = m_store->nextPagePath();
-    if (path.isEmpty())
-        return Status::failure(QStringLiteral("The report has no folder for its pages."));
-    Status written = writePageFile(path, page);
-    if (!written)
-        return written;
+    if (path.isEmpty()) {
+        const Status none =
+            Status::failure(QStringLiteral("The report has no folder for its pages."));
+        losePage(page.pageNumber, none.message);
+        return none;
+    }
+    const int pageNumber = page.pageNumber;
+    m_store->writePage(path, std::move(page));
     m_queue->append(path);
-    return Status::success();
+    m_queuedNumbers.append(pageNumber);
+    return settleWrites(false);
+}
+
+Status Paginator::settleWrites(bool wait)
+{
+    const QList<PageStore::WriteFailure> failed = m_store->takeWriteFailures(wait);
+    if (failed.isEmpty())
+        return Status::success();
+    // A page that was not stored leaves the queue, so the preview and the flush never see it.
+    QSet<QString> paths;
+    QSet<int> numbers;
+    for (const PageStore::WriteFailure& f : failed) {
+        paths.insert(f.path);
+        numbers.insert(f.pageNumber);
+        losePage(f.pageNumber, f.reason);
+    }
+    const QStringList files = m_queue->pageFiles();
+    m_queue->clear();
+    for (const QString& file : files)
+        if (!paths.contains(file))
+            m_queue->append(file);
+    m_queuedNumbers.removeIf([&numbers](int n) { return numbers.contains(n); });
+    return Status::failure(failed.first().reason);
+}
+
+namespace {
+
+// "2, 5, 53-189"
+QString pageList(const QList<int>& pages)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype j = i;
+        while (j + 1 < pages.size() && pages.at(j + 1) == pages.at(j) + 1)
+            ++j;
+        parts << (j == i ? QString::number(pages.at(i))
+                         : QStringLiteral("%1-%2").arg(pages.at(i)).arg(pages.at(j)));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void Paginator::losePage(int pageNumber, const QString& reason)
+{
+    if (m_lostPages.isEmpty())
+        m_lostReason = reason;
+    m_lostPages.insert(std::lower_bound(m_lostPages.begin(), m_lostPages.end(), pageNumber),
+                       pageNumber);
+    if (m_job)
+        failJob();
+}
+
+// A run that lost a page prints nothing: the job is dropped and fails with the pages and why.
+void Paginator::failJob()
+{
+    if (m_lostPages.isEmpty() || !m_job || (m_jobAbandoned && m_jobFailure.isEmpty()))
+        return; // nothing lost, no job yet, or the user cancelled it already
+    if (!m_jobAbandoned) {
+        m_job->abandon();
+        m_jobAbandoned = true;
+    }
+    m_jobFailure = (m_lostPages.size() == 1 ? QStringLiteral("Page %1 was lost: %2")
+                                            : QStringLiteral("Pages %1 were lost: %2"))
+                       .arg(pageList(m_lostPages), m_lostReason);
 }
 
 Status Paginator::printDetail(const BandContext& context)
@@ -175,11 +251,14 @@ Status Paginator::printDetail(const BandContext& context)
 
 Status Paginator::endPage(const BandContext& context)
 {
-    if (!m_page && m_pagesStarted > 0)
-        return Status::success();
-    if (!m_page)
-        startPage(context);
-    return finishPage(context);
+    Status ended = Status::success();
+    if (m_page || m_pagesStarted == 0) {
+        if (!m_page)
+            startPage(context);
+        ended = finishPage(context);
+    }
+    const Status settled = settleWrites(true); // every queued page is on disk for the preview
+    return ended ? settled : ended;
 }
 
 Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
@@ -187,6 +266,7 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 {
     if (m_job)
         return Status::failure(QStringLiteral("The report is already printing."));
+    settleWrites(true); // lost pages are listed by losePage and fail the job below
     // The job gets the chosen pages only, last first when the printer does not reverse them.
     const PrintChoices& choices = request.choices;
     QList<int> pageNumbers = choices.pages.select(m_queue->count());
@@ -212,28 +292,46 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
         m_queue->takeFirst();
     const int total = int(pageNumbers.size());
     int done = 0;
-    for (const int pageNumber : pageNumbers) {
-        if (!m_jobAbandoned) {
-            Result<PageDescription> page = readPageFile(paths.at(pageNumber - 1));
-            if (page)
-                m_job->addPage(page.value()); // unreadable pages are dropped
+    bool cancelled = false;
+    for (const int position : pageNumbers) {
+        const int index = position - 1;
+        const int pageNumber =
+            index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
+        if (!cancelled) {
+            Result<PageDescription> page = readPageFile(paths.at(index));
+            if (!page)
+                losePage(pageNumber, page.error()); // every lost page is listed
+            else if (!m_jobAbandoned)
+                m_job->addPage(page.value());
         }
         ++done;
-        if (!m_jobAbandoned && progress && !progress(done, total)) {
-            m_job->abandon();
+        if (!cancelled && progress && !progress(done, total)) {
+            cancelled = true;
+            if (!m_jobAbandoned)
+                m_job->abandon();
             m_jobAbandoned = true;
         }
     }
+    m_queuedNumbers.clear();
+    failJob(); // pages lost before the flush
     return Status::success();
 }
 
 std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
 {
-    if (!m_job)
+    if (!m_job) {
+        settleWrites(true);
         return std::nullopt;
+    }
     if (m_page)
         finishPage(context);
     std::unique_ptr<PrintJob> job = std::move(m_job);
+    if (!m_jobFailure.isEmpty()) {
+        PrintJobResult failed;
+        failed.outcome = PrintJobResult::Outcome::Failed;
+        failed.reason = m_jobFailure;
+        return failed;
+    }
     if (m_jobAbandoned) {
         PrintJobResult abandoned;
         abandoned.outcome = PrintJobResult::Outcome::Abandoned;

@@ -6,6 +6,7 @@
 #include "platform/printchoices.h"
 #include "platform/status.h"
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -41,10 +42,11 @@ public:
 
 struct PrintJobRequest
 {
-    QString documentName;  // the report engine passes an empty name
-    QString procedureName; // the run's procedure name: a PDF file picked by the program is named
-                           // after it
-    PrintChoices choices;  // what the user chose for this job; unset fields: the printer's own
+    QString documentName;   // the report engine passes an empty name
+    QString procedureName;  // the run's procedure name: a PDF file picked by the program is named
+                            // after it
+    PrintChoices choices;   // what the user chose for this job; unset fields: the printer's own
+    QDateTime creationTime; // the run's date and time, which a PDF states; invalid: the clock's
 };
 
 class PrinterPort

@@ -243,4 +243,12 @@ int ReportEngine::pagesFinished() const
     return d->paginator ? d->paginator->pagesFinished() : 0;
 }
 
+QList<int> ReportEngine::lostPages() const
+{
+    if (!d->paginator)
+        return {};
+    d->paginator->settleWrites(true);
+    return d->paginator->lostPages();
+}
+
 } // namespace colvane

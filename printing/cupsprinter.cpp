@@ -2,6 +2,7 @@
 
 #include "printing/cupsconnection.h"
 #include "printing/pdfjobwriter.h"
+#include "printing/pdfprintjob.h"
 #include "printing/printers.h"
 
 #include <QDir>
@@ -305,43 +306,29 @@ Result<JobOptions> destinationOptions(const QString& destination, const PrintCho
 }
 
 // One CUPS job: owns the temporary PDF until it is submitted or dropped.
-class CupsJob : public PrintJob
+class CupsJob : public PdfPrintJob
 {
 public:
     CupsJob(std::unique_ptr<PdfJobWriter> writer, QString destination, QString title,
             JobOptions options)
-        : m_writer(std::move(writer)), m_destination(std::move(destination)),
+        : PdfPrintJob(std::move(writer)), m_destination(std::move(destination)),
           m_title(std::move(title)), m_options(std::move(options))
     {
     }
 
-    bool addPage(const PageDescription& page) override
+    void interrupt() override { m_interrupt = true; }
+
+protected:
+    QString preparationFailure(const QString& reason) const override
     {
-        return m_writer && m_writer->addPage(page);
+        return QStringLiteral("The print job could not be prepared: %1.").arg(reason);
     }
 
-    PrintJobResult finish() override
+    void deliver(PdfJobWriter& writer, PrintJobResult& result) override
     {
-        PrintJobResult result;
-        result.outcome = PrintJobResult::Outcome::Failed;
-        if (!m_writer) {
-            result.reason = QStringLiteral("The print job was already finished.");
-            return result;
-        }
-        const std::unique_ptr<PdfJobWriter> writer = std::move(m_writer);
-        result.pages = writer->pageCount();
-        if (writer->pageCount() == 0 && writer->error().isEmpty()) {
-            result.reason = QStringLiteral("The report has no pages to print.");
-            return result;
-        }
-        if (const Status done = writer->finishDocument(); !done) {
-            result.reason =
-                QStringLiteral("The print job could not be prepared: %1.").arg(done.message);
-            return result;
-        }
         const std::optional<PrintJobResult> submitted = callScheduler<PrintJobResult>(
             [destination = m_destination, title = m_title, options = m_options,
-             path = writer->temporaryPath(), pages = result.pages](const auto& abandoned) {
+             path = writer.temporaryPath(), pages = result.pages](const auto& abandoned) {
                 PrintJobResult sent;
                 sent.outcome = PrintJobResult::Outcome::Failed;
                 sent.pages = pages;
@@ -353,13 +340,10 @@ public:
             result.reason = m_interrupt ? QStringLiteral("Printing was cancelled while waiting "
                                                          "for the print scheduler.")
                                         : schedulerTimeoutReason();
-            return result;
+            return;
         }
-        return *submitted; // the writer removes the temporary PDF
+        result = *submitted; // the writer removes the temporary PDF
     }
-
-    void abandon() override { m_writer.reset(); }
-    void interrupt() override { m_interrupt = true; }
 
 private:
     // Runs on a thread of its own (callScheduler); stops, cancelling the job it made, once
@@ -432,7 +416,6 @@ private:
         }
     }
 
-    std::unique_ptr<PdfJobWriter> m_writer;
     QString m_destination;
     QString m_title;
     JobOptions m_options;
@@ -463,9 +446,9 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
     if (!*looked)
         return R::failure(looked->error());
     JobOptions options = std::move(looked->value());
-    // The PDF's title is the document name as given; the queue shows a readable job name.
+    // The queue shows a readable job name; the PDF says what it is (pdfDocumentInfo).
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(QDir::tempPath(), request.documentName);
+        PdfJobWriter::create(QDir::tempPath(), pdfDocumentInfo(request));
     if (!writer)
         return R::failure(
             QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));

@@ -22,6 +22,11 @@ std::shared_ptr<PrinterPort> makeCupsPrinter(const QString& destination);
 // overwriting an existing file. Otherwise the file is written as the user named it.
 std::shared_ptr<PrinterPort> makePdfFilePrinter(const QString& path = {});
 
+// The name a job carries (PDF title, queue entry): the requested document name, else the
+// run's procedure name, so that a queue or a file shows which report it is; blanks trimmed,
+// empty when neither is given.
+QString jobDocumentName(const PrintJobRequest& request);
+
 // The system default CUPS destination, or the PDF-file printer when the machine has none
 // (no scheduler, or no default queue). A scheduler that does not answer gives a printer
 // whose every job fails with that reason: nothing falls back to a file unasked.

@@ -44,6 +44,10 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
             options.help = true;
             continue;
         }
+        if (argument == QLatin1String("--version")) {
+            options.version = true;
+            continue;
+        }
         QString value;
         bool hasValue = false;
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
@@ -150,12 +154,17 @@ QString usageText()
         "  --preview print|exit            choice made in every preview (exit)\n"
         "  --printer NAME                  print on the CUPS destination NAME\n"
         "  --pdf FILE                      print into the PDF file FILE\n"
-        "  --pages DIR                     write the page files into DIR and keep them\n"
+        "  --pages DIR                     write the page files into DIR and keep them (a folder\n"
+        "                                  of your own that nobody else can write)\n"
         "  --now \"YYYY-MM-DD HH:MM:SS\"     the local date and time the run reads\n"
+<<<<<<< HEAD
         "  --copies N                      print N copies (1 to 9999)\n"
         "  --page-range RANGE              print only these pages, as \"1-3, 7\"\n"
         "  --sides one|two-long|two-short  one-sided, or two-sided bound on the long or\n"
         "                                  the short edge\n"
+=======
+        "  --version                       show the version\n"
+>>>>>>> main
         "  --help                          show this text\n"
         "\n"
         "Without --printer and --pdf the system's default CUPS destination is used, or a\n"
@@ -164,8 +173,12 @@ QString usageText()
         "confirm; a CUPS destination's own options hold for the rest. A PDF file gets the\n"
         "chosen pages, written once whatever the copies.\n"
         "\n"
-        "Exit status: 0 when the whole script ran (whatever the builder showed), 2 for a\n"
-        "malformed script line (\"line N: ...\" on standard error) or unusable options.\n");
+        "Exit status:\n"
+        "  0  the whole script ran and every print job reached its printer (whatever\n"
+        "     messages the builder showed)\n"
+        "  1  a print job failed or was refused (its print-job event has \"ok\":false)\n"
+        "  2  a malformed script line (\"line N: ...\" on standard error; the lines\n"
+        "     before it have run) or unusable options\n");
 }
 
 } // namespace colvane

@@ -3,6 +3,7 @@
 // same page through a private CUPS queue, a queue that refuses the job, and a long report's
 // pages. Each run gets its own working, configuration and runtime folders.
 #include "printing/pdftools.h"
+#include "support/colvanerun.h"
 #include "support/cupsfixture.h"
 #include "support/demoini.h"
 
@@ -26,7 +27,6 @@ using namespace colvane::testing;
 
 namespace {
 
-const QString ColvaneRun = QStringLiteral(COLVANE_BINARY_DIR "/tools/colvane-run");
 const QString Now = QStringLiteral("2026-12-17 09:05:07");
 const QDate Today(2026, 12, 17);
 const QString Procedure = QStringLiteral("Browse the *** File");
@@ -59,12 +59,7 @@ struct Word
     double bottomMm = 0;
 };
 
-struct Run
-{
-    int exitCode = -1;
-    QStringList events; // standard output lines, progress events left out
-    QString errors;
-};
+using Run = ColvaneRunResult; // progress events left out of its events
 
 enum class Edge { Left, Right, Centre, TopOnly };
 
@@ -289,7 +284,8 @@ private:
 
 void TestDemoRunOutput::initTestCase()
 {
-    QVERIFY2(QFileInfo(ColvaneRun).isExecutable(), qPrintable(ColvaneRun + " is not built"));
+    QVERIFY2(QFileInfo(colvaneRunPath()).isExecutable(),
+             qPrintable(colvaneRunPath() + " is not built"));
     m_missing = missingPdfTools();
 }
 
@@ -312,32 +308,11 @@ Run TestDemoRunOutput::runDriver(const QStringList& arguments, const QByteArray&
     }
     ini.close();
 
-    QProcess process;
-    process.setWorkingDirectory(work.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // owner-only, as Qt wants it
-    env.insert(QStringLiteral("CUPS_SERVER"), server);
-    process.setProcessEnvironment(env);
-    process.start(ColvaneRun, arguments + QStringList{QStringLiteral("--now"), Now});
-    if (!process.waitForStarted(60000)) {
-        result.errors = process.errorString();
-        return result;
-    }
-    process.write(script);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        result.errors = QStringLiteral("colvane-run did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    for (const QString& line :
-         QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1String(R"({"event":"progress")")))
-            result.events << line;
-    result.errors = QString::fromUtf8(process.readAllStandardError());
+    ColvaneRunFolders folders{work.path(), config.path(), runtime.path(), server};
+    result = runColvaneRun(arguments + QStringList{QStringLiteral("--now"), Now}, script, folders);
+    result.events.removeIf([](const QString& line) {
+        return line.startsWith(QLatin1String(R"({"event":"progress")"));
+    });
     return result;
 }
 
@@ -508,7 +483,7 @@ void TestDemoRunOutput::pageWords()
     QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
     QCOMPARE(out.pages, 1);
     QCOMPARE(sortedTexts(out.words.first()), expectedPageWords(1, 1, 10));
-    const QString text = pdfPageText(out.pdf, 1);
+    const QString text = pdfPageRawText(out.pdf, 1);
     QVERIFY2(text.contains(QLatin1String("Page 1")), qPrintable(text));
 }
 
@@ -556,7 +531,7 @@ void TestDemoRunOutput::refusingQueue()
     const Run r = runDriver({QStringLiteral("--printer"), RefusingQueue,
                              QStringLiteral("--preview"), QStringLiteral("print")},
                             demoScript(10), m_cups->serverPath());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1); // a refused job
     const QString reason = QStringLiteral("Destination \"Refusing\" is not accepting jobs.");
     const QStringList expected = {
         R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
@@ -641,8 +616,9 @@ void TestDemoRunOutput::longReportPages()
         const int last = std::min(Records, first + LinesPerPage - 1);
         const QList<Word>& words = out.words.at(pageIndex);
         QCOMPARE(sortedTexts(words), expectedPageWords(pageNumber, first, last));
-        QVERIFY2(pdfPageText(pdf, pageNumber).contains(QStringLiteral("Page %1").arg(pageNumber)),
-                 qPrintable(pdfPageText(pdf, pageNumber)));
+        QVERIFY2(
+            pdfPageRawText(pdf, pageNumber).contains(QStringLiteral("Page %1").arg(pageNumber)),
+            qPrintable(pdfPageRawText(pdf, pageNumber)));
         for (const auto& [word, x] :
              {std::pair{"Invoice", 21.0}, std::pair{"Recon", 60.0}, std::pair{"Status", 100.0},
               std::pair{"Amount", 140.0}, std::pair{"Hidden", 170.0}}) {

@@ -1,14 +1,15 @@
 #pragma once
 // Printer selection with the standard Qt print dialog. The dialog opens on the current
 // printer (engine/printerport.h); a confirmed choice replaces it: a CUPS queue becomes a
-// CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file. A file
-// field without a usable name (empty, a folder, or a printer whose names the program picks)
-// offers the first free "report.pdf", "report (2).pdf", ... of the current folder.
+// CUPS printer, "Print to File (PDF)" the PDF-file printer writing the named file. The file
+// field offers, every time, the first free "report.pdf", "report (2).pdf", ... of the current
+// folder, so that a plain OK never replaces a file. The dialog is at least as wide as a title
+// bar needs to show the whole title.
 // The dialog offers what a job honours: copies, collation, reverse order, pages (all or
-// from/to), two-sided printing and colour where the printer has them. The
-// choices changed there are confirmed with the printer (engine/printerport.h), so that a
-// flush without a dialog prints with them. What no job honours (the printer's properties,
-// odd or even pages, the current page or a selection) is not offered.
+// from/to), two-sided printing and colour where the printer has them. The choices changed
+// there are confirmed with the printer (engine/printerport.h), so that a flush without a
+// dialog prints with them. What no job honours (the printer's properties, odd or even pages,
+// the current page or a selection) is not offered.
 #include "platform/printchoices.h"
 
 #include <QPrinter>
@@ -38,7 +39,8 @@ DialogValues dialogValues(const QPrinter& printer);
 PrintChoices takenChoices(const DialogValues& shown, const DialogValues& confirmed,
                           const PrintChoices& previous);
 
-// Sets up `printer` to show the current printer and the choices confirmed for it.
+// Sets up `printer` to show the current printer (a PDF printer with the offered file) and
+// the choices confirmed for it.
 void initialisePrinterFromCurrent(QPrinter& printer);
 // Makes the choice held by `printer` (after the dialog) the current printer, with `choices`
 // confirmed for it.

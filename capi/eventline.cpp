@@ -1,0 +1,58 @@
+#include "capi/eventline.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+namespace colvane {
+
+namespace {
+const QStringList& memberOrder()
+{
+    static const QStringList order = {
+        QStringLiteral("event"),       QStringLiteral("caption"), QStringLiteral("icon"),
+        QStringLiteral("text"),        QStringLiteral("title"),   QStringLiteral("texts"),
+        QStringLiteral("printer"),     QStringLiteral("label"),   QStringLiteral("pages"),
+        QStringLiteral("copies"),      QStringLiteral("collate"), QStringLiteral("sides"),
+        QStringLiteral("pageRange"),   QStringLiteral("reverse"), QStringLiteral("color"),
+        QStringLiteral("paperSource"), QStringLiteral("done"),    QStringLiteral("total"),
+        QStringLiteral("answer"),      QStringLiteral("ok"),      QStringLiteral("reason"),
+        QStringLiteral("cancelled"),   QStringLiteral("on"),
+    };
+    return order;
+}
+
+QByteArray valueJson(const QJsonValue& value)
+{
+    // A one-element array is the shortest way to have Qt write any value as JSON.
+    QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return json.mid(1, json.size() - 2);
+}
+
+QByteArray keyJson(const QString& key)
+{
+    return valueJson(QJsonValue(key));
+}
+} // namespace
+
+QByteArray eventLine(const QJsonObject& event)
+{
+    QStringList keys;
+    for (const QString& key : memberOrder())
+        if (event.contains(key))
+            keys.append(key);
+    for (const QString& key : event.keys()) // alphabetical
+        if (!memberOrder().contains(key))
+            keys.append(key);
+
+    QByteArray line = "{";
+    for (const QString& key : keys) {
+        if (line.size() > 1)
+            line += ',';
+        line += keyJson(key) + ':' + valueJson(event.value(key));
+    }
+    line += '}';
+    return line;
+}
+
+} // namespace colvane

@@ -1,0 +1,144 @@
+// colvane-run: the batch driver, built on the public C API only. Runs a script of builder
+// calls (JSON Lines) without a display and prints every event a person would have seen or
+// answered as a JSON line, as it happens.
+#include "tools/runoptions.h"
+#include "tools/scriptline.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <colvane/colvane.h>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace colvane;
+
+namespace {
+constexpr int ExitPrinted = 0;
+constexpr int ExitPrintFailed = 1;
+constexpr int ExitUsage = 2;
+
+void printError(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void printText(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// Each event on its own line, flushed at once so that a reader sees it as it happens.
+void writeEvent(const char* eventJson, void*)
+{
+    std::fputs(eventJson, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Applies the options to the library; false (with the message printed) when one is refused.
+bool applyOptions(const RunOptions& options)
+{
+    const auto refused = [](int status) {
+        if (status == COLVANE_OK)
+            return false;
+        printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
+        return true;
+    };
+    colvane_set_answers(options.acceptPrinterSelection ? COLVANE_ACCEPT : COLVANE_CANCEL,
+                        options.printInPreview ? COLVANE_PRINT : COLVANE_EXIT);
+    if (!options.cupsPrinter.isEmpty() &&
+        refused(colvane_set_printer(options.cupsPrinter.toUtf8().constData())))
+        return false;
+    if (!options.pdfFile.isEmpty() &&
+        refused(colvane_set_pdf_file(options.pdfFile.toUtf8().constData())))
+        return false;
+    if (!options.pagesFolder.isEmpty() &&
+        refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
+        return false;
+    if (options.now.isValid() &&
+        refused(colvane_set_option(
+            "now",
+            options.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData())))
+        return false;
+    return true;
+}
+
+// Runs every line of `input`; returns the exit status.
+int runScript(FILE* input)
+{
+    ScriptLineParser parser;
+    int status = ExitPrinted;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    for (long lineNumber = 1; (length = getline(&buffer, &capacity, input)) >= 0; ++lineNumber) {
+        const char* line = buffer;
+        if (lineNumber == 1 && length >= 3 && std::equal(line, line + 3, "\xEF\xBB\xBF")) {
+            line += 3;
+            length -= 3;
+        }
+        const ScriptLineParser::Kind kind = parser.parse(line, size_t(length));
+        if (kind == ScriptLineParser::Kind::Malformed) {
+            printError(QStringLiteral("line %1: %2").arg(lineNumber).arg(parser.why()));
+            status = ExitUsage;
+            break;
+        }
+        if (kind == ScriptLineParser::Kind::Call &&
+            colvane_call(parser.item(0), parser.item(1), parser.item(2)) == COLVANE_PRINT_FAILED)
+            status = ExitPrintFailed;
+    }
+    std::free(buffer);
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Result<RunOptions> parsed = parseRunOptions(arguments);
+    if (!parsed) {
+        printError(
+            QStringLiteral("colvane-run: %1\nTry \"colvane-run --help\".").arg(parsed.error()));
+        return ExitUsage;
+    }
+    const RunOptions& options = parsed.value();
+    if (options.help) {
+        printText(usageText());
+        return ExitPrinted;
+    }
+    if (options.version) {
+        printText(QStringLiteral("colvane-run %1\n").arg(QLatin1String(colvane_version())));
+        return ExitPrinted;
+    }
+
+    FILE* input = stdin;
+    if (!options.scriptFile.isEmpty()) {
+        input = QFileInfo(options.scriptFile).isDir()
+                    ? nullptr
+                    : std::fopen(QFile::encodeName(options.scriptFile).constData(), "r");
+        if (!input) {
+            printError(QStringLiteral("colvane-run: the script %1 cannot be read")
+                           .arg(options.scriptFile));
+            return ExitUsage;
+        }
+    }
+
+    if (colvane_init(COLVANE_HEADLESS) != COLVANE_OK) {
+        printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
+        return ExitUsage;
+    }
+    colvane_set_event_callback(&writeEvent, nullptr);
+    int status = applyOptions(options) ? runScript(input) : ExitUsage;
+    // A run the script left open is closed; a job it completes is still reported.
+    if (colvane_shutdown() == COLVANE_PRINT_FAILED && status == ExitPrinted)
+        status = ExitPrintFailed;
+    if (input != stdin)
+        std::fclose(input);
+    return status;
+}
