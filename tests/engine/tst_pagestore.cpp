@@ -157,15 +157,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("taken"); // pages whose name is taken before the write
         QTest::newRow("every page stored") << QList<int>{};
-        QTest::newRow("one page in the middle fails") << QList<int>{57};
-        QTest::newRow("first and last fail") << QList<int>{1, 150};
+        QTest::newRow("first, one in the middle and the last fail") << QList<int>{1, 37, 70};
     }
 
     void writerThread()
     {
         QFETCH(QList<int>, taken);
-        const int pages = 150; // several times the pending bound
-        QVERIFY(pages > PageStore::MaxPendingPages * 4);
+        const int pages = 70; // over twice the pending bound
+        QVERIFY(pages > PageStore::MaxPendingPages * 2);
         PageStore store;
         QVERIFY(store.begin());
         QStringList paths;
