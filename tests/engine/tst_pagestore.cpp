@@ -150,6 +150,55 @@ private Q_SLOTS:
         QVERIFY(!store.isActive());
     }
 
+    // Pages handed to the writer thread land in their files in order, more than the queue
+    // holds at once; a page that cannot be created (a folder is in its place) is reported once,
+    // with its number and path, and the others are stored all the same.
+    void writerThread_data()
+    {
+        QTest::addColumn<QList<int>>("taken"); // pages whose name is taken before the write
+        QTest::newRow("every page stored") << QList<int>{};
+        QTest::newRow("first, one in the middle and the last fail") << QList<int>{1, 37, 70};
+    }
+
+    void writerThread()
+    {
+        QFETCH(QList<int>, taken);
+        const int pages = 70; // over twice the pending bound
+        QVERIFY(pages > PageStore::MaxPendingPages * 2);
+        PageStore store;
+        QVERIFY(store.begin());
+        QStringList paths;
+        for (int n = 1; n <= pages; ++n) {
+            const QString path = store.nextPagePath();
+            paths.append(path);
+            if (taken.contains(n))
+                QVERIFY(QDir().mkpath(path)); // a folder in its place: never replaced
+            PageDescription page;
+            page.pageNumber = n;
+            PageText text;
+            text.text = QStringLiteral("line of page %1").arg(n);
+            page.texts.append(text);
+            store.writePage(path, page);
+        }
+        const QList<PageStore::WriteFailure> failed = store.takeWriteFailures(true);
+        QCOMPARE(failed.size(), taken.size());
+        for (qsizetype i = 0; i < failed.size(); ++i) {
+            QCOMPARE(failed.at(i).pageNumber, taken.at(i));
+            QCOMPARE(failed.at(i).path, paths.at(taken.at(i) - 1));
+            QVERIFY2(failed.at(i).reason.contains(failed.at(i).path),
+                     qPrintable(failed.at(i).reason));
+        }
+        QVERIFY(store.takeWriteFailures(true).isEmpty()); // each failure is reported once
+        for (int n = 1; n <= pages; ++n) {
+            if (taken.contains(n))
+                continue;
+            const Result<PageDescription> read = readPageFile(paths.at(n - 1));
+            QVERIFY2(read, qPrintable(read.error()));
+            QCOMPARE(read.value().pageNumber, n);
+            QCOMPARE(read.value().texts.value(0).text, QStringLiteral("line of page %1").arg(n));
+        }
+    }
+
     void sweep()
     {
         QTemporaryDir parent;
