@@ -157,14 +157,11 @@ QString usageText()
         "  --pages DIR                     write the page files into DIR and keep them (a folder\n"
         "                                  of your own that nobody else can write)\n"
         "  --now \"YYYY-MM-DD HH:MM:SS\"     the local date and time the run reads\n"
-<<<<<<< HEAD
         "  --copies N                      print N copies (1 to 9999)\n"
         "  --page-range RANGE              print only these pages, as \"1-3, 7\"\n"
         "  --sides one|two-long|two-short  one-sided, or two-sided bound on the long or\n"
         "                                  the short edge\n"
-=======
         "  --version                       show the version\n"
->>>>>>> main
         "  --help                          show this text\n"
         "\n"
         "Without --printer and --pdf the system's default CUPS destination is used, or a\n"

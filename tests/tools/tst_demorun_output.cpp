@@ -569,8 +569,8 @@ void TestDemoRunOutput::chosenCopiesSidesAndPagesReachTheQueue()
         SKIP_OR_FAIL_WITHOUT_CUPS();
     m_folders.push_back(std::make_unique<QTemporaryDir>());
     const QString pdf = m_folders.back()->filePath(QStringLiteral("chosen.pdf"));
-    const QStringList choices = {QStringLiteral("--copies"), QStringLiteral("3"),
-                                 QStringLiteral("--sides"), QStringLiteral("two-long"),
+    const QStringList choices = {QStringLiteral("--copies"),     QStringLiteral("3"),
+                                 QStringLiteral("--sides"),      QStringLiteral("two-long"),
                                  QStringLiteral("--page-range"), QStringLiteral("2-3")};
     const Output out =
         toPdf ? printDemo(200, QStringList{QStringLiteral("--pdf"), pdf} + choices, pdf,
