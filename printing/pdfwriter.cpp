@@ -431,7 +431,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                     std::abs(at.y() - expected.y()) > 0.05)
                     flush(i);
             }
-            flush(n);
+            if (segment < n)
+                flush(n);
 
             PdfPage::GlyphUse* use = nullptr;
             for (PdfPage::GlyphUse& u : result.glyphs)
@@ -783,8 +784,9 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
 {
     QImage image = pagePicture(path);
     // At most PictureDpi pixels per inch of the largest drawn size, never more than it has.
-    const int wantedWidth = int(std::ceil(use.largestPt.width() / 72.0 * PictureDpi));
-    const int wantedHeight = int(std::ceil(use.largestPt.height() / 72.0 * PictureDpi));
+    // (A tenth of a pixel of rounding in the drawn size does not make a pixel more.)
+    const int wantedWidth = int(std::ceil(use.largestPt.width() / 72.0 * PictureDpi - 0.1));
+    const int wantedHeight = int(std::ceil(use.largestPt.height() / 72.0 * PictureDpi - 0.1));
     if (!image.isNull() && (image.width() > wantedWidth || image.height() > wantedHeight))
         image = image.scaled(std::max(1, std::min(image.width(), wantedWidth)),
                              std::max(1, std::min(image.height(), wantedHeight)),

@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
   libcups2-dev cups cups-client cups-bsd libharfbuzz-dev zlib1g-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-lohit-deva
   xvfb xauth poppler-utils qpdf imagemagick
   python3 python3-reportlab
 )
