@@ -14,6 +14,7 @@
 #include <cmath>
 #include <hb-subset.h>
 #include <hb.h>
+#include <vector>
 #include <zlib.h>
 
 namespace colvane {
@@ -394,7 +395,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), layoutDevice());
     if (!runs.isEmpty()) {
         out.raw("BT\n");
-        qint64 lineX = 0, lineY = 0; // the text line's start, in hundredths of a point
+        qint64 lineX = 0, lineY = 0;           // the text line's start, in hundredths of a point
+        std::vector<std::vector<quint8>> seen; // by face of result.glyphs: glyph known yet
         const QChar* spanText = nullptr;
         for (const PlacedRun& run : runs) {
             if (run.glyphs.isEmpty())
@@ -434,21 +436,37 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             if (segment < n)
                 flush(n);
 
-            PdfPage::GlyphUse* use = nullptr;
-            for (PdfPage::GlyphUse& u : result.glyphs)
-                if (u.font == name)
-                    use = &u;
-            if (!use) {
+            // Each glyph once per page and face, with what it shows.
+            qsizetype useIndex = 0;
+            while (useIndex < result.glyphs.size() && result.glyphs.at(useIndex).font != name)
+                ++useIndex;
+            if (useIndex == result.glyphs.size()) {
                 result.glyphs.append({name, {}, {}});
-                use = &result.glyphs.last();
+                seen.emplace_back(65536, 0);
             }
-            use->glyphs.append(run.glyphs);
-            if (run.shaped) {
-                for (qsizetype i = 0; i < n; ++i)
-                    use->texts.append(run.glyphTexts.value(i));
-            } else {
-                for (qsizetype i = 0; i < n; ++i)
-                    use->texts.append(i < run.text.size() ? QString(run.text.at(i)) : QString());
+            PdfPage::GlyphUse& use = result.glyphs[useIndex];
+            std::vector<quint8>& known = seen[size_t(useIndex)];
+            for (qsizetype i = 0; i < n; ++i) {
+                const quint32 glyph = run.glyphs.at(i);
+                if (glyph > 0xFFFF || known[glyph] == 1)
+                    continue;
+                QString shows = run.shaped
+                                    ? run.glyphTexts.value(i)
+                                    : (i < run.text.size() ? QString(run.text.at(i)) : QString());
+                if (shows.isEmpty())
+                    continue; // a later occurrence may say what it shows
+                known[glyph] = 1;
+                use.glyphs.append(glyph);
+                use.texts.append(shows);
+            }
+            // Glyphs that show nothing known are still embedded.
+            for (qsizetype i = 0; i < n; ++i) {
+                const quint32 glyph = run.glyphs.at(i);
+                if (glyph <= 0xFFFF && !known[glyph]) {
+                    known[glyph] = 2;
+                    use.glyphs.append(glyph);
+                    use.texts.append(QString());
+                }
             }
         }
         if (spanText)
