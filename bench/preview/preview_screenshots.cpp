@@ -1,15 +1,21 @@
 // preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
 // and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
-// and OUTDIR/preview-zoom.png. Run under a real X server (docs/screenshots.sh uses Xvfb).
+// and OUTDIR/preview-zoom.png; then the two dialogs over it, as the screen shows them (with
+// the window manager's title bar, when one runs), as OUTDIR/change-display-dialog.png and
+// OUTDIR/jump-dialog.png. Run under a real X server (docs/screenshots.sh uses Xvfb with a
+// window manager).
+#include "preview/jumpdialog.h"
 #include "preview/pagegrid.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
+#include "preview/selectdisplaydialog.h"
 #include "preview/zoompagewidget.h"
 #include "samplepages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +29,22 @@ bool save(QWidget& window, const QString& path)
 {
     const bool saved = window.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// What the X server shows where `dialog` is: its frame, when a window manager drew one.
+bool saveScreenOf(QWidget& dialog, const QString& path)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog, 20000))
+        return false;
+    QTest::qWait(500); // the window manager's frame
+    const QRect frame = dialog.frameGeometry();
+    const QPixmap shot =
+        dialog.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const bool saved = !shot.isNull() && shot.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    dialog.close();
     return saved;
 }
 
@@ -44,8 +66,10 @@ int main(int argc, char** argv)
     PreviewWindow window(queue);
     window.resize(1180, 860);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, 20000)) {
+        std::fprintf(stderr, "the preview window was not shown\n");
         return 1;
+    }
     window.activateWindow();
     for (int i = 0; i < 2; ++i)
         window.spinBox(PreviewControl::AcrossSpin)->stepUp(); // 3 across
@@ -61,5 +85,13 @@ int main(int argc, char** argv)
                       window.pageGrid()->cell(0).rect.center());
     QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-zoom.png"))) && ok;
+
+    qint32 across = 3;
+    qint32 down = 2;
+    SelectDisplayDialog select(across, down, &window);
+    ok = saveScreenOf(select, QDir(outDir).filePath(QStringLiteral("change-display-dialog.png"))) &&
+         ok;
+    JumpDialog jump(7, 12, &window);
+    ok = saveScreenOf(jump, QDir(outDir).filePath(QStringLiteral("jump-dialog.png"))) && ok;
     return ok ? 0 : 1;
 }
