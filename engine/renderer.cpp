@@ -375,6 +375,9 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
     // per-call cost once per face instead of once per text.
     PageFonts fonts(page.fontFamily, device);
     QHash<const PageFonts::Entry*, qsizetype> simpleRun; // entry -> index in runs
+    qsizetype pageChars = 0;
+    for (const PageText& t : page.texts)
+        pageChars += t.text.size();
     QList<PlacedRun> shapedRuns;
     for (const PageText& t : page.texts) {
         if (t.text.isEmpty())
@@ -389,11 +392,14 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                 it = simpleRun.insert(&entry, runs.size());
                 PlacedRun run;
                 run.font = entry.raw;
-                runs.append(run);
+                // Room for every text of the page at once: runs grow without copying.
+                run.glyphs.reserve(pageChars);
+                run.positions.reserve(pageChars);
+                run.text.reserve(pageChars);
+                runs.append(std::move(run));
             }
             PlacedRun& run = runs[*it];
             run.glyphs.append(glyphs.indexes);
-            run.positions.reserve(run.positions.size() + glyphs.positions.size());
             for (const QPointF& pos : std::as_const(glyphs.positions))
                 run.positions.append(p.baseline + pos);
             run.text.append(t.text);
