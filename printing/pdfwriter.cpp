@@ -287,6 +287,10 @@ QByteArray pdfTextString(const QString& text)
     return s + ')';
 }
 
+namespace {
+QByteArray fontFileOf(const QRawFont& face);
+} // namespace
+
 QByteArray PdfResources::fontName(const QRawFont& font)
 {
     const QByteArray key = fontKey(font);
@@ -296,7 +300,17 @@ QByteArray PdfResources::fontName(const QRawFont& font)
         const auto known = m_fontKeys.constFind(name);
         if (known == m_fontKeys.constEnd()) {
             m_fontKeys.insert(name, QString::fromUtf8(key));
-            m_fonts[name].face = font;
+            Font& face = m_fonts[name];
+            face.file = fontFileOf(font);
+            face.familyName = font.familyName();
+            face.styleName = font.styleName();
+            face.bold = font.weight() >= QFont::Bold;
+            face.unitsPerEm = font.unitsPerEm() > 0 ? font.unitsPerEm() : 1000;
+            QRawFont design = font;
+            design.setPixelSize(face.unitsPerEm);
+            face.ascent = design.ascent();
+            face.descent = design.descent();
+            face.capHeight = design.capHeight() > 0 ? design.capHeight() : design.ascent();
             return name;
         }
         if (known->toUtf8() == key)
@@ -618,6 +632,29 @@ qint16 s16At(const QByteArray& table, int at)
     return qint16((quint8(table.at(at)) << 8) | quint8(table.at(at + 1)));
 }
 
+// The table `tag` of a font file made by fontFileOf, or empty.
+QByteArray tableOf(const QByteArray& file, const char* tag)
+{
+    const auto u16 = [&](qsizetype at) {
+        return at + 2 <= file.size() ? (quint32(quint8(file[at])) << 8) | quint8(file[at + 1]) : 0u;
+    };
+    const auto u32 = [&](qsizetype at) { return (u16(at) << 16) | u16(at + 2); };
+    const quint32 count = u16(4);
+    for (quint32 i = 0; i < count; ++i) {
+        const qsizetype entry = 12 + 16 * qsizetype(i);
+        if (entry + 16 > file.size())
+            break;
+        if (file.mid(entry, 4) == QByteArray(tag, 4)) {
+            const quint32 offset = u32(entry + 8);
+            const quint32 length = u32(entry + 12);
+            if (qsizetype(offset) + qsizetype(length) <= file.size())
+                return file.mid(offset, length);
+            break;
+        }
+    }
+    return {};
+}
+
 QByteArray safeFontName(const QString& name)
 {
     QByteArray s;
@@ -631,15 +668,15 @@ QByteArray safeFontName(const QString& name)
 
 } // namespace
 
-Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face,
+Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::Font& face,
                                     const FontUse& use, int fontObject)
 {
     QList<quint32> glyphs = use.texts.keys();
     std::sort(glyphs.begin(), glyphs.end());
-    const QByteArray whole = fontFileOf(face);
+    const QByteArray& whole = face.file;
     if (whole.isEmpty())
         return Status::failure(
-            QStringLiteral("The font %1 cannot be embedded.").arg(face.familyName()));
+            QStringLiteral("The font %1 cannot be embedded.").arg(face.familyName));
     const bool cff = whole.startsWith("OTTO");
 
     hb_blob_t* blob = hb_blob_create(whole.constData(), unsigned(whole.size()),
@@ -654,7 +691,14 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face
                                 buffer) > 0)
             fontName = safeFontName(QString::fromUtf8(buffer, int(size)));
         else
-            fontName = safeFontName(face.familyName() + face.styleName());
+            fontName = safeFontName(face.familyName + face.styleName);
+    }
+    QList<double> advances; // font units, from the face's own metrics
+    advances.reserve(glyphs.size());
+    if (hb_font_t* metrics = hb_font_create(hbFace)) {
+        for (const quint32 g : std::as_const(glyphs))
+            advances.append(double(hb_font_get_glyph_h_advance(metrics, g)));
+        hb_font_destroy(metrics);
     }
     QByteArray file = whole;
     if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
@@ -689,12 +733,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face
     }
     const QByteArray baseName = tag + '+' + fontName;
 
-    QRawFont design = face;
-    const double unitsPerEm = face.unitsPerEm() > 0 ? face.unitsPerEm() : 1000;
-    design.setPixelSize(unitsPerEm);
-    const double scale = 1000.0 / unitsPerEm;
-    const QList<QPointF> advances =
-        design.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    const double scale = 1000.0 / face.unitsPerEm;
 
     const int cidFont = newObject();
     const int descriptor = newObject();
@@ -731,7 +770,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face
         while (j < glyphs.size() && (j == i || glyphs.at(j) == glyphs.at(j - 1) + 1)) {
             if (j > i)
                 o.sp();
-            o.fine(advances.value(j).x() * scale);
+            o.fine(advances.value(j) * scale);
             ++j;
         }
         o.ch(']');
@@ -740,8 +779,8 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face
     o.raw("]>>\nendobj\n");
     write(d);
 
-    const QByteArray head = face.fontTable("head");
-    const QByteArray post = face.fontTable("post");
+    const QByteArray head = tableOf(whole, "head");
+    const QByteArray post = tableOf(whole, "post");
     const double italic = post.size() >= 8 ? s16At(post, 4) + quint16(s16At(post, 6)) / 65536.0 : 0;
     d.clear();
     beginObject(descriptor);
@@ -758,13 +797,13 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const QRawFont& face
         .raw("]/ItalicAngle ")
         .fine(italic)
         .raw("/Ascent ")
-        .fine(design.ascent() * scale)
+        .fine(face.ascent * scale)
         .raw("/Descent ")
-        .fine(-design.descent() * scale)
+        .fine(-face.descent * scale)
         .raw("/CapHeight ")
-        .fine(design.capHeight() > 0 ? design.capHeight() * scale : design.ascent() * scale)
+        .fine(face.capHeight * scale)
         .raw("/StemV ")
-        .integer(face.weight() >= QFont::Bold ? 120 : 80)
+        .integer(face.bold ? 120 : 80)
         .raw(cff ? "/FontFile3 " : "/FontFile2 ")
         .integer(fontFile)
         .raw(" 0 R>>\nendobj\n");
@@ -877,7 +916,7 @@ Status PdfDocumentWriter::finish()
         if (face == faces.end())
             continue;
         const int object = newObject();
-        if (const Status written = writeFont(name, face->second.face, use, object); !written) {
+        if (const Status written = writeFont(name, face->second, use, object); !written) {
             if (status)
                 status = written;
             continue;

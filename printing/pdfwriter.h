@@ -57,9 +57,19 @@ public:
 
 private:
     friend class PdfDocumentWriter;
+    // What writing a face needs, taken from it when it is first seen: a QRawFont is only
+    // good in the thread that made it (its engine dies with that thread), and the document is
+    // finished on whatever thread ends the job.
     struct Font
     {
-        QRawFont face;
+        QByteArray file; // the face's tables as one font file; empty when it cannot be read
+        QString familyName;
+        QString styleName;
+        bool bold = false;
+        double unitsPerEm = 1000;
+        double ascent = 0; // font units
+        double descent = 0;
+        double capHeight = 0;
     };
     QMutex m_mutex;
     std::map<QByteArray, Font> m_fonts; // by resource name
@@ -123,7 +133,7 @@ private:
     void beginObject(int number);
     void write(const QByteArray& bytes);
     void writeStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data);
-    Status writeFont(const QByteArray& name, const QRawFont& face, const FontUse& use,
+    Status writeFont(const QByteArray& name, const PdfResources::Font& face, const FontUse& use,
                      int fontObject);
     void writePicture(const QString& path, const PictureUse& use, int imageObject);
 

@@ -23,6 +23,7 @@ def main():
     p.add_argument("--colvane-run", required=True)
     p.add_argument("--pages", type=int, default=20000)
     a = p.parse_args()
+    a.colvane_run = os.path.abspath(a.colvane_run)
     records = a.pages * 53
     work = tempfile.mkdtemp(prefix="colvane-bigpdf-")
     with open(os.path.join(work, "Kovo.Ini"), "w") as f:

@@ -91,16 +91,18 @@ def main():
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--core", default="2", help="the core that one-core runs are pinned to")
     a = p.parse_args()
+    a.colvane_run = os.path.abspath(a.colvane_run)
+    a.old = os.path.abspath(a.old) if a.old else None
     for tool in ("php", "taskset", "pdfinfo"):
         if not shutil.which(tool):
-            sys.exit("%s is missing: run bench/generation/setup.sh" % tool)
+            sys.exit("%s is missing: run bench/setup.sh" % tool)
     work = tempfile.mkdtemp(prefix="colvane-peers-")
     fonts = os.path.join(work, "fonts")
     os.mkdir(fonts)
-    for face in ("Regular", "Bold"):
-        subprocess.run(["php", "/usr/share/php/fpdf/makefont/makefont.php",
-                        "/usr/share/fonts/truetype/liberation/LiberationSerif-%s.ttf" % face,
-                        "cp1252"], cwd=fonts, check=True, stdout=subprocess.DEVNULL)
+    # FPDF's font definitions are made on its first run, outside the timed rounds.
+    subprocess.run(["php", os.path.join(HERE, "fpdf_peer.php"), "--records", "1", "--out",
+                    os.path.join(work, "warm.pdf"), "--fonts", fonts], cwd=work, check=True,
+                   stdout=subprocess.DEVNULL)
     with open(os.path.join(work, "Kovo.Ini"), "w") as f:
         f.write(INI)
     base_env = dict(os.environ, QT_QPA_PLATFORM="offscreen", CUPS_SERVER=os.path.join(work, "none"))
@@ -118,8 +120,8 @@ def main():
         return run
 
     def fpdf(records, pdf):
-        return timed(one + ["php", os.path.join(HERE, "fpdf_peer.php"), str(records), pdf, fonts],
-                     work)
+        return timed(one + ["php", os.path.join(HERE, "fpdf_peer.php"), "--records", str(records),
+                            "--out", pdf, "--fonts", fonts], work)
 
     def reportlab(records, pdf):
         return timed(one + ["/usr/bin/python3", os.path.join(HERE, "reportlab_peer.py"),

@@ -528,7 +528,7 @@ void TestDemoRunOutput::refusingQueue()
     const Run r = runDriver({QStringLiteral("--printer"), RefusingQueue,
                              QStringLiteral("--preview"), QStringLiteral("print")},
                             demoScript(10), m_cups->serverPath());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1); // a refused job
     const QString reason = QStringLiteral("Destination \"Refusing\" is not accepting jobs.");
     const QStringList expected = {
         R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
