@@ -163,34 +163,45 @@ Glyphs glyphsFor(const QRawFont& raw, const QString& text)
     return g;
 }
 
-// What each glyph of `runs` shows: the characters of the grapheme cluster it first appears in.
+// What each glyph of `runs` shows: each grapheme cluster's characters go on the cluster's
+// first glyph, nothing on its others. Occurrences of one glyph take the clusters that show it
+// in the order the text reads.
 QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& runs,
                                 QTextLayout& layout)
 {
-    QHash<QPair<QString, quint32>, QString> shown; // (face, glyph) -> characters
+    QHash<QPair<QString, quint32>, QStringList> shown; // (face, glyph) -> texts, in turn
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QList<QPair<QString, quint32>> previousKeys;
     qsizetype from = 0;
     while (from < text.size()) {
         qsizetype to = graphemes.toNextBoundary();
         if (to <= from)
             to = text.size();
         const QString cluster = text.mid(from, to - from);
+        QList<QPair<QString, quint32>> keys;
         for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
             const QString face = run.rawFont().familyName() + run.rawFont().styleName();
             for (const quint32 glyph : run.glyphIndexes())
-                if (!shown.contains({face, glyph})) {
-                    shown.insert({face, glyph}, cluster);
-                    break; // the cluster's characters go on its first new glyph
-                }
+                keys.append({face, glyph});
         }
+        if (!keys.isEmpty() && keys == previousKeys) {
+            // A ligature over several clusters: its glyph shows all of them.
+            shown[keys.first()].last() += cluster;
+        } else {
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                shown[keys.at(i)].append(i == 0 ? cluster : QString());
+        }
+        previousKeys = keys;
         from = to;
     }
     QList<QStringList> texts;
     for (const QGlyphRun& run : runs) {
         const QString face = run.rawFont().familyName() + run.rawFont().styleName();
         QStringList perGlyph;
-        for (const quint32 glyph : run.glyphIndexes())
-            perGlyph.append(shown.take({face, glyph}));
+        for (const quint32 glyph : run.glyphIndexes()) {
+            QStringList& queue = shown[{face, glyph}];
+            perGlyph.append(queue.isEmpty() ? QString() : queue.takeFirst());
+        }
         texts.append(perGlyph);
     }
     return texts;
@@ -364,6 +375,9 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
     // per-call cost once per face instead of once per text.
     PageFonts fonts(page.fontFamily, device);
     QHash<const PageFonts::Entry*, qsizetype> simpleRun; // entry -> index in runs
+    qsizetype pageChars = 0;
+    for (const PageText& t : page.texts)
+        pageChars += t.text.size();
     QList<PlacedRun> shapedRuns;
     for (const PageText& t : page.texts) {
         if (t.text.isEmpty())
@@ -378,11 +392,14 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                 it = simpleRun.insert(&entry, runs.size());
                 PlacedRun run;
                 run.font = entry.raw;
-                runs.append(run);
+                // Room for every text of the page at once: runs grow without copying.
+                run.glyphs.reserve(pageChars);
+                run.positions.reserve(pageChars);
+                run.text.reserve(pageChars);
+                runs.append(std::move(run));
             }
             PlacedRun& run = runs[*it];
             run.glyphs.append(glyphs.indexes);
-            run.positions.reserve(run.positions.size() + glyphs.positions.size());
             for (const QPointF& pos : std::as_const(glyphs.positions))
                 run.positions.append(p.baseline + pos);
             run.text.append(t.text);

@@ -1,14 +1,14 @@
 #include "printing/pdfprintjob.h"
 
 #include "platform/clock.h"
+#include "printing/printers.h"
 
 namespace colvane {
 
 PdfDocumentInfo pdfDocumentInfo(const PrintJobRequest& request)
 {
     PdfDocumentInfo info;
-    info.title = !request.documentName.trimmed().isEmpty() ? request.documentName
-                                                           : request.procedureName.trimmed();
+    info.title = jobDocumentName(request);
     info.creationTime = request.creationTime.isValid() ? request.creationTime : localNow();
     return info;
 }

@@ -9,8 +9,8 @@
 
 namespace colvane {
 
-// What a job's PDF says it is: titled with the document name, else the procedure name;
-// created by Colvane at the request's time (the clock's when it has none).
+// What a job's PDF says it is: titled with jobDocumentName(), created by Colvane at the
+// request's time (the clock's when it has none).
 PdfDocumentInfo pdfDocumentInfo(const PrintJobRequest& request);
 
 class PdfPrintJob : public PrintJob

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <hb-subset.h>
 #include <hb.h>
+#include <vector>
 #include <zlib.h>
 
 namespace colvane {
@@ -408,7 +409,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), layoutDevice());
     if (!runs.isEmpty()) {
         out.raw("BT\n");
-        qint64 lineX = 0, lineY = 0; // the text line's start, in hundredths of a point
+        qint64 lineX = 0, lineY = 0;           // the text line's start, in hundredths of a point
+        std::vector<std::vector<quint8>> seen; // by face of result.glyphs: glyph known yet
         const QChar* spanText = nullptr;
         for (const PlacedRun& run : runs) {
             if (run.glyphs.isEmpty())
@@ -445,23 +447,40 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                     std::abs(at.y() - expected.y()) > 0.05)
                     flush(i);
             }
-            flush(n);
+            if (segment < n)
+                flush(n);
 
-            PdfPage::GlyphUse* use = nullptr;
-            for (PdfPage::GlyphUse& u : result.glyphs)
-                if (u.font == name)
-                    use = &u;
-            if (!use) {
+            // Each glyph once per page and face, with what it shows.
+            qsizetype useIndex = 0;
+            while (useIndex < result.glyphs.size() && result.glyphs.at(useIndex).font != name)
+                ++useIndex;
+            if (useIndex == result.glyphs.size()) {
                 result.glyphs.append({name, {}, {}});
-                use = &result.glyphs.last();
+                seen.emplace_back(65536, 0);
             }
-            use->glyphs.append(run.glyphs);
-            if (run.shaped) {
-                for (qsizetype i = 0; i < n; ++i)
-                    use->texts.append(run.glyphTexts.value(i));
-            } else {
-                for (qsizetype i = 0; i < n; ++i)
-                    use->texts.append(i < run.text.size() ? QString(run.text.at(i)) : QString());
+            PdfPage::GlyphUse& use = result.glyphs[useIndex];
+            std::vector<quint8>& known = seen[size_t(useIndex)];
+            for (qsizetype i = 0; i < n; ++i) {
+                const quint32 glyph = run.glyphs.at(i);
+                if (glyph > 0xFFFF || known[glyph] == 1)
+                    continue;
+                QString shows = run.shaped
+                                    ? run.glyphTexts.value(i)
+                                    : (i < run.text.size() ? QString(run.text.at(i)) : QString());
+                if (shows.isEmpty())
+                    continue; // a later occurrence may say what it shows
+                known[glyph] = 1;
+                use.glyphs.append(glyph);
+                use.texts.append(shows);
+            }
+            // Glyphs that show nothing known are still embedded.
+            for (qsizetype i = 0; i < n; ++i) {
+                const quint32 glyph = run.glyphs.at(i);
+                if (glyph <= 0xFFFF && !known[glyph]) {
+                    known[glyph] = 2;
+                    use.glyphs.append(glyph);
+                    use.texts.append(QString());
+                }
             }
         }
         if (spanText)
@@ -822,8 +841,9 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
 {
     QImage image = pagePicture(path);
     // At most PictureDpi pixels per inch of the largest drawn size, never more than it has.
-    const int wantedWidth = int(std::ceil(use.largestPt.width() / 72.0 * PictureDpi));
-    const int wantedHeight = int(std::ceil(use.largestPt.height() / 72.0 * PictureDpi));
+    // (A tenth of a pixel of rounding in the drawn size does not make a pixel more.)
+    const int wantedWidth = int(std::ceil(use.largestPt.width() / 72.0 * PictureDpi - 0.1));
+    const int wantedHeight = int(std::ceil(use.largestPt.height() / 72.0 * PictureDpi - 0.1));
     if (!image.isNull() && (image.width() > wantedWidth || image.height() > wantedHeight))
         image = image.scaled(std::max(1, std::min(image.width(), wantedWidth)),
                              std::max(1, std::min(image.height(), wantedHeight)),

@@ -33,6 +33,7 @@ packages=(
 test_packages=(
   cups cups-client cups-bsd
   xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
+  fonts-lohit-deva
   python3 python3-pytest python3-reportlab
   lintian
   clang-format-14 clang-tidy-14

@@ -197,6 +197,111 @@ private Q_SLOTS:
         QVERIFY(pdf.contains("LiberationSerif"));
     }
 
+    // Texts of scripts that reorder, join or combine are shaped in their reading order: the
+    // first character's glyph stands where the script starts a line, joined letters take
+    // their joined forms, marks sit on their base, and alignment applies to the shaped text.
+    void shapedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("Hebrew") << QStringLiteral("שלום עולם") << true << false;
+        QTest::newRow("Arabic") << QStringLiteral("سلام عليكم") << true << true;
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया") << false << true;
+        QTest::newRow("combining accent")
+            << QStringLiteral("Cafe\u0301 ole\u0301") << false << false;
+    }
+    void shapedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, joined);
+        if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+            QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
+        QVERIFY(needsShaping(text));
+
+        PageDescription page;
+        page.fontFamily = QStringLiteral("DejaVu Sans");
+        page.texts.append(::text(20, 40, 100, TextAlign::Right, text));
+        QImage device(10, 10, QImage::Format_RGB32);
+        const QRectF sheet(0, 0, page.paperMm.width() * PixelsPerMm,
+                           page.paperMm.height() * PixelsPerMm);
+        const QList<PlacedRun> runs = layoutTexts(page, sheet, &device);
+        QVERIFY(!runs.isEmpty());
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QStringList shown;
+        double right = 0;
+        for (const PlacedRun& run : runs) {
+            QVERIFY(run.shaped);
+            QCOMPARE(run.text, text);
+            QCOMPARE(run.glyphTexts.size(), run.glyphs.size());
+            glyphs.append(run.glyphs);
+            positions.append(run.positions);
+            shown.append(run.glyphTexts);
+            const QList<QPointF> advances =
+                run.font.advancesForGlyphIndexes(run.glyphs, QRawFont::UseDesignMetrics);
+            for (qsizetype i = 0; i < advances.size(); ++i)
+                right = std::max(right, run.positions.at(i).x() + advances.at(i).x());
+        }
+        // Every character is shown by some glyph, in the text's order when read.
+        QCOMPARE(shown.join(QString()).size(), text.size());
+        // Right alignment applies to the shaped text: it ends at the box's right edge.
+        QVERIFY2(std::abs(right - 120 * PixelsPerMm) < 0.5, qPrintable(QString::number(right)));
+
+        // The first character's glyph stands where the script starts a line: rightmost for a
+        // right-to-left script, leftmost otherwise.
+        qsizetype firstGlyph = -1;
+        for (qsizetype i = 0; i < shown.size() && firstGlyph < 0; ++i)
+            if (shown.at(i).startsWith(text.at(0)))
+                firstGlyph = i;
+        QVERIFY(firstGlyph >= 0);
+        double minX = positions.first().x(), maxX = minX;
+        for (const QPointF& p : std::as_const(positions)) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+        }
+        QCOMPARE(positions.at(firstGlyph).x(), rightToLeft ? maxX : minX);
+
+        // Joined scripts take other glyphs than their letters alone (contextual forms,
+        // conjuncts); marks sit on their base instead of after it.
+        const QRawFont face = runs.first().font;
+        const QList<quint32> alone = face.glyphIndexesForString(text);
+        if (joined)
+            QVERIFY(glyphs.size() != alone.size() ||
+                    !std::is_permutation(glyphs.cbegin(), glyphs.cend(), alone.cbegin()));
+        if (!rightToLeft && !joined) {
+            // "Café": no more width than the letters without the mark.
+            const QString bare = QString(text).remove(QChar(0x0301));
+            PageDescription plain = page;
+            plain.texts.first().text = bare;
+            plain.texts.first().align = TextAlign::Left;
+            page.texts.first().align = TextAlign::Left;
+            const TextPlacement marked =
+                placeText(page.texts.first(), page.fontFamily, PixelsPerMm, {}, &device);
+            const TextPlacement unmarked =
+                placeText(plain.texts.first(), page.fontFamily, PixelsPerMm, {}, &device);
+            QVERIFY(std::abs(marked.rect.width() - unmarked.rect.width()) < 0.5);
+        }
+    }
+
+    void simpleTextsKeepTheFastPath()
+    {
+        PageDescription page;
+        page.texts.append(text(20, 40, 0, TextAlign::Left, QStringLiteral("Invoice 42")));
+        page.texts.append(
+            text(20, 50, 0, TextAlign::Left, QStringLiteral("Žluťoučký kůň € Ωμέγα")));
+        QImage device(10, 10, QImage::Format_RGB32);
+        const QList<PlacedRun> runs = layoutTexts(
+            page,
+            QRectF(0, 0, page.paperMm.width() * PixelsPerMm, page.paperMm.height() * PixelsPerMm),
+            &device);
+        QCOMPARE(runs.size(), 1); // one run for the one face
+        QVERIFY(!runs.first().shaped);
+        QCOMPARE(runs.first().text, QStringLiteral("Invoice 42Žluťoučký kůň € Ωμέγα"));
+        QCOMPARE(runs.first().glyphs.size(), runs.first().text.size());
+    }
+
     // Several threads, each with its own painter, give the very same pixels.
     void concurrentDrawing()
     {

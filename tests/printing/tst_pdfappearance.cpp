@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -68,10 +71,10 @@ QList<PdfWord> goldenWords(const QString& pageFile)
     return words;
 }
 
-QString print(const QList<PageDescription>& pages, const QString& path)
+QString print(const QList<PageDescription>& pages, const QString& path,
+              const PrintJobRequest& request = {QString(), QStringLiteral("Demo")})
 {
-    Result<std::unique_ptr<PrintJob>> job =
-        makePdfFilePrinter(path)->startJob({QString(), QStringLiteral("Demo")});
+    Result<std::unique_ptr<PrintJob>> job = makePdfFilePrinter(path)->startJob(request);
     if (!job)
         return job.error();
     for (const PageDescription& page : pages)
@@ -118,6 +121,52 @@ double differingShare(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             differing += !hasNear(a, b, x, y) || !hasNear(b, a, x, y);
     return double(differing) / (double(a.width()) * a.height());
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+PageDescription textPage(const QString& family, const QStringList& lines)
+{
+    PageDescription page;
+    page.fontFamily = family;
+    double y = 20;
+    for (const QString& line : lines) {
+        PageText t;
+        t.xMm = 20;
+        t.yMm = y;
+        t.widthMm = 150;
+        t.pointSize = 12;
+        t.text = line;
+        page.texts.append(t);
+        y += 10;
+    }
+    return page;
+}
+
+// pdfimages -list: the object numbers of the pictures that the pages draw, one per drawing,
+// and the pixel size of each.
+QStringList pdfImageRows(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    process.waitForFinished(60000);
+    QStringList rows;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList c = line.simplified().split(QLatin1Char(' '));
+        if (c.size() >= 12 && c.at(2) == QLatin1String("image"))
+            rows.append(QStringLiteral("%1x%2 object %3").arg(c.at(3), c.at(4), c.at(10)));
+    }
+    return rows;
 }
 
 } // namespace
@@ -212,6 +261,136 @@ private Q_SLOTS:
                                     .arg(n)
                                     .arg(share * 100, 0, 'f', 3)));
         }
+    }
+
+    // Texts that need shaping are drawn as the screen lays them out: extraction reads the
+    // glyphs where they stand, right-to-left letters from the right (poppler gives a
+    // right-to-left stretch in visual order, inside U+202B ... U+202C), and the reading order
+    // travels along as /ActualText.
+    void shapedTextsAsLaidOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual"); // left to right on the paper, without blanks
+        QTest::newRow("Hebrew") << QStringLiteral("שלום עולם") << QStringLiteral("םלועםולש");
+        QTest::newRow("Arabic") << QStringLiteral("سلام عليكم") << QStringLiteral("مكيلعمالس");
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया") << QStringLiteral("नमस्तेदुनिया");
+        QTest::newRow("combining accent")
+            << QStringLiteral("Cafe\u0301 ole\u0301") << QStringLiteral("Caf\u00e9ol\u00e9");
+        QTest::newRow("mixed directions")
+            << QStringLiteral("Total שלום 42") << QStringLiteral("Totalםולש42");
+    }
+    void shapedTextsAsLaidOut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+            QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("shaped.pdf"));
+        const PageDescription page = textPage(QStringLiteral("DejaVu Sans"), {text});
+        QCOMPARE(print({page}, pdf), QString());
+        QCOMPARE(qpdfProblems(pdf), QString());
+        QString extracted = pdfPageRawText(pdf, 1).normalized(QString::NormalizationForm_C);
+        extracted.remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QLatin1Char(' '));
+        QCOMPARE(extracted, visual);
+        const QImage printed = pdfPageRaster(pdf, 1, RasterDpi);
+        const double share = differingShare(printed.convertToFormat(QImage::Format_Grayscale8),
+                                            screenRaster(page, printed.size()));
+        QVERIFY2(share <= MostDifferingShare, qPrintable(QString::number(share * 100) + " %"));
+    }
+
+    void textNoFaceHasIsDrawnWithoutFailing()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("missing.pdf"));
+        QCOMPARE(print({textPage(QStringLiteral("DejaVu Sans"),
+                                 {QStringLiteral("\uE000\uE001 private"), QStringLiteral("ok")})},
+                       pdf),
+                 QString());
+        QCOMPARE(qpdfProblems(pdf), QString());
+        QVERIFY(pdfPageRawText(pdf, 1).contains(QLatin1String("ok")));
+    }
+
+    // A picture drawn on every page is embedded once, at no more pixels than its largest
+    // drawing needs at 300 dots per inch, and the file grows by about one copy of it.
+    void pictureEmbeddedOnce()
+    {
+        QTemporaryDir dir;
+        QImage logo(2400, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x)
+                logo.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255));
+        const QString logoPath = dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(logo.save(logoPath));
+        QList<PageDescription> plain, withLogo;
+        for (int n = 1; n <= 20; ++n) {
+            PageDescription page =
+                textPage(QStringLiteral("Times New Roman"), {QStringLiteral("Page %1").arg(n)});
+            plain.append(page);
+            page.images.append(PageImage{20, 150, 50, 25, logoPath}); // 2 x 1 inch
+            if (n == 7)
+                page.images.append(PageImage{20, 200, 25, 12.5, logoPath});
+            withLogo.append(page);
+        }
+        const QString plainPdf = dir.filePath(QStringLiteral("plain.pdf"));
+        const QString logoPdf = dir.filePath(QStringLiteral("logo.pdf"));
+        QCOMPARE(print(plain, plainPdf), QString());
+        QCOMPARE(print(withLogo, logoPdf), QString());
+        QCOMPARE(qpdfProblems(logoPdf), QString());
+        const QStringList rows = pdfImageRows(logoPdf);
+        QCOMPARE(rows.size(), 21);
+        QCOMPARE(QSet<QString>(rows.cbegin(), rows.cend()).size(), 1);
+        QCOMPARE(rows.first().section(QLatin1Char(' '), 0, 0), QStringLiteral("600x300"));
+        const qint64 oneCopy = qint64(600) * 300 * 3; // at most its raw pixels
+        QVERIFY2(QFileInfo(logoPdf).size() <= QFileInfo(plainPdf).size() + oneCopy,
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(QFileInfo(logoPdf).size())
+                                .arg(QFileInfo(plainPdf).size())));
+    }
+
+    // The PDF says what it is, and the same pages at the same time give the same bytes, from
+    // one thread or many.
+    void documentInformationAndSameBytes_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::newRow("small job") << 3;
+        QTest::newRow("job built by workers") << 300;
+    }
+    void documentInformationAndSameBytes()
+    {
+        QFETCH(int, pageCount);
+        QList<PageDescription> pages;
+        for (int n = 1; n <= pageCount; ++n)
+            pages.append(
+                textPage(QStringLiteral("Times New Roman"),
+                         {QStringLiteral("Sales page %1").arg(n), QStringLiteral("Total")}));
+        QTemporaryDir dir;
+        PrintJobRequest request{QString(), QStringLiteral("Sales 2026")};
+        request.creationTime = QDateTime(QDate(2026, 12, 17), QTime(9, 5, 7), Qt::UTC);
+        const QString first = dir.filePath(QStringLiteral("first.pdf"));
+        const QString second = dir.filePath(QStringLiteral("second.pdf"));
+        QCOMPARE(print(pages, first, request), QString());
+        QCOMPARE(print(pages, second, request), QString());
+        QCOMPARE(pdfTitle(first), QStringLiteral("Sales 2026"));
+        QVERIFY(contentOf(first).contains("/Creator(Colvane)"));
+        QVERIFY(contentOf(first).contains("/CreationDate(D:20261217090507Z)"));
+        QVERIFY(contentOf(first) == contentOf(second));
+    }
+
+    // The growing PDF has no name in its folder, so a crash at any moment leaves nothing.
+    void partialPdfHasNoName()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.pdf"));
+        Result<std::unique_ptr<PrintJob>> job =
+            makePdfFilePrinter(path)->startJob({QString(), QStringLiteral("Demo")});
+        QVERIFY(job);
+        for (int n = 1; n <= 120; ++n)
+            QVERIFY(job.value()->addPage(
+                textPage(QStringLiteral("Times New Roman"), {QStringLiteral("Line %1").arg(n)})));
+        QCOMPARE(entriesOf(dir.path()), QStringList());
+        QCOMPARE(job.value()->finish().outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("job.pdf")});
     }
 };
 
