@@ -411,45 +411,48 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         out.raw("BT\n");
         qint64 lineX = 0, lineY = 0;           // the text line's start, in hundredths of a point
         std::vector<std::vector<quint8>> seen; // by face of result.glyphs: glyph known yet
-        const QChar* spanText = nullptr;
-        for (const PlacedRun& run : runs) {
+        // The glyphs go out in reading order (top to bottom, then left to right) in pieces
+        // that each start at a position of their own, so that text extraction reads each
+        // line as the page shows it whatever run its glyphs came in. A shaped run is one
+        // piece, marked with its text in logical order.
+        struct Piece
+        {
+            qsizetype run;
+            qsizetype begin, end; // glyphs of the run; a shaped piece holds the whole run
+            qint64 x, y;          // where it starts, hundredths of a point
+        };
+        std::vector<Piece> pieces;
+        std::vector<QByteArray> runFont(size_t(runs.size()));
+        std::vector<QVarLengthArray<QPointF, 256>> runAdvances(size_t(runs.size()));
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            const PlacedRun& run = runs.at(r);
             if (run.glyphs.isEmpty())
                 continue;
-            const QChar* text = run.shaped ? run.text.constData() : nullptr;
-            if (spanText && text != spanText)
-                out.raw("EMC\n");
-            if (text && text != spanText)
-                out.raw("/Span<</ActualText<FEFF").raw(utf16Hex(run.text)).raw(">>>BDC\n");
-            spanText = text;
-
             const QByteArray name = resources.fontName(run.font);
-            out.ch('/').raw(name).sp().fine(run.font.pixelSize() * PointsPerPixel).raw(" Tf\n");
+            runFont[size_t(r)] = name;
             const qsizetype n = run.glyphs.size();
-            QVarLengthArray<QPointF, 256> advances(n);
+            QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(r)];
+            advances.resize(n);
             run.font.advancesForGlyphIndexes(run.glyphs.constData(), advances.data(), int(n),
                                              QRawFont::UseDesignMetrics);
-            qsizetype segment = 0;
-            const auto flush = [&](qsizetype end) {
-                const QPointF at = run.positions.at(segment);
-                const qint64 x = xPt(at.x());
-                const qint64 y = yPt(at.y());
-                out.hundredths(x - lineX).sp().hundredths(y - lineY).raw(" Td ");
-                lineX = x;
-                lineY = y;
-                appendGlyphString(content, run.glyphs.constData() + segment, end - segment);
-                out.raw(" Tj\n");
-                segment = end;
+            const auto piece = [&](qsizetype begin, qsizetype end) {
+                const QPointF at = run.positions.at(begin);
+                pieces.push_back({r, begin, end, xPt(at.x()), yPt(at.y())});
             };
-            for (qsizetype i = 1; i < n; ++i) {
-                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
-                const QPointF at = run.positions.at(i);
-                if (std::abs(at.x() - expected.x()) > 0.05 ||
-                    std::abs(at.y() - expected.y()) > 0.05)
-                    flush(i);
+            qsizetype segment = 0;
+            if (!run.shaped) {
+                for (qsizetype i = 1; i < n; ++i) {
+                    const QPointF expected =
+                        run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+                    const QPointF at = run.positions.at(i);
+                    if (std::abs(at.x() - expected.x()) > 0.05 ||
+                        std::abs(at.y() - expected.y()) > 0.05) {
+                        piece(segment, i);
+                        segment = i;
+                    }
+                }
             }
-            if (segment < n)
-                flush(n);
-
+            piece(segment, n);
             // Each glyph once per page and face, with what it shows.
             qsizetype useIndex = 0;
             while (useIndex < result.glyphs.size() && result.glyphs.at(useIndex).font != name)
@@ -482,6 +485,50 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                     use.texts.append(QString());
                 }
             }
+        }
+        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+            return a.y != b.y ? a.y > b.y : a.x < b.x;
+        });
+        const QChar* spanText = nullptr;
+        const QByteArray* currentFont = nullptr;
+        double currentSize = -1;
+        for (const Piece& piece : pieces) {
+            const PlacedRun& run = runs.at(piece.run);
+            const QChar* text = run.shaped ? run.text.constData() : nullptr;
+            if (spanText && text != spanText)
+                out.raw("EMC\n");
+            if (text && text != spanText)
+                out.raw("/Span<</ActualText<FEFF").raw(utf16Hex(run.text)).raw(">>>BDC\n");
+            spanText = text;
+            const QByteArray& name = runFont[size_t(piece.run)];
+            const double size = run.font.pixelSize() * PointsPerPixel;
+            if (!currentFont || *currentFont != name || currentSize != size) {
+                out.ch('/').raw(name).sp().fine(size).raw(" Tf\n");
+                currentFont = &name;
+                currentSize = size;
+            }
+            const QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(piece.run)];
+            qsizetype segment = piece.begin;
+            const auto flush = [&](qsizetype end) {
+                const QPointF at = run.positions.at(segment);
+                const qint64 x = xPt(at.x());
+                const qint64 y = yPt(at.y());
+                out.hundredths(x - lineX).sp().hundredths(y - lineY).raw(" Td ");
+                lineX = x;
+                lineY = y;
+                appendGlyphString(content, run.glyphs.constData() + segment, end - segment);
+                out.raw(" Tj\n");
+                segment = end;
+            };
+            for (qsizetype i = piece.begin + 1; i < piece.end; ++i) {
+                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+                const QPointF at = run.positions.at(i);
+                if (std::abs(at.x() - expected.x()) > 0.05 ||
+                    std::abs(at.y() - expected.y()) > 0.05)
+                    flush(i);
+            }
+            if (segment < piece.end)
+                flush(piece.end);
         }
         if (spanText)
             out.raw("EMC\n");
