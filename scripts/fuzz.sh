@@ -15,17 +15,26 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
+# The harnesses of the tree (a program left in the build folder by a removed harness is not).
 harnesses=()
-for file in build/fuzz/tests/fuzz/fuzz_*; do
+for source in tests/fuzz/fuzz_*.cpp; do
+  file="$here/build/fuzz/tests/fuzz/$(basename "$source" .cpp)"
   [ -f "$file" ] && [ -x "$file" ] && harnesses+=("$file")
 done
+# The kept input folders of a harness that exist (libFuzzer stops at a missing one).
+inputs() {
+  local dir
+  for dir in "$here/tests/fuzz/corpus/$1" "$here/tests/fuzz/crashes/$1"; do
+    [ -d "$dir" ] && echo "$dir"
+  done
+}
 ((${#harnesses[@]})) || { echo "fuzz.sh: no harness was built" >&2; exit 1; }
 status=0
 for harness in "${harnesses[@]}"; do
   name="${harness##*/fuzz_}"
   echo "== replay $name"
-  if ! "$harness" -runs=0 "tests/fuzz/corpus/$name" "tests/fuzz/crashes/$name" \
-      >"build/fuzz/replay-$name.log" 2>&1; then
+  mapfile -t kept < <(inputs "$name")
+  if ! "$harness" -runs=0 "${kept[@]}" >"build/fuzz/replay-$name.log" 2>&1; then
     tail -40 "build/fuzz/replay-$name.log"
     echo "fuzz.sh: replaying the inputs of $name failed" >&2
     status=1
@@ -37,13 +46,13 @@ done
 pids=()
 for harness in "${harnesses[@]}"; do
   name="${harness##*/fuzz_}"
-  work="build/fuzz/work/$name" artifacts="build/fuzz/artifacts/$name"
+  # Absolute paths: a harness may change its current folder.
+  work="$here/build/fuzz/work/$name" artifacts="$here/build/fuzz/artifacts/$name"
   rm -rf "$work" && mkdir -p "$work" "$artifacts"
   # New inputs go to the scratch folder; the kept folders are only read.
   "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
-    "$work" "tests/fuzz/corpus/$name" "tests/fuzz/crashes/$name" \
-    >"build/fuzz/fuzz-$name.log" 2>&1 &
+    "$work" $(inputs "$name") >"build/fuzz/fuzz-$name.log" 2>&1 &
   pids+=("$!:$name")
 done
 for entry in "${pids[@]}"; do

@@ -255,7 +255,9 @@ ScriptLineParser::Kind ScriptLineParser::parseSlowly(const char* data, size_t si
     if (!line.startsWith('['))
         return malformed(notAnArray());
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    // Qt's JSON reader drops a raw U+FEFF even inside a string; the escape keeps it.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(line).replace("\xEF\xBB\xBF", "\\ufeff"), &error);
     if (error.error != QJsonParseError::NoError)
         return malformed(QStringLiteral("not valid JSON (%1 at offset %2)")
                              .arg(error.errorString())
