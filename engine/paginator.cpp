@@ -195,11 +195,13 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     m_job = std::move(started.value());
     m_jobAbandoned = false;
 
+    // Only the chosen pages go to the job, in page order; every queued page is taken.
+    const PageRange& chosen = request.choices.pages;
     const int total = m_queue->count();
     int done = 0;
     while (!m_queue->isEmpty()) {
         const QString path = m_queue->takeFirst();
-        if (!m_jobAbandoned) {
+        if (!m_jobAbandoned && chosen.contains(done + 1)) {
             Result<PageDescription> page = readPageFile(path);
             if (page)
                 m_job->addPage(page.value()); // unreadable pages are dropped

@@ -19,8 +19,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent)
     m_text = new QLineEdit(this);
     m_text->setClearButtonEnabled(true);
     m_text->setAccessibleName(QStringLiteral("Find text"));
-    m_text->setAccessibleDescription(
-        QStringLiteral("The text to find on the pages of the report"));
+    m_text->setAccessibleDescription(QStringLiteral("The text to find on the pages of the report"));
     m_text->setMinimumWidth(180);
     label->setBuddy(m_text);
     m_matchCase = new QCheckBox(QStringLiteral("Match &case"), this);

@@ -123,7 +123,8 @@ void PageGrid::paintEvent(QPaintEvent* event)
             painter.drawImage(QRectF(cell.rect), cell.image);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
-        if (const auto marks = m_highlights.constFind(cell.pageNumber); marks != m_highlights.cend())
+        if (const auto marks = m_highlights.constFind(cell.pageNumber);
+            marks != m_highlights.cend())
             drawHighlights(painter, *marks, m_paperMm, QRectF(cell.rect));
         // The black frame as four filled lines: much cheaper than stroking a rectangle.
         const QRect& r = cell.rect;

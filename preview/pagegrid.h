@@ -9,7 +9,6 @@
 #include "preview/pageimagecache.h"
 
 #include <QHash>
-
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -55,7 +54,10 @@ public:
 
     // Find matches to mark, by page number, on a sheet of `paperMm`.
     void setHighlights(const QHash<int, QList<PageHighlight>>& highlights, const QSizeF& paperMm);
-    QList<PageHighlight> highlightsOf(int pageNumber) const { return m_highlights.value(pageNumber); }
+    QList<PageHighlight> highlightsOf(int pageNumber) const
+    {
+        return m_highlights.value(pageNumber);
+    }
     // The report's page count, for the cells' accessible names ("Page 3 of 12").
     void setTotalPages(int totalPages) { m_totalPages = totalPages; }
     int totalPages() const { return m_totalPages; }

@@ -43,12 +43,12 @@ public:
         if (t == QAccessible::Description) {
             const int marks = int(m_grid->highlightsOf(page).size());
             const QString click = QStringLiteral("Click to show this page at page width");
-            return marks == 0 ? click
-                              : QStringLiteral("%1 %2 found. %3")
-                                    .arg(marks)
-                                    .arg(marks == 1 ? QStringLiteral("match")
-                                                    : QStringLiteral("matches"),
-                                         click);
+            return marks == 0
+                       ? click
+                       : QStringLiteral("%1 %2 found. %3")
+                             .arg(marks)
+                             .arg(marks == 1 ? QStringLiteral("match") : QStringLiteral("matches"),
+                                  click);
         }
         return {};
     }
@@ -114,8 +114,8 @@ public:
     {
         const QList<int> cells = visibleCells();
         for (int i = 0; i < cells.size(); ++i)
-            if (m_children.value(cells.at(i)) == QAccessible::uniqueId(
-                                                         const_cast<QAccessibleInterface*>(child)))
+            if (m_children.value(cells.at(i)) ==
+                QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child)))
                 return i;
         return -1;
     }

@@ -110,7 +110,8 @@ PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& 
         const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
         if (!description) {
             job->abandon();
-            return failed(QStringLiteral("Page %1 cannot be read: %2").arg(page).arg(description.error()));
+            return failed(
+                QStringLiteral("Page %1 cannot be read: %2").arg(page).arg(description.error()));
         }
         if (!job->addPage(description.value()))
             break; // finish() says why
@@ -156,7 +157,8 @@ PageOutputResult exportPagesAsImages(const QStringList& pageFiles, const QList<i
         const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
         if (!description) {
             undo();
-            return failed(QStringLiteral("Page %1 cannot be read: %2").arg(page).arg(description.error()));
+            return failed(
+                QStringLiteral("Page %1 cannot be read: %2").arg(page).arg(description.error()));
         }
         QImage image(imagePixelSize(description->paperMm, dpi), QImage::Format_RGB32);
         image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));

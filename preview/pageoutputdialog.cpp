@@ -75,7 +75,8 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
             row->addWidget(radio);
             row->addWidget(m_pagesText, 1);
             pagesLayout->addLayout(row);
-            connect(m_pagesText, &QLineEdit::textEdited, radio, [radio] { radio->setChecked(true); });
+            connect(m_pagesText, &QLineEdit::textEdited, radio,
+                    [radio] { radio->setChecked(true); });
         } else {
             pagesLayout->addWidget(radio);
         }
@@ -131,7 +132,8 @@ void PageOutputDialog::browse()
 {
     const bool pdf = m_kind == Kind::SavePdf;
     QFileDialog dialog(this, windowTitle(), m_path->text(),
-                       pdf ? QStringLiteral("PDF files (*.pdf)") : QStringLiteral("PNG pictures (*.png)"));
+                       pdf ? QStringLiteral("PDF files (*.pdf)")
+                           : QStringLiteral("PNG pictures (*.png)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("png"));
     // Replacing is confirmed when the choice is accepted here, once for every file.
@@ -196,7 +198,8 @@ void PageOutputDialog::accept()
         if (!existing.isEmpty()) {
             const QString question =
                 existing.size() == 1
-                    ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.constFirst())
+                    ? QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                          .arg(existing.constFirst())
                     : QStringLiteral("%1 of the files already exist (%2, ...).\nDo you want to "
                                      "replace them?")
                           .arg(existing.size())

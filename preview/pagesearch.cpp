@@ -55,49 +55,49 @@ int PageSearch::start(const QStringList& pageFiles, int startPage, const FindOpt
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancel = cancelled;
     QPointer<PageSearch> self(this);
-    m_future = QtConcurrent::run(&searchPool(), [self, generation, cancelled, pageFiles,
-                                                 startPage, options] {
-        const int total = int(pageFiles.size());
-        const int first = std::clamp(startPage, 1, std::max(1, total));
-        QList<FindHit> batch;
-        int unreadable = 0;
-        bool sentAny = false;
-        QElapsedTimer sinceSent;
-        sinceSent.start();
-        const auto send = [&](int upTo, bool last) {
-            if (cancelled->load())
-                return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, batch, upTo, unreadable, last] {
-                    if (self)
-                        self->deliver(generation, batch, upTo, unreadable, last);
-                },
-                Qt::QueuedConnection);
-            batch.clear();
-            sentAny = true;
-            sinceSent.restart();
-        };
-        for (int i = 0; i < total && !cancelled->load(); ++i) {
-            const int page = (first - 1 + i) % total + 1;
-            QFile file(pageFiles.at(page - 1));
-            Result<PageDescription> decoded =
-                file.open(QIODevice::ReadOnly)
-                    ? decodePage(file.readAll())
-                    : Result<PageDescription>::failure(file.errorString());
-            if (!decoded) {
-                ++unreadable;
-                continue;
+    m_future = QtConcurrent::run(
+        &searchPool(), [self, generation, cancelled, pageFiles, startPage, options] {
+            const int total = int(pageFiles.size());
+            const int first = std::clamp(startPage, 1, std::max(1, total));
+            QList<FindHit> batch;
+            int unreadable = 0;
+            bool sentAny = false;
+            QElapsedTimer sinceSent;
+            sinceSent.start();
+            const auto send = [&](int upTo, bool last) {
+                if (cancelled->load())
+                    return;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, generation, batch, upTo, unreadable, last] {
+                        if (self)
+                            self->deliver(generation, batch, upTo, unreadable, last);
+                    },
+                    Qt::QueuedConnection);
+                batch.clear();
+                sentAny = true;
+                sinceSent.restart();
+            };
+            for (int i = 0; i < total && !cancelled->load(); ++i) {
+                const int page = (first - 1 + i) % total + 1;
+                QFile file(pageFiles.at(page - 1));
+                Result<PageDescription> decoded =
+                    file.open(QIODevice::ReadOnly)
+                        ? decodePage(file.readAll())
+                        : Result<PageDescription>::failure(file.errorString());
+                if (!decoded) {
+                    ++unreadable;
+                    continue;
+                }
+                for (const TextMatch& m : findOnPage(decoded.value(), options))
+                    batch.append(
+                        FindHit{page, m.text, m.start, m.length, matchBoxMm(decoded.value(), m)});
+                if ((!batch.isEmpty() && !sentAny) || sinceSent.elapsed() >= 30)
+                    send(page, false);
             }
-            for (const TextMatch& m : findOnPage(decoded.value(), options))
-                batch.append(FindHit{page, m.text, m.start, m.length,
-                                     matchBoxMm(decoded.value(), m)});
-            if ((!batch.isEmpty() && !sentAny) || sinceSent.elapsed() >= 30)
-                send(page, false);
-        }
-        if (!cancelled->load())
-            send(first > 1 ? first - 1 : total, true);
-    });
+            if (!cancelled->load())
+                send(first > 1 ? first - 1 : total, true);
+        });
     return generation;
 }
 

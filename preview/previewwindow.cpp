@@ -5,9 +5,9 @@
 #include "engine/pagefile.h"
 #include "preview/findbar.h"
 #include "preview/naturalsize.h"
+#include "preview/pagegrid.h"
 #include "preview/pagegridaccessible.h"
 #include "preview/pagesearch.h"
-#include "preview/pagegrid.h"
 #include "preview/previewform.h"
 #include "preview/previewspinbox.h"
 #include "preview/thumbnailrenderer.h"
@@ -53,8 +53,7 @@ QIcon stockIcon(const QString& name)
 
 PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     : QMainWindow(parent), m_queue(queue), m_font(previewFont()), m_units(m_font),
-      m_thumbnails(std::make_unique<ThumbnailRenderer>()),
-      m_search(std::make_unique<PageSearch>())
+      m_thumbnails(std::make_unique<ThumbnailRenderer>()), m_search(std::make_unique<PageSearch>())
 {
     installPageGridAccessibility();
     const PreviewForm& form = previewWindowForm();

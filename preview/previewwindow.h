@@ -128,7 +128,8 @@ private:
     void onFindFinished();
     void showCurrentMatch();
     void updateHighlights();
-    PageOutputResult runOutput(const QString& label, const std::function<PageOutputResult(const PageProgress&)>& work);
+    PageOutputResult runOutput(const QString& label,
+                               const std::function<PageOutputResult(const PageProgress&)>& work);
     bool wheelOnZoomView(QWheelEvent* event);
 
     const PageQueue& m_queue;

@@ -81,14 +81,14 @@ void PreviewWindow::buildExtras()
                 QStringLiteral("Show the page smaller"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
                 [this] { zoomStep(-1); });
         zoom->addSeparator();
-        QAction* remember = addItem(
-            zoom, RememberViewItem, QStringLiteral("&Remember Grid and Zoom"),
-            QStringLiteral("Open the next preview with this grid and zoom"), {}, [this] {
-                QSettings settings(settingsPath(), QSettings::IniFormat);
-                settings.setValue(QStringLiteral("Preview/Remember"),
-                                  m_actions.value(RememberViewItem)->isChecked());
-                rememberView();
-            });
+        QAction* remember =
+            addItem(zoom, RememberViewItem, QStringLiteral("&Remember Grid and Zoom"),
+                    QStringLiteral("Open the next preview with this grid and zoom"), {}, [this] {
+                        QSettings settings(settingsPath(), QSettings::IniFormat);
+                        settings.setValue(QStringLiteral("Preview/Remember"),
+                                          m_actions.value(RememberViewItem)->isChecked());
+                        rememberView();
+                    });
         remember->setCheckable(true);
         remember->setChecked(QSettings(settingsPath(), QSettings::IniFormat)
                                  .value(QStringLiteral("Preview/Remember"), false)
@@ -100,8 +100,9 @@ void PreviewWindow::buildExtras()
     addItem(edit, FindItem, QStringLiteral("&Find..."),
             QStringLiteral("Find a text on the pages of the report"),
             {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { openFind(); });
-    addItem(edit, FindNextItem, QStringLiteral("Find &Next"), QStringLiteral("Go to the next match"),
-            {QKeySequence(Qt::Key_F3)}, [this] { findNext(); });
+    addItem(edit, FindNextItem, QStringLiteral("Find &Next"),
+            QStringLiteral("Go to the next match"), {QKeySequence(Qt::Key_F3)},
+            [this] { findNext(); });
     addItem(edit, FindPreviousItem, QStringLiteral("Find &Previous"),
             QStringLiteral("Go to the previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
             [this] { findPrevious(); });
@@ -349,11 +350,11 @@ PageOutputResult PreviewWindow::savePdf(const PageOutputChoice& choice)
             return savePagesAsPdf(files, choice.pages, choice.path, choice.replace, progress);
         });
     if (result.outcome == PageOutputResult::Outcome::Written)
-        statusBar()->showMessage(QStringLiteral("%1 %2 saved in %3")
-                                     .arg(result.pages)
-                                     .arg(result.pages == 1 ? QStringLiteral("page")
-                                                            : QStringLiteral("pages"),
-                                          QDir::toNativeSeparators(choice.path)));
+        statusBar()->showMessage(
+            QStringLiteral("%1 %2 saved in %3")
+                .arg(result.pages)
+                .arg(result.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+                     QDir::toNativeSeparators(choice.path)));
     else if (result.outcome == PageOutputResult::Outcome::Cancelled)
         statusBar()->showMessage(QStringLiteral("Saving was cancelled; no file was written."));
     return result;
@@ -377,7 +378,8 @@ PageOutputResult PreviewWindow::exportImages(const PageOutputChoice& choice)
                 ? QStringLiteral("Page saved in %1").arg(QDir::toNativeSeparators(paths.first()))
                 : QStringLiteral("%1 pages saved as %2 ... %3")
                       .arg(result.pages)
-                      .arg(QFileInfo(paths.first()).fileName(), QFileInfo(paths.last()).fileName()));
+                      .arg(QFileInfo(paths.first()).fileName(),
+                           QFileInfo(paths.last()).fileName()));
     else if (result.outcome == PageOutputResult::Outcome::Cancelled)
         statusBar()->showMessage(QStringLiteral("Exporting was cancelled; no file was written."));
     return result;

@@ -12,11 +12,11 @@ namespace colvane {
 
 struct FindHit
 {
-    int page = 0;    // from 1
-    int text = 0;    // index of the text on its page
-    int start = 0;   // first character of the match in that text
-    int length = 0;  // characters matched
-    QRectF boxMm;    // the match's box on the sheet, in form millimetres
+    int page = 0;   // from 1
+    int text = 0;   // index of the text on its page
+    int start = 0;  // first character of the match in that text
+    int length = 0; // characters matched
+    QRectF boxMm;   // the match's box on the sheet, in form millimetres
     bool operator==(const FindHit&) const = default;
 };
 

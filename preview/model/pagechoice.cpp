@@ -19,8 +19,7 @@ Result<QList<int>> oneRun(int first, int last)
 
 } // namespace
 
-Result<QList<int>> choosePages(PageScope scope, const QString& pagesText,
-                               const PreviewState& state)
+Result<QList<int>> choosePages(PageScope scope, const QString& pagesText, const PreviewState& state)
 {
     const int total = state.TotalPages;
     if (total < 1)
@@ -94,8 +93,8 @@ QString numberedImagePath(const QString& path, int page, int lastPage, bool oneP
     if (onePage)
         return prefix + base + QLatin1Char('.') + suffix;
     const int digits = int(QString::number(std::max(1, lastPage)).size());
-    return prefix + base + QLatin1Char('-') + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')) +
-           QLatin1Char('.') + suffix;
+    return prefix + base + QLatin1Char('-') +
+           QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')) + QLatin1Char('.') + suffix;
 }
 
 QSize imagePixelSize(const QSizeF& paperMm, int dpi)

@@ -328,6 +328,47 @@ private Q_SLOTS:
         QCOMPARE(printer.log->jobsStarted, 1);
     }
 
+    void flushSendsOnlyTheChosenPages_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QList<int>>("printed");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("every page") << QString() << QList<int>{1, 2, 3, 4} << 4;
+        QTest::newRow("one page") << QStringLiteral("3") << QList<int>{3} << 4;
+        QTest::newRow("list, in page order")
+            << QStringLiteral("4, 1-2") << QList<int>{1, 2, 4} << 4;
+        QTest::newRow("open end") << QStringLiteral("3-") << QList<int>{3, 4} << 4;
+        QTest::newRow("beyond the report") << QStringLiteral("9") << QList<int>{} << 4;
+    }
+
+    void flushSendsOnlyTheChosenPages()
+    {
+        QFETCH(QString, range);
+        QFETCH(QList<int>, printed);
+        QFETCH(int, steps);
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        for (int i = 0; i < 160; ++i)
+            QVERIFY(run.report.printDetail());
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.queue.count(), 4);
+        PrintJobRequest request;
+        request.choices.pages = PageRange::parse(range).value();
+        int lastStep = 0;
+        QVERIFY(run.report.flushPreview(printer, request, [&](int done, int total) {
+            lastStep = done;
+            return total == 4;
+        }));
+        QVERIFY(run.queue.isEmpty()); // every queued page is taken, printed or not
+        QCOMPARE(lastStep, steps);
+        QVERIFY(run.report.close().has_value());
+        QList<int> numbers;
+        for (const PageDescription& page : printer.log->pages)
+            numbers << page.pageNumber;
+        QCOMPARE(numbers, printed);
+    }
+
     void cancelledFlushPrintsNothing()
     {
         EngineRun run;
