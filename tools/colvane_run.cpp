@@ -1,5 +1,6 @@
 // colvane-run: the batch driver. Runs a script of builder calls (JSON Lines) without a
 // display and prints every event a person would have seen or answered as a JSON line.
+#include "engine/pagesearch.h"
 #include "platform/clock.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
@@ -15,6 +16,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -43,6 +45,49 @@ std::function<std::shared_ptr<PrinterPort>()> printerFactory(const RunOptions& o
     installDefaultPrinterFactory();
     return [] { return makeDefaultPrinter(); };
 }
+
+// The scripted preview that first finds a text on its pages, as a person would in the
+// preview's find bar: one event per match, then the count.
+class FindingUiPort : public ScriptedUiPort
+{
+public:
+    explicit FindingUiPort(FindOptions options) : m_options(std::move(options)) {}
+
+    PreviewResult preview(const PageQueue& queue) override
+    {
+        if (!m_options.text.isEmpty()) {
+            int matches = 0;
+            int unreadable = 0;
+            for (int page = 1; page <= queue.count(); ++page) {
+                const Result<PageDescription> description = readPageFile(queue.pageFile(page));
+                if (!description) {
+                    ++unreadable;
+                    continue;
+                }
+                for (const TextMatch& match : findOnPage(description.value(), m_options)) {
+                    const QRectF box = matchBoxMm(description.value(), match);
+                    const auto mm = [](double v) { return std::round(v * 100.0) / 100.0; };
+                    record({{QStringLiteral("event"), QStringLiteral("find")},
+                            {QStringLiteral("page"), page},
+                            {QStringLiteral("box"), QJsonArray{mm(box.x()), mm(box.y()),
+                                                               mm(box.width()), mm(box.height())}},
+                            {QStringLiteral("text"), description->texts.at(match.text).text}});
+                    ++matches;
+                }
+            }
+            QJsonObject count{{QStringLiteral("event"), QStringLiteral("find-count")},
+                              {QStringLiteral("find"), m_options.text},
+                              {QStringLiteral("matches"), matches}};
+            if (unreadable > 0)
+                count.insert(QStringLiteral("unreadable-pages"), unreadable);
+            record(count);
+        }
+        return ScriptedUiPort::preview(queue);
+    }
+
+private:
+    FindOptions m_options;
+};
 
 // Runs every line of `input`; returns the exit status.
 int runScript(std::istream& input)
@@ -110,7 +155,8 @@ int main(int argc, char** argv)
         setFixedNow(options.now);
 
     EventWriter writer(stdout);
-    ScriptedUiPort port;
+    FindingUiPort port(
+        FindOptions{options.findText, options.findMatchCase, options.findWholeWords});
     port.setPrinterSelectionAnswer(options.acceptPrinterSelection);
     port.setPreviewAnswer(options.printInPreview ? ScriptedUiPort::PreviewAnswer::Print
                                                  : ScriptedUiPort::PreviewAnswer::Exit);

@@ -11,6 +11,7 @@ const QStringList& valueOptions()
         QStringLiteral("--printer-dialog"), QStringLiteral("--preview"),
         QStringLiteral("--printer"),        QStringLiteral("--pdf"),
         QStringLiteral("--pages"),          QStringLiteral("--now"),
+        QStringLiteral("--find"),           QStringLiteral("--find-match"),
     };
     return options;
 }
@@ -88,6 +89,20 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
                                                  "\"YYYY-MM-DD HH:MM:SS\", not \"%1\"")
                                       .arg(value));
             options.now = now;
+        } else if (argument == QLatin1String("--find")) {
+            if (value.isEmpty())
+                return R::failure(QStringLiteral("--find needs the text to find"));
+            options.findText = value;
+        } else if (argument == QLatin1String("--find-match")) {
+            static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
+                                              QStringLiteral("words"),
+                                              QStringLiteral("case-words")};
+            if (!modes.contains(value))
+                return R::failure(QStringLiteral("--find-match takes any, case, words or "
+                                                 "case-words, not \"%1\"")
+                                      .arg(value));
+            options.findMatchCase = value.startsWith(QLatin1String("case"));
+            options.findWholeWords = value.endsWith(QLatin1String("words"));
         }
     }
     if (!options.cupsPrinter.isEmpty() && !options.pdfFile.isEmpty())
@@ -125,6 +140,12 @@ QString usageText()
         "  --pdf FILE                      print into the PDF file FILE\n"
         "  --pages DIR                     write the page files into DIR and keep them\n"
         "  --now \"YYYY-MM-DD HH:MM:SS\"     the local date and time the run reads\n"
+        "  --find TEXT                     find TEXT in every preview: a \"find\" event per\n"
+        "                                  match (page, box in form millimetres: x, y,\n"
+        "                                  width, height), then \"find-count\"\n"
+        "  --find-match any|case|words|case-words\n"
+        "                                  how --find matches: in any letter case (any),\n"
+        "                                  as typed (case), whole words only (words)\n"
         "  --help                          show this text\n"
         "\n"
         "Without --printer and --pdf the system's default CUPS destination is used, or a\n"

@@ -18,7 +18,10 @@ struct RunOptions
     QString pdfFile;                    // --pdf FILE
     QString pagesFolder;                // --pages DIR
     QDateTime now;                      // --now "YYYY-MM-DD HH:MM:SS"; invalid = the clock
-    QString scriptFile;                 // empty = standard input
+    QString findText;                   // --find TEXT: searched in every preview
+    bool findMatchCase = false;         // --find-match case|words|case-words
+    bool findWholeWords = false;
+    QString scriptFile; // empty = standard input
 };
 
 // `arguments` without the program name.
