@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 screen="-screen 0 1920x1080x24"
 
-# --- Preview: a 12-page report in a 3 x 2 grid, then page 1 at Page Width ----------------
+# --- Preview: a 12-page report in a 3 x 2 grid, page 1 at Page Width, the find bar, Save as PDF
 cmake --build "$build" --target preview_screenshots
 xvfb-run -a -s "$screen" "$build/bench/preview/preview_screenshots" docs
 
