@@ -1,7 +1,8 @@
 // preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
 // and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
 // and OUTDIR/preview-zoom.png; then finds "Customer 1" (the find bar, the match highlighted on
-// the zoomed page: preview-find.png) and opens the Save as PDF dialog (preview-save.png). Run under a real X server (docs/screenshots.sh uses Xvfb).
+// the zoomed page: preview-find.png) and opens the Save as PDF dialog (preview-save.png). Run under
+// a real X server (docs/screenshots.sh uses Xvfb).
 #include "preview/findbar.h"
 #include "preview/model/findresults.h"
 #include "preview/pagegrid.h"
@@ -14,14 +15,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QPainter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTimer>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 using namespace colvane;
