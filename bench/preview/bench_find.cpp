@@ -3,8 +3,8 @@
 // The report is N sample pages (20,000 by default). Measured R times each (3 by default),
 // medians printed as a Markdown table:
 //  - the preview's find (the find bar's worker over the page files): time from typing the
-//    text until the first match is on screen (the window has gone to its page and painted
-//    it), and until the whole count is known;
+//    text until the window has gone to the first match's page (page and "1 of n" shown),
+//    until that page's picture is painted in its cell, and until the whole count is known;
 //  - the peer: `pdftotext report.pdf - | grep -o -F -i TEXT | wc -l` on the same report's PDF;
 //  - Save as PDF of every page against the builder's flush of the same pages to a PDF file
 //    (the same printer job, so the ratio should be about 1).
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     }
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
 
-    QList<double> flushMs, saveMs, firstMs, countMs, peerMs;
+    QList<double> flushMs, saveMs, firstMs, paintedMs, countMs, peerMs;
     int ourCount = 0;
     int peerCount = 0;
     int firstPage = 0;
@@ -132,13 +132,24 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "the cells did not complete\n");
             window.openFind();
             bool firstShown = false;
+            bool firstPainted = false;
             double first = 0;
+            double painted = 0;
             QElapsedTimer find;
-            QObject::connect(&window, &PreviewWindow::cellsCompleted, &window, [&] {
-                if (!firstShown && window.findResults().current() &&
-                    window.state().CurrentPage == window.findResults().current()->page) {
+            const auto onMatchPage = [&] {
+                return window.findResults().current() &&
+                       window.state().CurrentPage == window.findResults().current()->page;
+            };
+            QObject::connect(&window, &PreviewWindow::findUpdated, &window, [&] {
+                if (!firstShown && onMatchPage()) {
                     firstShown = true;
                     first = find.nsecsElapsed() / 1e6;
+                }
+            });
+            QObject::connect(&window, &PreviewWindow::cellsCompleted, &window, [&] {
+                if (!firstPainted && onMatchPage()) {
+                    firstPainted = true;
+                    painted = find.nsecsElapsed() / 1e6;
                 }
             });
             find.start();
@@ -146,9 +157,10 @@ int main(int argc, char** argv)
             if (!QTest::qWaitFor([&] { return window.findResults().finished(); }, 600000))
                 std::fprintf(stderr, "the find did not finish\n");
             countMs << find.nsecsElapsed() / 1e6;
-            if (!QTest::qWaitFor([&] { return firstShown; }, 10000))
+            if (!QTest::qWaitFor([&] { return firstShown && firstPainted; }, 10000))
                 std::fprintf(stderr, "the first match was not shown\n");
             firstMs << first;
+            paintedMs << painted;
             ourCount = window.findResults().count();
             firstPage = window.findResults().hits().isEmpty()
                             ? 0
@@ -175,12 +187,17 @@ int main(int argc, char** argv)
             peerMs.isEmpty() ? 0.0 : peerMs.last());
     }
 
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readAll().trimmed() : "?";
+    std::printf("Load average at the end: %s\n", load.constData());
     std::printf("Report: %d pages; find \"%s\": %d matches (peer: %d), first on page %d; "
                 "%d runs; %d cores\n\n",
                 pageCount, qPrintable(text), ourCount, peerCount, firstPage, runs,
                 QThread::idealThreadCount());
     std::printf("| measure | Colvane (median) | peer (median) | ratio |\n|---|---|---|---|\n");
-    std::printf("| find: first match on screen | %.1f ms | | |\n", median(firstMs));
+    std::printf("| find: on the first match's page, \"1 of n\" shown | %.1f ms | | |\n",
+                median(firstMs));
+    std::printf("| find: that page painted in its cell | %.1f ms | | |\n", median(paintedMs));
     std::printf("| find: whole count | %.0f ms | %.0f ms (pdftotext \\| grep) | %.1f x faster |\n",
                 median(countMs), median(peerMs),
                 median(countMs) > 0 ? median(peerMs) / median(countMs) : 0.0);
