@@ -64,12 +64,12 @@ private:
 };
 } // namespace
 
-QFont browseWindowFont(const BrowseForm& form)
+QFont browseWindowFont(const WindowForm& form)
 {
     return windowFont(form.fontFamily, form.fontPointSize, form.fontBold);
 }
 
-BrowseWindow::BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent)
+BrowseWindow::BrowseWindow(const WindowForm& form, Demo& demo, QWidget* parent)
     : QDialog(parent), m_form(form), m_demo(demo), m_units(browseWindowFont(form))
 {
     setObjectName(QStringLiteral("MYWIN"));
@@ -94,7 +94,7 @@ BrowseWindow::BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent)
 
     // In creation order, which is also the tab order.
     QList<QWidget*> inFront;
-    for (const FormControl& control : m_form.controls) {
+    for (const WindowFormControl& control : m_form.controls) {
         if (control.kind == QLatin1String("list")) {
             createList(control);
             inFront.append(m_list);
@@ -123,7 +123,7 @@ BrowseWindow::BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent)
 
 BrowseWindow::~BrowseWindow() = default;
 
-void BrowseWindow::createList(const FormControl& control)
+void BrowseWindow::createList(const WindowFormControl& control)
 {
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("control%1").arg(control.number));
@@ -152,7 +152,7 @@ void BrowseWindow::createList(const FormControl& control)
     }
 }
 
-void BrowseWindow::createButton(const FormControl& control, QWidget* parent)
+void BrowseWindow::createButton(const WindowFormControl& control, QWidget* parent)
 {
     auto* button = new QPushButton(control.text, parent);
     button->setObjectName(QStringLiteral("control%1").arg(control.number));

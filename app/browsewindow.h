@@ -5,8 +5,8 @@
 // must outlive the window). Control geometry is in window units of the window's font.
 // While a run is under way the window takes no input (clicks, keys, closing); the
 // dialogs and the preview of the run take it. MYKOVO lives in app/mykovo.h.
-#include "app/browseform.h"
 #include "ui/widgets/windowunits.h"
+#include "ui/windowform.h"
 
 #include <QDialog>
 #include <QMap>
@@ -24,7 +24,7 @@ class BrowseWindow : public QDialog
 {
     Q_OBJECT
 public:
-    BrowseWindow(const BrowseForm& form, Demo& demo, QWidget* parent = nullptr);
+    BrowseWindow(const WindowForm& form, Demo& demo, QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     // Shows the window, fills InvoiceQueue (FillInvoices, which seeds the INI file), shows
@@ -48,12 +48,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createList(const FormControl& control);
-    void createButton(const FormControl& control, QWidget* parent);
+    void createList(const WindowFormControl& control);
+    void createButton(const WindowFormControl& control, QWidget* parent);
     void placeTabControls();
     void accepted(int controlNumber);
 
-    BrowseForm m_form;
+    WindowForm m_form;
     Demo& m_demo;
     WindowUnits m_units;
     QTreeView* m_list = nullptr;
@@ -66,6 +66,6 @@ private:
 };
 
 // The font of the browse window: the form's typeface, size and weight.
-QFont browseWindowFont(const BrowseForm& form);
+QFont browseWindowFont(const WindowForm& form);
 
 } // namespace colvane

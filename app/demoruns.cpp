@@ -79,16 +79,17 @@ void Demo::SeedIni()
     if (!isBlank(rep0))
         return;
     m_seedError.clear();
-    for (const IniEntry& entry : SampleDefinition) {
-        QString error;
-        if (!profile::writeString(section, QLatin1String(entry.key), QLatin1String(entry.value),
-                                  IniFile, &error) &&
-            m_seedError.isEmpty()) {
-            m_seedError =
-                error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(IniFile) : error;
-            qWarning().noquote() << "Kovo: the sample report definition was not written:"
-                                 << m_seedError;
-        }
+    // One atomic write: a run that dies meanwhile leaves the file as it was, never a part of
+    // the definition that later starts would not complete.
+    QList<profile::ProfileEntry> entries;
+    for (const IniEntry& entry : SampleDefinition)
+        entries.append({section, QLatin1String(entry.key), QLatin1String(entry.value)});
+    QString error;
+    if (!profile::writeStrings(entries, IniFile, &error)) {
+        m_seedError =
+            error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(IniFile) : error;
+        qWarning().noquote() << "Kovo: the sample report definition was not written:"
+                             << m_seedError;
     }
 }
 

@@ -28,8 +28,8 @@ public:
     // Appends the ten generated records, then runs SeedIni.
     void FillInvoices();
     // Writes the sample report definition into IniFile unless its section has a non-blank
-    // Rep0. A refused write is not reported to the user (the next "Print 1" shows the
-    // builder's message); seedError() keeps the reason of the first refused write.
+    // Rep0, all nine keys in one atomic write. A refused write is not reported to the user
+    // (the next "Print 1" shows the builder's message); seedError() keeps its reason.
     void SeedIni();
     // "Print 1": the column layout and page texts come from IniFile.
     void PrintWithIni();

@@ -4,7 +4,7 @@
 // that draws them with the list format's alignment, indents (window units) and right
 // border lines.
 #include "app/invoicerecord.h"
-#include "app/listformat.h"
+#include "ui/listformat.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QAbstractTableModel>

@@ -1,9 +1,9 @@
 #include "app/mykovo.h"
 
-#include "app/browseform.h"
 #include "app/browsewindow.h"
 #include "app/demoruns.h"
 #include "ui/uiport.h"
+#include "ui/windowform.h"
 
 #include <QEventLoop>
 
@@ -14,7 +14,7 @@ MyKovo::MyKovo()
     // The procedure name of "Print 1" and the section of SeedIni: the window's title.
     m_demo =
         std::make_unique<Demo>([this] { return m_window ? m_window->windowTitle() : QString(); });
-    const Result<BrowseForm> form = loadBrowseForm();
+    const Result<WindowForm> form = loadWindowForm(QStringLiteral(":/forms/browse.json"));
     if (!form) {
         ui().message(form.error(), QStringLiteral("Kovo"), MessageIcon::Stop);
         return;

@@ -1,5 +1,9 @@
 #include "engine/logo.h"
 
+#include "platform/boundedread.h"
+
+#include <QDebug>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
@@ -39,7 +43,19 @@ QStringList pictureFormats()
 Result<PreparedPicture> preparePicture(const QString& sourceFile, const QString& pngPath)
 {
     using R = Result<PreparedPicture>;
-    QImageReader reader(sourceFile);
+    // Only a regular file of bounded size is read; a FIFO or a device is refused, not waited on.
+    RegularFile source;
+    QFile device;
+    if (!source.open(sourceFile, MaxPictureFileBytes) ||
+        !device.open(source.handle(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why = QStringLiteral("The picture %1 cannot be read: %2.")
+                                .arg(sourceFile, source.reason().isEmpty() ? device.errorString()
+                                                                           : source.reason());
+        qWarning().noquote() << why;
+        return R::failure(why);
+    }
+    source.release(); // the QFile closes it
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(AllocationLimitMb);
     const QString format = QString::fromLatin1(reader.format()).toLower();

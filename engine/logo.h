@@ -18,12 +18,17 @@ struct PreparedPicture
 
 // Largest picture accepted, in pixels each way.
 constexpr int MaxPicturePixels = 8192;
+// Largest picture file read: an uncompressed picture of the largest size, with room for its
+// headers. Only regular files are read.
+constexpr qint64 MaxPictureFileBytes =
+    qint64(MaxPicturePixels) * MaxPicturePixels * 4 + 1024 * 1024;
 
 // The picture formats that the image control reads ("bmp", "jpeg", "gif", "png").
 QStringList pictureFormats();
 
 // Decodes `sourceFile` and writes it as PNG to `pngPath`. Unreadable, foreign or oversized
-// pictures give an error value and write nothing.
+// pictures, and files that are not regular or larger than MaxPictureFileBytes, give an
+// error value (logged) and write nothing.
 Result<PreparedPicture> preparePicture(const QString& sourceFile, const QString& pngPath);
 
 } // namespace colvane

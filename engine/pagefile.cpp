@@ -5,8 +5,12 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace colvane {
 
@@ -16,13 +20,98 @@ namespace {
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
 constexpr quint16 FormatVersion = 1;
 constexpr int HeaderSize = 16;
-constexpr quint32 MaxPayloadBytes = 64u * 1024u * 1024u;
-constexpr quint32 MaxStringBytes = 1024u * 1024u;
-constexpr quint32 MaxTexts = 100000;
-constexpr quint32 MaxRules = 100000;
-constexpr quint32 MaxImages = 10000;
-constexpr double MaxCoordinateMm = 100000.0;
-constexpr double MaxPointSize = 1000.0;
+using namespace pagelimits;
+
+// Bytes of the fixed parts: paper, page number, counts, and each item without its string.
+constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 4 + 3 * 4;
+constexpr qint64 TextBytes = 6 * 8 + 2 + 1 + 4;
+constexpr qint64 RuleBytes = 4 * 8;
+constexpr qint64 ImageBytes = 4 * 8 + 4;
+
+// The range rule of every number: clamped into [low, high]; NaN becomes the value nearest 0.
+double clampNumber(double v, double low, double high)
+{
+    if (std::isnan(v))
+        v = 0;
+    return std::clamp(v, low, high);
+}
+double position(double v)
+{
+    return clampNumber(v, -MaxCoordinateMm, MaxCoordinateMm);
+}
+double extent(double v)
+{
+    return clampNumber(v, 0, MaxCoordinateMm);
+}
+double paperSide(double v)
+{
+    return clampNumber(v, MinPaperMm, MaxCoordinateMm);
+}
+double pointSize(double v)
+{
+    return clampNumber(v, MinPointSize, MaxPointSize);
+}
+int weight(int v)
+{
+    return std::clamp(v, MinWeight, MaxWeight);
+}
+
+// The part of an over-long text that its alignment shows, whole characters only.
+QString cutText(const QString& text, TextAlign align)
+{
+    const qsizetype n = MaxTextUnits;
+    if (text.size() <= n)
+        return text;
+    qsizetype from = 0;
+    switch (align) {
+    case TextAlign::Left:
+        break;
+    case TextAlign::Right:
+        from = text.size() - n;
+        break;
+    case TextAlign::Center:
+        from = (text.size() - n) / 2;
+        break;
+    case TextAlign::Decimal: {
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        from = dot < 0 ? text.size() - n : std::clamp<qsizetype>(dot - n / 2, 0, text.size() - n);
+        break;
+    }
+    }
+    qsizetype length = n;
+    if (from > 0 && text.at(from).isLowSurrogate()) {
+        ++from;
+        length = std::min(length, text.size() - from);
+    }
+    if (text.at(from + length - 1).isHighSurrogate())
+        --length;
+    return text.mid(from, length);
+}
+
+bool pathFits(const QString& path)
+{
+    return path.size() <= MaxTextUnits;
+}
+
+// Bytes of s as the writer stores it (QString::toUtf8: a lone surrogate becomes U+FFFD).
+qint64 utf8Length(QStringView s)
+{
+    qint64 n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+                 QChar::isLowSurrogate(s.at(i + 1).unicode())) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
 
 // CRC-32 tables for slicing by eight: table k advances the CRC over k more zero bytes.
 using CrcTables = std::array<std::array<quint32, 256>, 8>;
@@ -79,9 +168,7 @@ public:
                 out[i] = char(in[i]);
             return;
         }
-        QByteArray utf8 = s.toUtf8();
-        if (utf8.size() > qsizetype(MaxStringBytes)) // cut whole characters only
-            utf8 = s.left(qsizetype(MaxStringBytes / 4)).toUtf8();
+        const QByteArray utf8 = cutText(s, TextAlign::Left).toUtf8();
         u32(quint32(utf8.size()));
         raw(utf8.constData(), utf8.size());
     }
@@ -89,7 +176,7 @@ public:
 private:
     static bool isShortAscii(const QString& s)
     {
-        if (s.size() > qsizetype(MaxStringBytes))
+        if (s.size() > qsizetype(MaxTextUnits))
             return false;
         const ushort* in = s.utf16();
         for (qsizetype i = 0; i < s.size(); ++i)
@@ -169,6 +256,10 @@ public:
             fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
             return {};
         }
+        if (s.size() > MaxTextUnits) {
+            fail(QStringLiteral("%1 is too long").arg(QLatin1String(what)));
+            return {};
+        }
         return s;
     }
     quint32 count(const char* what, quint32 limit)
@@ -223,6 +314,9 @@ quint32 pageFileChecksum(QByteArrayView bytes)
 
 QByteArray encodePage(const PageDescription& page)
 {
+    qsizetype imageCount = 0;
+    for (const PageImage& im : page.images)
+        imageCount += pathFits(im.path) ? 1 : 0;
     // Room for the usual page: fixed parts plus each item with a short text.
     Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
              page.images.size() * 128);
@@ -231,41 +325,103 @@ QByteArray encodePage(const PageDescription& page)
     w.u16(0);
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
-    w.f64(page.paperMm.width());
-    w.f64(page.paperMm.height());
+    w.f64(paperSide(page.paperMm.width()));
+    w.f64(paperSide(page.paperMm.height()));
     w.str(page.fontFamily);
-    w.i32(page.pageNumber);
+    w.i32(std::max(1, page.pageNumber));
     w.u32(quint32(page.texts.size()));
     w.u32(quint32(page.rules.size()));
-    w.u32(quint32(page.images.size()));
+    w.u32(quint32(imageCount));
     for (const PageText& t : page.texts) {
-        w.f64(t.xMm);
-        w.f64(t.yMm);
-        w.f64(t.widthMm);
-        w.f64(t.heightMm);
-        w.f64(t.pointSize);
-        w.u16(quint16(t.weight));
+        w.f64(position(t.xMm));
+        w.f64(position(t.yMm));
+        w.f64(extent(t.widthMm));
+        w.f64(extent(t.heightMm));
+        w.f64(pointSize(t.pointSize));
+        w.u16(quint16(weight(t.weight)));
         w.u8(quint8(t.align));
-        w.f64(t.decimalStopMm);
-        w.str(t.text);
+        w.f64(position(t.decimalStopMm));
+        if (t.text.size() > MaxTextUnits)
+            w.str(cutText(t.text, t.align));
+        else
+            w.str(t.text);
     }
     for (const PageRule& r : page.rules) {
-        w.f64(r.x1Mm);
-        w.f64(r.y1Mm);
-        w.f64(r.x2Mm);
-        w.f64(r.y2Mm);
+        w.f64(position(r.x1Mm));
+        w.f64(position(r.y1Mm));
+        w.f64(position(r.x2Mm));
+        w.f64(position(r.y2Mm));
     }
     for (const PageImage& im : page.images) {
-        w.f64(im.xMm);
-        w.f64(im.yMm);
-        w.f64(im.widthMm);
-        w.f64(im.heightMm);
+        if (!pathFits(im.path))
+            continue;
+        w.f64(position(im.xMm));
+        w.f64(position(im.yMm));
+        w.f64(extent(im.widthMm));
+        w.f64(extent(im.heightMm));
         w.str(im.path);
     }
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
     qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
     return w.take();
+}
+
+void fitToPageLimits(PageDescription& page)
+{
+    page.paperMm = QSizeF(paperSide(page.paperMm.width()), paperSide(page.paperMm.height()));
+    if (page.fontFamily.size() > MaxTextUnits)
+        page.fontFamily = cutText(page.fontFamily, TextAlign::Left);
+    page.pageNumber = std::max(1, page.pageNumber);
+    for (PageText& t : page.texts) {
+        t.xMm = position(t.xMm);
+        t.yMm = position(t.yMm);
+        t.widthMm = extent(t.widthMm);
+        t.heightMm = extent(t.heightMm);
+        t.pointSize = pointSize(t.pointSize);
+        t.weight = weight(t.weight);
+        t.decimalStopMm = position(t.decimalStopMm);
+        if (t.text.size() > MaxTextUnits)
+            t.text = cutText(t.text, t.align);
+    }
+    for (PageRule& r : page.rules)
+        r = PageRule{position(r.x1Mm), position(r.y1Mm), position(r.x2Mm), position(r.y2Mm)};
+    page.images.removeIf([](const PageImage& im) { return !pathFits(im.path); });
+    for (PageImage& im : page.images) {
+        im.xMm = position(im.xMm);
+        im.yMm = position(im.yMm);
+        im.widthMm = extent(im.widthMm);
+        im.heightMm = extent(im.heightMm);
+    }
+}
+
+QString pageLimitProblem(const PageDescription& page)
+{
+    if (page.texts.size() > qsizetype(MaxTexts))
+        return QStringLiteral("the page has %1 texts, more than the %2 a page holds")
+            .arg(page.texts.size())
+            .arg(MaxTexts);
+    if (page.rules.size() > qsizetype(MaxRules))
+        return QStringLiteral("the page has %1 rules, more than the %2 a page holds")
+            .arg(page.rules.size())
+            .arg(MaxRules);
+    if (page.images.size() > qsizetype(MaxImages))
+        return QStringLiteral("the page has %1 pictures, more than the %2 a page holds")
+            .arg(page.images.size())
+            .arg(MaxImages);
+    qint64 bytes = FixedPayloadBytes + 4 + utf8Length(cutText(page.fontFamily, TextAlign::Left));
+    bytes += qint64(page.rules.size()) * RuleBytes;
+    for (const PageText& t : page.texts)
+        bytes += TextBytes + 4 +
+                 utf8Length(t.text.size() > MaxTextUnits ? cutText(t.text, t.align) : t.text);
+    for (const PageImage& im : page.images)
+        if (pathFits(im.path))
+            bytes += ImageBytes + 4 + utf8Length(im.path);
+    if (bytes > qint64(MaxPayloadBytes))
+        return QStringLiteral("the page takes %1 MiB, more than the %2 MiB a page holds")
+            .arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
+            .arg(MaxPayloadBytes / (1024 * 1024));
+    return {};
 }
 
 Result<PageDescription> decodePage(const QByteArray& bytes)
@@ -290,8 +446,8 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
 
     Reader r(payload);
     PageDescription page;
-    const double paperW = r.f64("the paper width", 1, MaxCoordinateMm);
-    const double paperH = r.f64("the paper height", 1, MaxCoordinateMm);
+    const double paperW = r.f64("the paper width", MinPaperMm, MaxCoordinateMm);
+    const double paperH = r.f64("the paper height", MinPaperMm, MaxCoordinateMm);
     page.paperMm = QSizeF(paperW, paperH);
     page.fontFamily = r.str("the font family");
     page.pageNumber = r.i32();
@@ -306,9 +462,9 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         t.yMm = r.f64("a text position", -MaxCoordinateMm, MaxCoordinateMm);
         t.widthMm = r.f64("a text width", 0, MaxCoordinateMm);
         t.heightMm = r.f64("a text height", 0, MaxCoordinateMm);
-        t.pointSize = r.f64("a point size", 0.1, MaxPointSize);
+        t.pointSize = r.f64("a point size", MinPointSize, MaxPointSize);
         t.weight = r.u16();
-        if (r.ok() && (t.weight < 1 || t.weight > 1000))
+        if (r.ok() && (t.weight < MinWeight || t.weight > MaxWeight))
             r.fail(QStringLiteral("a font weight is out of range"));
         const quint8 align = r.u8();
         if (r.ok() && align > quint8(TextAlign::Decimal))
@@ -342,23 +498,96 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
     return page;
 }
 
-// Page files live in the run's private folder and are read back only after they were written
-// whole, by this process: a plain write is enough. (A file cut short by a crash fails the
-// size and checksum checks.) No temporary file and no sync: those cost more than the page.
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A new file at `path`, never through a link; a regular file of ours there is replaced by a new
+// one. -1 with `reason` set when the name is taken by anything else or the system refuses.
+int createPageFile(const QByteArray& path, QString* reason)
+{
+    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(path.constData(), Flags, S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            *reason = systemReason(errno);
+            return -1;
+        }
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno == ENOENT && attempt == 0)
+                continue; // removed meanwhile: create it now
+            *reason = systemReason(errno);
+            return -1;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            *reason = QStringLiteral("a symbolic link is in its place, and it is not followed");
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || attempt > 0) {
+            *reason = QStringLiteral("another file is in its place");
+            return -1;
+        }
+        if (::unlink(path.constData()) != 0) { // an earlier page of ours: replaced by a new file
+            *reason = systemReason(errno);
+            return -1;
+        }
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // a write that makes no progress is a full device
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+// Page files live in the run's private folder (or a kept folder that only the user can write)
+// and are read back only after they were written whole, by this process: a plain write is
+// enough. (A file cut short by a crash fails the size and checksum checks.) No temporary file
+// and no sync: those cost more than the page.
 Status writePageFile(const QString& path, const PageDescription& page)
 {
-    const QByteArray bytes = encodePage(page);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return Status::failure(
-            QStringLiteral("The page file %1 cannot be written: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.remove(); // no half page is left behind
+    const auto failure = [&path](const QString& reason) {
         return Status::failure(
             QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+    };
+    const QString tooLarge = pageLimitProblem(page);
+    if (!tooLarge.isEmpty())
+        return failure(tooLarge);
+    const QByteArray bytes = encodePage(page);
+    const QByteArray native = QFile::encodeName(path);
+    QString reason;
+    const int fd = createPageFile(native, &reason);
+    if (fd < 0)
+        return failure(reason);
+    const bool written = writeAll(fd, bytes);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        ::unlink(native.constData()); // no half page is left behind
+        return failure(systemReason(error));
     }
-    file.close();
     return Status::success();
 }
 

@@ -57,12 +57,46 @@ struct PageDescription
     bool operator==(const PageDescription&) const = default;
 };
 
-// Writes the page to `path` (whole file, replaced). Fails with a readable reason.
+// The limits of a page, shared by the writer and the reader: what the engine stores, it reads
+// back. fitToPageLimits() brings a page within them the same way whether the page goes to a
+// page file or straight to a print job; the reader refuses anything beyond them.
+namespace pagelimits {
+constexpr double MaxCoordinateMm = 100000.0; // positions within +-this; sizes from 0 to this
+constexpr double MinPaperMm = 1.0;
+constexpr double MinPointSize = 0.1;
+constexpr double MaxPointSize = 1000.0;
+constexpr int MinWeight = 1;
+constexpr int MaxWeight = 1000;
+// Characters (UTF-16 units) of one text, font family or picture path. No sheet shows this
+// much of one line, so a longer text loses only what is never seen.
+constexpr int MaxTextUnits = 4096;
+constexpr quint32 MaxStringBytes = 3 * MaxTextUnits; // UTF-8 takes at most 3 bytes a unit
+constexpr quint32 MaxTexts = 100000;
+constexpr quint32 MaxRules = 100000;
+constexpr quint32 MaxImages = 10000;
+constexpr quint32 MaxPayloadBytes = 64u * 1024u * 1024u;
+} // namespace pagelimits
+
+// Clamps every number into its range (positions to +-MaxCoordinateMm, sizes to 0..Max, point
+// sizes and weights to theirs; a number that is not finite becomes the range's nearest value
+// to 0), cuts texts longer than MaxTextUnits keeping the part that their alignment shows
+// (left: the start, right: the end, centred: the middle, decimal: around the decimal point),
+// and leaves out pictures whose path is too long. A page within the limits is not changed.
+void fitToPageLimits(PageDescription& page);
+// Why a fitted page still cannot be stored (too many items, or a payload over the limit);
+// empty when it can.
+QString pageLimitProblem(const PageDescription& page);
+
+// Writes the page to `path` as a new file (mode 0600), never through a symbolic link: a
+// regular file of ours at that name is replaced, anything else there (a link, a folder, another
+// user's file) makes the write fail. The page is fitted to the limits first; a page that is
+// still too large is refused. Fails with a readable reason that names the system's cause.
 Status writePageFile(const QString& path, const PageDescription& page);
 // Reads and fully validates a page file; a damaged or foreign file is an error value.
 Result<PageDescription> readPageFile(const QString& path);
 // Same, from bytes already in memory.
 Result<PageDescription> decodePage(const QByteArray& bytes);
+// The page's bytes, every number clamped and every text cut as fitToPageLimits() does.
 QByteArray encodePage(const PageDescription& page);
 // A readable listing of the page, one item a line ("text 20.0,30.0 w0 9pt bold left 'No'"),
 // images by file name only; used for golden listings and diagnostics.

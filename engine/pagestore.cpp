@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ Status PageStore::begin(const QString& keepDir)
                                "names must fit in %2 characters.")
                     .arg(dir)
                     .arg(PageFileCapacity));
+        Status own = checkKeptFolder(dir);
+        if (!own)
+            return own;
         d->keptDir = dir;
         return Status::success();
     }
@@ -75,6 +79,33 @@ Status PageStore::begin(const QString& keepDir)
         return Status::failure(
             QStringLiteral("The page folder %1 cannot be made private.").arg(dir->path()));
     d->privateDir = std::move(dir);
+    return Status::success();
+}
+
+Status PageStore::checkKeptFolder(const QString& dir)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+        return Status::failure(QStringLiteral("The page folder %1 cannot be used: %2")
+                                   .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString mode = QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'));
+    if (!S_ISDIR(st.st_mode))
+        return Status::failure(QStringLiteral("The page folder %1 is not a folder.").arg(dir));
+    if (st.st_uid != ::geteuid())
+        return Status::failure(
+            QStringLiteral("The page folder %1 belongs to another user; page files are kept only "
+                           "in a folder of your own.")
+                .arg(dir));
+    if (st.st_mode & S_ISVTX)
+        return Status::failure(
+            QStringLiteral("The page folder %1 is a shared folder (mode %2, sticky); page files "
+                           "are kept only in a folder that nobody else can write.")
+                .arg(dir, mode));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return Status::failure(
+            QStringLiteral("The page folder %1 can be written by others (mode %2); page files "
+                           "are kept only in a folder that nobody else can write.")
+                .arg(dir, mode));
     return Status::success();
 }
 

@@ -16,8 +16,13 @@ public:
     ~PageStore(); // removes the folder and its files unless they are kept
 
     // Starts a fresh folder (removing the previous one). With `keepDir`, page files go there
-    // and are kept after the run.
+    // and are kept after the run; the folder is made when missing and must pass
+    // checkKeptFolder().
     Status begin(const QString& keepDir = {});
+    // A folder for kept page files must be the user's own and writable by nobody else: one
+    // that belongs to another user, that the group or others may write, or that has the sticky
+    // bit (a shared folder such as /tmp) is refused with the reason.
+    static Status checkKeptFolder(const QString& dir);
     bool isActive() const;
     QString folder() const;
     // Path of the next page file ("<folder>/<n>.cvp"), n counting from 1 per run.

@@ -139,20 +139,72 @@ Status Paginator::finishPage(const BandContext& context)
     PageDescription page = std::move(*m_page);
     m_page.reset();
     ++m_pagesFinished;
+    fitToPageLimits(page); // the same page whether it goes to a page file or to the job
 
     if (m_job) {
-        if (!m_jobAbandoned)
+        const QString problem = pageLimitProblem(page);
+        if (!problem.isEmpty())
+            losePage(
+                page.pageNumber,
+                QStringLiteral("Page %1 cannot be printed: %2").arg(page.pageNumber).arg(problem));
+        else if (!m_jobAbandoned)
             m_job->addPage(page); // a failing job says why in finish()
         return Status::success();
     }
     const QString path = m_store->nextPagePath();
-    if (path.isEmpty())
-        return Status::failure(QStringLiteral("The report has no folder for its pages."));
-    Status written = writePageFile(path, page);
-    if (!written)
+    Status written =
+        path.isEmpty() ? Status::failure(QStringLiteral("The report has no folder for its pages."))
+                       : writePageFile(path, page);
+    if (!written) {
+        losePage(page.pageNumber, written.message);
         return written;
+    }
     m_queue->append(path);
+    m_queuedNumbers.append(page.pageNumber);
     return Status::success();
+}
+
+namespace {
+
+// "2, 5, 53-189"
+QString pageList(const QList<int>& pages)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype j = i;
+        while (j + 1 < pages.size() && pages.at(j + 1) == pages.at(j) + 1)
+            ++j;
+        parts << (j == i ? QString::number(pages.at(i))
+                         : QStringLiteral("%1-%2").arg(pages.at(i)).arg(pages.at(j)));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void Paginator::losePage(int pageNumber, const QString& reason)
+{
+    if (m_lostPages.isEmpty())
+        m_lostReason = reason;
+    m_lostPages.insert(std::lower_bound(m_lostPages.begin(), m_lostPages.end(), pageNumber),
+                       pageNumber);
+    if (m_job)
+        failJob();
+}
+
+// A run that lost a page prints nothing: the job is dropped and fails with the pages and why.
+void Paginator::failJob()
+{
+    if (m_lostPages.isEmpty() || !m_job || (m_jobAbandoned && m_jobFailure.isEmpty()))
+        return; // nothing lost, no job yet, or the user cancelled it already
+    if (!m_jobAbandoned) {
+        m_job->abandon();
+        m_jobAbandoned = true;
+    }
+    m_jobFailure = (m_lostPages.size() == 1 ? QStringLiteral("Page %1 was lost: %2")
+                                            : QStringLiteral("Pages %1 were lost: %2"))
+                       .arg(pageList(m_lostPages), m_lostReason);
 }
 
 Status Paginator::printDetail(const BandContext& context)
@@ -199,19 +251,27 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     const PageRange& chosen = request.choices.pages;
     const int total = m_queue->count();
     int done = 0;
+    bool cancelled = false;
     while (!m_queue->isEmpty()) {
         const QString path = m_queue->takeFirst();
-        if (!m_jobAbandoned && chosen.contains(done + 1)) {
+        const int pageNumber = done < m_queuedNumbers.size() ? m_queuedNumbers.at(done) : done + 1;
+        if (!cancelled && chosen.contains(done + 1)) {
             Result<PageDescription> page = readPageFile(path);
-            if (page)
-                m_job->addPage(page.value()); // unreadable pages are dropped
+            if (!page)
+                losePage(pageNumber, page.error()); // every lost page is listed
+            else if (!m_jobAbandoned)
+                m_job->addPage(page.value());
         }
         ++done;
-        if (!m_jobAbandoned && progress && !progress(done, total)) {
-            m_job->abandon();
+        if (!cancelled && progress && !progress(done, total)) {
+            cancelled = true;
+            if (!m_jobAbandoned)
+                m_job->abandon();
             m_jobAbandoned = true;
         }
     }
+    m_queuedNumbers.clear();
+    failJob(); // pages lost before the flush
     return Status::success();
 }
 
@@ -222,6 +282,12 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
     if (m_page)
         finishPage(context);
     std::unique_ptr<PrintJob> job = std::move(m_job);
+    if (!m_jobFailure.isEmpty()) {
+        PrintJobResult failed;
+        failed.outcome = PrintJobResult::Outcome::Failed;
+        failed.reason = m_jobFailure;
+        return failed;
+    }
     if (m_jobAbandoned) {
         PrintJobResult abandoned;
         abandoned.outcome = PrintJobResult::Outcome::Abandoned;

@@ -59,12 +59,18 @@ public:
 
     int pagesFinished() const { return m_pagesFinished; }
     PageStore* store() const { return m_store; }
+    // Numbers of the pages of this run that were finished but cannot be printed (not stored,
+    // or unreadable at the flush), in order; a job of a run that lost any page fails.
+    const QList<int>& lostPages() const { return m_lostPages; }
 
 private:
     void startPage(const BandContext& context);
     Status finishPage(const BandContext& context);
     void printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm);
     const BandDef* band(BandKind kind) const;
+    // Records a page that cannot be printed; the job (now or once started) fails.
+    void losePage(int pageNumber, const QString& reason);
+    void failJob();
 
     const FormDef& m_form;
     PageQueue* m_queue;
@@ -75,6 +81,10 @@ private:
     int m_pagesFinished = 0;
     std::unique_ptr<PrintJob> m_job; // after a flush
     bool m_jobAbandoned = false;
+    QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
+    QList<int> m_lostPages;
+    QString m_lostReason; // the first page's reason
+    QString m_jobFailure; // set when the job was dropped because pages were lost
 };
 
 } // namespace colvane

@@ -231,4 +231,9 @@ int ReportEngine::pagesFinished() const
     return d->paginator ? d->paginator->pagesFinished() : 0;
 }
 
+QList<int> ReportEngine::lostPages() const
+{
+    return d->paginator ? d->paginator->lostPages() : QList<int>();
+}
+
 } // namespace colvane

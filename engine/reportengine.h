@@ -56,9 +56,12 @@ public:
     Status endPage();
 
     // Leaves preview mode: prints every queued page file in order as one job on `printer`,
-    // taking each record off the queue (an unreadable page file is dropped). Pages finished
-    // afterwards go straight to the job. `progress(done, total)` returning false abandons
-    // the job: nothing reaches the printer. Returns false only when no job could start.
+    // taking each record off the queue. Pages finished afterwards go straight to the job.
+    // `progress(done, total)` returning false abandons the job: nothing reaches the printer.
+    // Returns false only when no job could start.
+    // A run that lost a page (one that could not be stored, an unreadable page file, a page
+    // too large to print) prints nothing: close() reports the job as failed with the pages
+    // and the first reason ("Pages 2, 5 were lost: ...").
     Status flushPreview(PrinterPort& printer, const PrintJobRequest& request,
                         const std::function<bool(int done, int total)>& progress = {});
 
@@ -66,8 +69,10 @@ public:
     // Returns the job's result when there was a job.
     std::optional<PrintJobResult> close();
 
-    // The page being filled, as it would print now (for tests and golden listings).
+    // How many pages this report has finished (queued or printed) since open(); 0 when closed.
     int pagesFinished() const;
+    // Pages of this run that cannot be printed, in order (see flushPreview).
+    QList<int> lostPages() const;
 
 private:
     struct Impl;

@@ -1,10 +1,18 @@
 #include "platform/profilelines.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
 
 namespace colvane::profile::detail {
 
+const char LegacyMarker[] = "; \xABWindows-1252\xBB";
+
 namespace {
+
+std::atomic<quint64> g_parses{0};
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F; the five unassigned bytes map to the
 // C1 control of the same number, as the system's own conversion does.
@@ -18,12 +26,44 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-QString decodeLine(const QByteArray& bytes, qsizetype start, qsizetype end, bool utf8)
+QString decodeRange(const ProfileText& text, qsizetype start, qsizetype end)
 {
-    const QByteArrayView view(bytes.constData() + start, end - start);
-    if (utf8)
+    const QByteArrayView view(text.bytes.constData() + start, end - start);
+    if (text.utf8)
         return QString::fromUtf8(view);
     return decodeWindows1252(view);
+}
+
+// The name part of a section line's content ("[name]..."): up to the last ']' of the line,
+// or to its end when it has none.
+QStringView sectionName(QStringView content)
+{
+    qsizetype close = content.lastIndexOf(QLatin1Char(']'));
+    if (close < 1)
+        close = content.size();
+    return content.mid(1, close - 1);
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+bool hasHighByte(QByteArrayView bytes)
+{
+    for (const char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return true;
+    return false;
+}
+
+QByteArray encodeFor(const ProfileText& text, const QString& line)
+{
+    if (text.utf8)
+        return line.toUtf8();
+    QByteArray bytes;
+    encodeWindows1252(line, &bytes); // checked by the caller
+    return bytes;
 }
 
 } // namespace
@@ -72,21 +112,31 @@ QString unquote(const QString& value)
     return value;
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    if (!hasHighByte(bytes))
+        return true;
+    // Decoded in slices, so that the check needs no copy of the whole text.
+    constexpr qsizetype Slice = 64 * 1024;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString slice;
+    for (qsizetype pos = 0; pos < bytes.size(); pos += Slice) {
+        slice = decoder.decode(bytes.sliced(pos, std::min(Slice, bytes.size() - pos)));
+        if (decoder.hasError())
+            return false;
+    }
+    slice = decoder.decode(QByteArrayView()); // an incomplete sequence at the end
+    return !decoder.hasError() && slice.isEmpty();
 }
 
 QString decodeWindows1252(QByteArrayView bytes)
 {
     QString text;
-    text.reserve(bytes.size());
+    text.resize(bytes.size());
+    QChar* out = text.data();
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        text.append(code >= 0x80 && code < 0xA0 ? QChar(HighControls[code - 0x80]) : QChar(code));
+        *out++ = code >= 0x80 && code < 0xA0 ? QChar(HighControls[code - 0x80]) : QChar(code);
     }
     return text;
 }
@@ -113,61 +163,112 @@ bool encodeWindows1252(const QString& text, QByteArray* out)
     return true;
 }
 
+quint32 nameHash(QStringView name)
+{
+    // The simple case folding that QString::compare(Qt::CaseInsensitive) applies.
+    quint32 hash = 2166136261u;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+            ++i;
+        }
+        hash = (hash ^ QChar::toCaseFolded(code)) * 16777619u;
+    }
+    return hash;
+}
+
 ProfileText parseProfile(const QByteArray& bytes)
 {
+    ++g_parses;
     ProfileText text;
+    text.bytes = bytes;
+    if (bytes.size() >= std::numeric_limits<quint32>::max())
+        return text; // beyond any bound a caller reads; no lines
     qsizetype pos = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text.hasBom = true;
         pos = 3;
     }
-    text.utf8 = isValidUtf8(bytes.mid(pos));
+    text.utf8 = isValidUtf8(QByteArrayView(bytes).sliced(pos));
     bool lineEndSeen = false;
     const qsizetype size = bytes.size();
+    const char* data = bytes.constData();
+    QString content;
     while (pos < size) {
         ProfileLine line;
-        line.start = pos;
+        line.start = quint32(pos);
         qsizetype i = pos;
-        while (i < size && bytes[i] != '\r' && bytes[i] != '\n')
+        while (i < size && data[i] != '\r' && data[i] != '\n')
             ++i;
-        line.contentEnd = i;
+        line.contentEnd = quint32(i);
         if (i < size) {
             const qsizetype eolLength =
-                (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+                (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
             if (!lineEndSeen) {
                 text.lineEnd = bytes.mid(i, eolLength);
                 lineEndSeen = true;
             }
             i += eolLength;
         }
-        line.end = i;
+        line.end = quint32(i);
         pos = i;
 
-        const QString content =
-            trimBlanks(decodeLine(bytes, line.start, line.contentEnd, text.utf8));
-        if (content.startsWith(QLatin1Char(';'))) {
+        qsizetype first = line.start;
+        while (first < line.contentEnd && (data[first] == ' ' || data[first] == '\t'))
+            ++first;
+        const char lead = first < line.contentEnd ? data[first] : '\0';
+        if (lead == ';') {
             line.kind = LineKind::Comment;
-        } else if (content.startsWith(QLatin1Char('['))) {
+        } else if (lead == '[') {
             line.kind = LineKind::Section;
-            qsizetype close = content.indexOf(QLatin1Char(']'));
-            if (close < 0)
-                close = content.size();
-            line.name = trimBlanks(QStringView(content).mid(1, close - 1));
-        } else if (const qsizetype equals = content.indexOf(QLatin1Char('=')); equals >= 0) {
+            content = trimBlanks(decodeRange(text, first, line.contentEnd));
+            line.nameHash = nameHash(trimBlanks(sectionName(content)));
+        } else if (const void* equals =
+                       std::memchr(data + first, '=', size_t(line.contentEnd - first))) {
             line.kind = LineKind::Key;
-            line.name = trimBlanks(QStringView(content).left(equals));
-            line.value = unquote(trimBlanks(QStringView(content).mid(equals + 1)));
+            const qsizetype at = static_cast<const char*>(equals) - data;
+            line.nameHash = nameHash(trimBlanks(decodeRange(text, first, at)));
         }
         text.lines.append(line);
     }
     return text;
 }
 
+QString lineContent(const ProfileText& text, qsizetype index)
+{
+    const ProfileLine& line = text.lines[index];
+    return trimBlanks(decodeRange(text, line.start, line.contentEnd));
+}
+
+QString lineName(const ProfileText& text, qsizetype index)
+{
+    const QString content = lineContent(text, index);
+    switch (text.lines[index].kind) {
+    case LineKind::Section:
+        return trimBlanks(sectionName(content));
+    case LineKind::Key:
+        return trimBlanks(QStringView(content).left(content.indexOf(QLatin1Char('='))));
+    default:
+        return {};
+    }
+}
+
+QString lineValue(const ProfileText& text, qsizetype index)
+{
+    if (text.lines[index].kind != LineKind::Key)
+        return {};
+    const QString content = lineContent(text, index);
+    return unquote(trimBlanks(QStringView(content).mid(content.indexOf(QLatin1Char('=')) + 1)));
+}
+
 qsizetype findSection(const ProfileText& text, const QString& section)
 {
+    const quint32 hash = nameHash(section);
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
         const ProfileLine& line = text.lines[i];
-        if (line.kind == LineKind::Section && line.name.compare(section, Qt::CaseInsensitive) == 0)
+        if (line.kind == LineKind::Section && line.nameHash == hash &&
+            lineName(text, i).compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -175,11 +276,13 @@ qsizetype findSection(const ProfileText& text, const QString& section)
 
 qsizetype findKey(const ProfileText& text, qsizetype sectionIndex, const QString& key)
 {
+    const quint32 hash = nameHash(key);
     for (qsizetype i = sectionIndex + 1; i < text.lines.size(); ++i) {
         const ProfileLine& line = text.lines[i];
         if (line.kind == LineKind::Section)
             break;
-        if (line.kind == LineKind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0)
+        if (line.kind == LineKind::Key && line.nameHash == hash &&
+            lineName(text, i).compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -196,6 +299,78 @@ qsizetype lastEntry(const ProfileText& text, qsizetype sectionIndex)
             last = i;
     }
     return last;
+}
+
+QString writeRefusal(const QString& section, const QString& key, const QString& value)
+{
+    if (section.isEmpty())
+        return QStringLiteral("The profile section name is empty.");
+    if (key.isEmpty())
+        return QStringLiteral("The profile key name is empty.");
+    if (hasLineBreak(section) || section.contains(QLatin1Char(']')))
+        return QStringLiteral("The profile section name \"%1\" contains a line break or ']'.")
+            .arg(section);
+    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
+        key.startsWith(QLatin1Char('[')))
+        return QStringLiteral("The profile key name \"%1\" contains a line break or '=', or starts "
+                              "with ';' or '['.")
+            .arg(key);
+    if (hasLineBreak(value))
+        return QStringLiteral("The value of the profile key \"%1\" contains a line break.")
+            .arg(key);
+    return {};
+}
+
+QByteArray applyWrite(const QByteArray& oldBytes, const QString& section, const QString& key,
+                      const QString& value)
+{
+    ProfileText text = parseProfile(oldBytes);
+    const QString keyLine = key + QLatin1Char('=') + value;
+    const QString sectionLine = QLatin1Char('[') + section + QLatin1Char(']');
+    QByteArray probe;
+    if (!text.utf8 && !encodeWindows1252(sectionLine + keyLine, &probe)) {
+        // The new text has characters that Windows-1252 lacks: the file becomes UTF-8.
+        const qsizetype bom = text.hasBom ? 3 : 0;
+        text = parseProfile(oldBytes.left(bom) +
+                            decodeWindows1252(QByteArrayView(oldBytes).sliced(bom)).toUtf8());
+    }
+    const bool legacy = !text.utf8;
+    const QByteArray& eol = text.lineEnd;
+    QByteArray bytes = text.bytes;
+    const auto endsLine = [](const QByteArray& b) {
+        return b.isEmpty() || b == "\xEF\xBB\xBF" || b.endsWith('\n') || b.endsWith('\r');
+    };
+
+    const qsizetype sectionIndex = findSection(text, section);
+    if (sectionIndex < 0) {
+        if (!endsLine(bytes))
+            bytes += eol;
+        bytes += encodeFor(text, sectionLine) + eol + encodeFor(text, keyLine) + eol;
+    } else if (const qsizetype keyIndex = findKey(text, sectionIndex, key); keyIndex >= 0) {
+        const ProfileLine& line = text.lines[keyIndex];
+        bytes.replace(line.start, line.contentEnd - line.start, encodeFor(text, keyLine));
+    } else {
+        const ProfileLine& after = text.lines[lastEntry(text, sectionIndex)];
+        QByteArray insert = encodeFor(text, keyLine) + eol;
+        if (after.end == after.contentEnd)
+            insert.prepend(eol); // the entry is the file's last line and has no line end
+        bytes.insert(after.end, insert);
+    }
+    if (legacy) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(text.hasBom ? 3 : 0);
+        if (hasHighByte(body) && isValidUtf8(body)) {
+            // Read as UTF-8, the untouched high bytes would change their meaning.
+            if (!endsLine(bytes))
+                bytes += eol;
+            bytes += QByteArray(LegacyMarker) + eol;
+        }
+    }
+    return bytes;
+}
+
+quint64 parseCount()
+{
+    return g_parses.load();
 }
 
 } // namespace colvane::profile::detail

@@ -1,10 +1,16 @@
 #include "platform/profilestore.h"
 
+#include "platform/boundedread.h"
+#include "platform/profile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 #include <cerrno>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,18 +19,18 @@ namespace colvane::profile::detail {
 
 namespace {
 
-// A lock that is older than this and whose owner is gone is taken over.
-constexpr int StaleLockMs = 30000;
-constexpr int LockWaitMs = 60000;
-
-QString systemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
+// Links followed at most, as the system does.
+constexpr int MaxLinkHops = 40;
 
 Status failure(const QString& what, const QString& path, int code)
 {
     return Status::failure(QStringLiteral("%1 \"%2\": %3.").arg(what, path, systemReason(code)));
+}
+
+Status cannotWrite(const QString& path, const QString& reason)
+{
+    return Status::failure(
+        QStringLiteral("Cannot write the profile file \"%1\": %2.").arg(path, reason));
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -44,11 +50,92 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// An open file description lock over the whole file; `wait` false: fails at once with
+// EAGAIN when another description holds a conflicting one.
+bool lockWhole(int fd, short type)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool isTemporaryName(const QString& entry, const QString& fileName)
+{
+    // ".<name>." + 16 hex digits + ".tmp"
+    const qsizetype prefix = fileName.size() + 2;
+    if (entry.size() != prefix + 16 + 4 || !entry.startsWith(QLatin1Char('.')) ||
+        !entry.endsWith(QLatin1String(".tmp")) ||
+        QStringView(entry).mid(1, fileName.size()) != fileName ||
+        entry[prefix - 1] != QLatin1Char('.'))
+        return false;
+    for (const QChar c : QStringView(entry).mid(prefix, 16))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
 } // namespace
 
-ProfileLock::ProfileLock(const QString& path) : m_path(path), m_lock(path + QStringLiteral(".lock"))
+Result<QString> writeTarget(const QString& path)
 {
-    m_lock.setStaleLockTime(StaleLockMs);
+    QString current = path;
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0) {
+            const int code = errno;
+            if (code == ENOENT && hop == 0)
+                return current; // a new file
+            if (code == ENOENT)
+                return Result<QString>::failure(
+                    QStringLiteral("Cannot write the profile file \"%1\": it is a symbolic link to "
+                                   "\"%2\", which does not exist.")
+                        .arg(path, current));
+            if (code == ENOTDIR && hop == 0)
+                return current; // reported with the folder check of the lock
+            return Result<QString>::failure(cannotWrite(path, systemReason(code)).message);
+        }
+        if (!S_ISLNK(st.st_mode))
+            return current;
+        const QString folder = QFileInfo(current).absolutePath();
+        struct stat dir
+        {
+        };
+        if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || dir.st_uid != ::geteuid() ||
+            (dir.st_mode & (S_IWOTH | S_ISVTX)) != 0)
+            return Result<QString>::failure(
+                QStringLiteral("Cannot write the profile file \"%1\": it is a symbolic link in the "
+                               "folder \"%2\", which other users can write or own.")
+                    .arg(path, folder));
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(QFile::encodeName(current).constData(), target.data(),
+                                     size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return Result<QString>::failure(
+                cannotWrite(path, systemReason(n < 0 ? errno : ENAMETOOLONG)).message);
+        target.truncate(n);
+        current = QDir::cleanPath(QDir(folder).absoluteFilePath(QFile::decodeName(target)));
+    }
+    return Result<QString>::failure(cannotWrite(path, systemReason(ELOOP)).message);
+}
+
+ProfileLock::ProfileLock(const QString& path)
+    : m_path(path), m_lockPath(QFile::encodeName(path + QStringLiteral(".lock")))
+{
+}
+
+ProfileLock::~ProfileLock()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held: a writer that opened it meanwhile finds it gone and retries.
+    ::unlink(m_lockPath.constData());
+    ::close(m_fd);
 }
 
 Status ProfileLock::acquire()
@@ -64,40 +151,96 @@ Status ProfileLock::acquire()
             QStringLiteral(
                 "Cannot write the profile file \"%1\": the folder \"%2\" does not exist.")
                 .arg(m_path, folder));
-    if (m_lock.tryLock(LockWaitMs))
-        return Status::success();
-    switch (m_lock.error()) {
-    case QLockFile::LockFailedError:
-        return Status::failure(
-            QStringLiteral("Cannot write the profile file \"%1\": another program keeps it locked.")
-                .arg(m_path));
-    case QLockFile::PermissionError:
-        return Status::failure(
-            QStringLiteral(
-                "Cannot write the profile file \"%1\": no permission to create its lock file.")
-                .arg(m_path));
-    default:
-        return Status::failure(
-            QStringLiteral("Cannot write the profile file \"%1\": its lock file cannot be created.")
-                .arg(m_path));
+    QElapsedTimer waited;
+    waited.start();
+    int pauseMs = 1;
+    for (;;) {
+        const int fd =
+            ::open(m_lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int code = errno;
+            if (code == EACCES || code == EPERM || code == EROFS)
+                return Status::failure(
+                    QStringLiteral("Cannot write the profile file \"%1\": no permission to create "
+                                   "its lock file.")
+                        .arg(m_path));
+            return Status::failure(
+                QStringLiteral("Cannot write the profile file \"%1\": its lock file cannot be "
+                               "created: %2.")
+                    .arg(m_path, systemReason(code)));
+        }
+        if (lockWhole(fd, F_WRLCK)) {
+            // The lock counts only while the file at the name is the one locked.
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
+            if (::fstat(fd, &held) == 0 && ::stat(m_lockPath.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                m_fd = fd;
+                return Status::success();
+            }
+            ::close(fd);
+            continue;
+        }
+        const int code = errno;
+        ::close(fd);
+        if (code != EAGAIN && code != EACCES)
+            return Status::failure(
+                QStringLiteral("Cannot write the profile file \"%1\": its lock file cannot be "
+                               "locked: %2.")
+                    .arg(m_path, systemReason(code)));
+        if (waited.elapsed() >= LockWaitMs)
+            return Status::failure(
+                QStringLiteral(
+                    "Cannot write the profile file \"%1\": another program keeps it locked.")
+                    .arg(m_path));
+        QThread::msleep(pauseMs);
+        pauseMs = std::min(pauseMs * 2, 20);
     }
 }
 
-Result<QByteArray> readWholeFile(const QString& path)
+Result<QByteArray> readForWrite(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<QByteArray>::failure(
-            QStringLiteral("Cannot read the profile file \"%1\": %2.")
-                .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Result<QByteArray>::failure(
-            QStringLiteral("Cannot read the profile file \"%1\": %2.")
-                .arg(path, file.errorString()));
-    return bytes;
+    RegularFile file;
+    if (!file.open(path, MaxFileBytes)) {
+        if (file.missing())
+            return QByteArray();
+        return Result<QByteArray>::failure(cannotWrite(path, file.reason()).message);
+    }
+    std::optional<QByteArray> bytes = file.readAll();
+    if (!bytes)
+        return Result<QByteArray>::failure(cannotWrite(path, file.reason()).message);
+    return *bytes;
+}
+
+void sweepTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(QFile::decodeName(entry->d_name), fileName))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st
+        {
+        };
+        // A live writer holds a write lock on its temporary file until it is renamed.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockWhole(fd, F_RDLCK))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 Status replaceFile(const QString& path, const QByteArray& bytes)
@@ -119,18 +262,20 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
             QStringLiteral("%1/.%2.%3.tmp")
                 .arg(folder, info.fileName())
                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
         return failure(QStringLiteral("Cannot create a temporary file in the folder"), folder,
                        errno);
+    lockWhole(fd, F_WRLCK); // marks it live for sweepTemporaries; dropped when fd closes
 
     const auto abandon = [&](const QString& what) {
         const int code = errno;
-        ::close(fd);
         ::unlink(temporary.constData());
+        ::close(fd);
         return failure(what, path, code);
     };
     if (!writeAll(fd, bytes))
@@ -139,15 +284,10 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
         return abandon(QStringLiteral("Cannot keep the permissions of the profile file"));
     if (::fsync(fd) != 0)
         return abandon(QStringLiteral("Cannot flush the profile file"));
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return abandon(QStringLiteral("Cannot replace the profile file"));
     if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return failure(QStringLiteral("Cannot write the profile file"), path, code);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return failure(QStringLiteral("Cannot replace the profile file"), path, code);
+        // The data was flushed before the rename; a late close error loses nothing.
     }
     const int dir =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

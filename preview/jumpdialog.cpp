@@ -18,10 +18,10 @@ namespace {
 
 enum : int { PromptControl = 1, PageSpinControl = 2, OkControl = 3, CancelControl = 4 };
 
-QRect rectOf(const PreviewForm& form, const WindowUnits& units, int number,
+QRect rectOf(const WindowForm& form, const WindowUnits& units, int number,
              const QRect& fallbackUnits)
 {
-    const PreviewFormControl* c = form.control(number);
+    const WindowFormControl* c = form.control(number);
     return units.toPixels(c ? c->rectUnits : fallbackUnits);
 }
 
@@ -31,7 +31,7 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_result(currentPage)
 {
-    const PreviewForm& form = jumpWindowForm();
+    const WindowForm& form = jumpWindowForm();
     const QFont font =
         windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
                    form.fontPointSize);
@@ -39,7 +39,7 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
     const WindowUnits units(font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Jump to a Report Page") : form.title);
 
-    const PreviewFormControl* prompt = form.control(PromptControl);
+    const WindowFormControl* prompt = form.control(PromptControl);
     auto* label = new QLabel(prompt ? prompt->text : QStringLiteral("&Page:"), this);
     label->move(rectOf(form, units, PromptControl, QRect(5, 8, 0, 0)).topLeft());
     label->adjustSize();
@@ -52,11 +52,11 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
     m_spin->setKeyboardTracking(false);
     label->setBuddy(m_spin);
 
-    const PreviewFormControl* ok = form.control(OkControl);
+    const WindowFormControl* ok = form.control(OkControl);
     m_ok = new QPushButton(ok ? ok->text : QStringLiteral("OK"), this);
     m_ok->setGeometry(rectOf(form, units, OkControl, QRect(89, 7, 40, 12)));
     m_ok->setDefault(true);
-    const PreviewFormControl* cancel = form.control(CancelControl);
+    const WindowFormControl* cancel = form.control(CancelControl);
     m_cancel = new QPushButton(cancel ? cancel->text : QStringLiteral("Cancel"), this);
     m_cancel->setGeometry(rectOf(form, units, CancelControl, QRect(134, 7, 40, 12)));
     m_cancel->setAutoDefault(false);
@@ -64,7 +64,7 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
     for (const auto& [widget, number] : {std::pair<QWidget*, int>{m_spin, PageSpinControl},
                                          {m_ok, OkControl},
                                          {m_cancel, CancelControl}}) {
-        if (const PreviewFormControl* c = form.control(number))
+        if (const WindowFormControl* c = form.control(number))
             widget->setStatusTip(c->message);
         widget->installEventFilter(this);
     }

@@ -33,7 +33,7 @@ using namespace PreviewControl;
 
 QFont previewFont()
 {
-    const PreviewForm& form = previewWindowForm();
+    const WindowForm& form = previewWindowForm();
     return windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
                       form.fontPointSize > 0 ? form.fontPointSize : 10);
 }
@@ -56,7 +56,7 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
       m_thumbnails(std::make_unique<ThumbnailRenderer>()), m_search(std::make_unique<PageSearch>())
 {
     installPageGridAccessibility();
-    const PreviewForm& form = previewWindowForm();
+    const WindowForm& form = previewWindowForm();
     setFont(m_font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Report Preview") : form.title);
     setWindowIcon(printerIcon());
@@ -75,7 +75,7 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     m_pageArea = new PageGrid(m_client);
     QPalette grey = m_pageArea->palette();
     grey.setColor(QPalette::Window,
-                  form.background.isValid() ? form.background : QColor(0x80, 0x80, 0x80));
+                  !form.background.isEmpty() ? QColor(form.background) : QColor(0x80, 0x80, 0x80));
     m_pageArea->setPalette(grey);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_pageArea, 1);
@@ -136,14 +136,14 @@ void PreviewWindow::measurePageOne(int& naturalWidth, int& naturalHeight)
 
 void PreviewWindow::buildMenus()
 {
-    const PreviewForm& form = previewWindowForm();
-    for (const PreviewFormControl& top : form.children(0)) {
+    const WindowForm& form = previewWindowForm();
+    for (const WindowFormControl& top : form.children(0)) {
         if (top.kind != QLatin1String("menu"))
             continue;
         QMenu* menu = menuBar()->addMenu(top.text);
         m_menus.insert(top.number, menu);
         m_actions.insert(top.number, menu->menuAction());
-        for (const PreviewFormControl& item : form.children(top.number)) {
+        for (const WindowFormControl& item : form.children(top.number)) {
             if (item.kind == QLatin1String("separator")) {
                 menu->addSeparator();
                 continue;
@@ -162,9 +162,9 @@ void PreviewWindow::buildMenus()
 
 void PreviewWindow::buildToolbar(QWidget* toolbar)
 {
-    const PreviewForm& form = previewWindowForm();
+    const WindowForm& form = previewWindowForm();
     QList<std::pair<QLabel*, int>> buddies;
-    for (const PreviewFormControl& c : form.controls) {
+    for (const WindowFormControl& c : form.controls) {
         if (!c.onToolbar)
             continue;
         const QRect geometry = m_units.toPixels(c.rectUnits);
@@ -209,7 +209,7 @@ void PreviewWindow::buildToolbar(QWidget* toolbar)
 
 void PreviewWindow::buildStatusBar()
 {
-    const PreviewForm& form = previewWindowForm();
+    const WindowForm& form = previewWindowForm();
     const QList<int> zones =
         form.statusZones.size() == 3 ? form.statusZones : QList<int>{-1, 90, 70};
     QStatusBar* bar = statusBar();

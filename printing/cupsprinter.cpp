@@ -218,11 +218,8 @@ private:
 
 QString cupsJobTitle(const PrintJobRequest& request)
 {
-    if (!request.documentName.trimmed().isEmpty())
-        return request.documentName;
-    if (!request.procedureName.trimmed().isEmpty())
-        return request.procedureName.trimmed();
-    return QStringLiteral("Report");
+    const QString name = jobDocumentName(request);
+    return name.isEmpty() ? QStringLiteral("Report") : name;
 }
 
 Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& request)
@@ -243,9 +240,9 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
                 QStringLiteral("The printer %1 cannot be reached: %2.").arg(m_destination, why));
         }
     }
-    // The PDF's title is the document name as given; the queue shows a readable job name.
+    // The PDF and the queue entry carry the job's document name.
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(QDir::tempPath(), request.documentName);
+        PdfJobWriter::create(QDir::tempPath(), jobDocumentName(request));
     if (!writer)
         return R::failure(
             QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));

@@ -155,7 +155,7 @@ Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest
     if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
         return R::failure(cannotWrite(m_path, qt_error_string(EISDIR)));
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(folder, request.documentName);
+        PdfJobWriter::create(folder, jobDocumentName(request));
     if (!writer)
         return R::failure(cannotWrite(intended, writer.error()));
     std::unique_ptr<PrintJob> job =

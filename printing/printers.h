@@ -20,6 +20,11 @@ std::shared_ptr<PrinterPort> makeCupsPrinter(const QString& destination);
 // overwriting an existing file. Otherwise the file is written as the user named it.
 std::shared_ptr<PrinterPort> makePdfFilePrinter(const QString& path = {});
 
+// The name a job carries (PDF title, queue entry): the requested document name, else the
+// run's procedure name, so that a queue or a file shows which report it is; blanks trimmed,
+// empty when neither is given.
+QString jobDocumentName(const PrintJobRequest& request);
+
 // The system default CUPS destination, or the PDF-file printer when there is none.
 std::shared_ptr<PrinterPort> makeDefaultPrinter();
 // Installs makeDefaultPrinter as the factory of currentPrinter().

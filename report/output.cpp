@@ -93,7 +93,9 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
 
 void flushRun(RunState& state)
 {
-    if (!state.target)
+    // After a flush the queue is empty and later pages go straight to the job, so a further
+    // flush has nothing to send.
+    if (!state.target || state.flushPrinter)
         return;
     std::shared_ptr<PrinterPort> printer = currentPrinterShared();
     const int total = state.queue.count();
@@ -122,8 +124,11 @@ void closeRun(RunState& state, CloseMode mode)
     state.target = nullptr;
     const std::shared_ptr<PrinterPort> printer = std::move(state.flushPrinter);
 
+    // The notice belongs to a run whose user chose Print; otherwise (and when silent) only a
+    // failed job is shown, as a failure is never silent.
+    const bool noticeWanted = mode == CloseMode::Normal && PreviewOutcome == 1;
     if (job && mode != CloseMode::WithoutUi &&
-        (mode == CloseMode::Normal || job->outcome == PrintJobResult::Outcome::Failed))
+        (noticeWanted || job->outcome == PrintJobResult::Outcome::Failed))
         showJobOutcome(*job, printer ? printer->deviceName() : currentPrinter().deviceName());
 
     if (mode == CloseMode::Normal && state.notify) {

@@ -27,13 +27,15 @@ bool previewRuleShows(const QString& param2, bool param3Omitted);
 // page. A run without any detail line has one page with only the page bands (the engine's
 // endPage), which the preview shows. Ignored while no report is open.
 void previewRun(RunState& state, const QString& param2, bool param3Omitted);
-// ".Flush": ignored while no report is open.
+// ".Flush": ignored while no report is open, and after a flush of this run (the queue is then
+// empty and later pages go straight to the job).
 void flushRun(RunState& state);
 // ".Close": ignored while no report is open. The notice tells the outcome of this run's print
 // job: "Report printed on:" only when the job printed; a failed job is a stop message with the
 // reason, a queued one says so, an abandoned one shows nothing; no job, no notice.
-//   Normal:    notice, then the notification by PreviewOutcome ("Printed:<queue count>" or
-//              "Cancel from Preview").
+//   Normal:    with PreviewOutcome 1 the notice, otherwise only a failed job; then the
+//              notification by PreviewOutcome ("Printed:<queue count>" or "Cancel from
+//              Preview").
 //   Silently:  ".Open" over an open run: only a failed job is shown; no notification.
 //   WithoutUi: program end: nothing is shown and nothing notified.
 // In every mode the queue is emptied and the run's private page files are removed.

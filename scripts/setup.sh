@@ -11,8 +11,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
   libcups2-dev cups cups-client cups-bsd
   fonts-liberation
-  xvfb xauth poppler-utils imagemagick
+  xvfb xauth openbox x11-utils poppler-utils imagemagick
   python3 python3-reportlab
+  clang-format-14 clang-tidy-14
 )
 
 missing=()

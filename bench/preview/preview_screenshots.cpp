@@ -1,14 +1,19 @@
 // preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
 // and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
-// and OUTDIR/preview-zoom.png; then finds "Customer 1" (the find bar, the match highlighted on
-// the zoomed page: preview-find.png) and opens the Save as PDF dialog (preview-save.png). Run under
-// a real X server (docs/screenshots.sh uses Xvfb).
+// and OUTDIR/preview-zoom.png; then the two dialogs over it, as the screen shows them (with
+// the window manager's title bar, when one runs), as OUTDIR/change-display-dialog.png and
+// OUTDIR/jump-dialog.png; then finds "Customer 1" (the find bar, the matches marked on the
+// zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF dialog with a range
+// (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh uses Xvfb with a
+// window manager).
 #include "preview/findbar.h"
+#include "preview/jumpdialog.h"
 #include "preview/model/findresults.h"
 #include "preview/pagegrid.h"
 #include "preview/pageoutputdialog.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
+#include "preview/selectdisplaydialog.h"
 #include "preview/zoompagewidget.h"
 #include "samplepages.h"
 
@@ -18,11 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 
 using namespace colvane;
@@ -33,6 +37,22 @@ bool save(QWidget& window, const QString& path)
 {
     const bool saved = window.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// What the X server shows where `dialog` is: its frame, when a window manager drew one.
+bool saveScreenOf(QWidget& dialog, const QString& path)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog, 20000))
+        return false;
+    QTest::qWait(500); // the window manager's frame
+    const QRect frame = dialog.frameGeometry();
+    const QPixmap shot =
+        dialog.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const bool saved = !shot.isNull() && shot.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    dialog.close();
     return saved;
 }
 
@@ -54,8 +74,10 @@ int main(int argc, char** argv)
     PreviewWindow window(queue);
     window.resize(1180, 860);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, 20000)) {
+        std::fprintf(stderr, "the preview window was not shown\n");
         return 1;
+    }
     window.activateWindow();
     for (int i = 0; i < 2; ++i)
         window.spinBox(PreviewControl::AcrossSpin)->stepUp(); // 3 across
@@ -72,7 +94,16 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-zoom.png"))) && ok;
 
+    qint32 across = 3;
+    qint32 down = 2;
+    SelectDisplayDialog select(across, down, &window);
+    ok = saveScreenOf(select, QDir(outDir).filePath(QStringLiteral("change-display-dialog.png"))) &&
+         ok;
+    JumpDialog jump(7, 12, &window);
+    ok = saveScreenOf(jump, QDir(outDir).filePath(QStringLiteral("jump-dialog.png"))) && ok;
+
     // Find: the bar below the page, the current match in orange, the others in yellow.
+    window.activateWindow();
     window.openFind();
     QTest::keyClicks(window.findBar()->textEdit(), QStringLiteral("Customer 1"));
     if (!QTest::qWaitFor([&] { return window.findResults().finished(); }, 30000))
@@ -83,28 +114,10 @@ int main(int argc, char** argv)
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-find.png"))) && ok;
 
     // The Save as PDF dialog over the window, with a range typed.
-    bool dialogSaved = false;
-    QTimer::singleShot(400, [&] {
-        auto* dialog = qobject_cast<PageOutputDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->pathEdit()->setText(QStringLiteral("/home/ana/Invoices March.pdf"));
-        dialog->scopes()->button(int(PageScope::Pages))->setChecked(true);
-        dialog->pagesEdit()->setText(QStringLiteral("1-3, 7"));
-        QTest::qWait(200);
-        // The dialog in its place over the window, as the user sees it.
-        QPixmap shot = window.grab();
-        {
-            QPainter painter(&shot);
-            painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(),
-                               dialog->grab());
-        }
-        dialogSaved = shot.save(QDir(outDir).filePath(QStringLiteral("preview-save.png")));
-        std::printf("%s %s\n", dialogSaved ? "wrote" : "could not write",
-                    qPrintable(QDir(outDir).filePath(QStringLiteral("preview-save.png"))));
-        dialog->reject();
-    });
-    window.saveAsPdfDialog();
-    ok = dialogSaved && ok;
+    PageOutputDialog saveDialog(PageOutputDialog::Kind::SavePdf, window.state(),
+                                QStringLiteral("/home/ana/Invoices March.pdf"), {}, &window);
+    saveDialog.scopes()->button(int(PageScope::Pages))->setChecked(true);
+    saveDialog.pagesEdit()->setText(QStringLiteral("1-3, 7"));
+    ok = saveScreenOf(saveDialog, QDir(outDir).filePath(QStringLiteral("preview-save.png"))) && ok;
     return ok ? 0 : 1;
 }

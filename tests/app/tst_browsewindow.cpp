@@ -77,7 +77,7 @@ void TestBrowseWindow::init()
     setFixedNow(QDateTime(QDate(2026, 12, 18), QTime(9, 0, 0)));
     m_calls.clear();
     m_onCall = nullptr;
-    const auto form = loadBrowseForm();
+    const auto form = loadWindowForm(QStringLiteral(":/forms/browse.json"));
     QVERIFY2(form.ok(), qPrintable(form.error()));
     m_demo = std::make_unique<Demo>(
         [this] { return m_window ? m_window->windowTitle() : QString(); },

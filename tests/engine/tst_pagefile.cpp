@@ -1,12 +1,16 @@
 // Page files: round trip, and damaged, truncated or foreign files as error values.
 #include "engine/pagefile.h"
+#include "support/smalldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace colvane;
 
@@ -84,6 +88,32 @@ QByteArray le64(double v)
     return QByteArray(b, 8);
 }
 
+// The number of `page` that a row of the limits table names.
+double& fieldOf(PageDescription& page, const QString& name)
+{
+    static double none = 0;
+    if (name == QLatin1String("text x"))
+        return page.texts[0].xMm;
+    if (name == QLatin1String("text y"))
+        return page.texts[0].yMm;
+    if (name == QLatin1String("text width"))
+        return page.texts[0].widthMm;
+    if (name == QLatin1String("point size"))
+        return page.texts[0].pointSize;
+    if (name == QLatin1String("decimal stop"))
+        return page.texts[1].decimalStopMm;
+    if (name == QLatin1String("rule x2"))
+        return page.rules[0].x2Mm;
+    if (name == QLatin1String("image x"))
+        return page.images[0].xMm;
+    if (name == QLatin1String("image width"))
+        return page.images[0].widthMm;
+    qFatal("no field %s", qPrintable(name));
+    return none;
+}
+
+constexpr double Huge = std::numeric_limits<double>::infinity();
+
 } // namespace
 
 class TstPageFile : public QObject
@@ -101,6 +131,228 @@ private Q_SLOTS:
         QVERIFY2(back.ok(), qPrintable(back.error()));
         QVERIFY(back.value() == page);
         QVERIFY(decodePage(encodePage(PageDescription{})).value() == PageDescription{});
+    }
+
+    // What the writer stores, the reader takes back: a value beyond the limits is clamped,
+    // by the same rule for page files and for pages that go straight to a job.
+    void writtenPagesReadBack_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("readBack");
+        const double margin = 20; // the detail area's left edge
+        QTest::newRow("XPos 100000") << "text x" << 100000 + margin << 100000.0;
+        QTest::newRow("XPos 99981") << "text x" << 99981 + margin << 100000.0;
+        QTest::newRow("XPos -100021") << "text x" << -100021 + margin << -100000.0;
+        QTest::newRow("XPos 2147483647") << "text x" << 2147483647 + margin << 100000.0;
+        QTest::newRow("NaN y") << "text y" << std::numeric_limits<double>::quiet_NaN() << 0.0;
+        QTest::newRow("infinite width") << "text width" << Huge << 100000.0;
+        QTest::newRow("point size 0") << "point size" << 0.0 << 0.1;
+        QTest::newRow("decimal stop -1e300") << "decimal stop" << -1e300 << -100000.0;
+        QTest::newRow("rule end far left") << "rule x2" << -Huge << -100000.0;
+        QTest::newRow("logo XPos 100000") << "image x" << 100000 + margin << 100000.0;
+        QTest::newRow("logo Width 100001") << "image width" << 100001.0 << 100000.0;
+        QTest::newRow("inside the limits") << "text x" << -99999.5 << -99999.5;
+    }
+    void writtenPagesReadBack()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(double, readBack);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1.cvp"));
+        PageDescription page = samplePage();
+        fieldOf(page, field) = value;
+        QVERIFY(writePageFile(path, page));
+        const Result<PageDescription> back = readPageFile(path);
+        QVERIFY2(back.ok(), qPrintable(back.error()));
+        PageDescription read = back.value();
+        QCOMPARE(fieldOf(read, field), readBack);
+        fitToPageLimits(page);
+        QVERIFY(page == read);
+        fitToPageLimits(read);
+        QVERIFY(page == read);
+    }
+
+    // A text longer than a page holds keeps the part that its alignment shows, whole characters.
+    void longTextsKeepWhatTheyShow_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<int>("dotAt");
+        const QString n = QString(10000, u'a') + u'.' + QString(10000, u'b');
+        const QString plain = u'S' + n + u'E';
+        const QString noDot = QStringLiteral("S") + QString(20000, u'c') + u'E';
+        QString smileys;
+        for (int i = 0; i < 5000; ++i)
+            smileys += QStringLiteral("\U0001F600");
+        const int half = pagelimits::MaxTextUnits / 2;
+        QTest::newRow("left: the start") << int(TextAlign::Left) << plain << "Saaa"
+                                         << "aaa" << -1;
+        QTest::newRow("right: the end") << int(TextAlign::Right) << plain << "bbb"
+                                        << "bbE" << -1;
+        QTest::newRow("centred: the middle") << int(TextAlign::Center) << plain << "aaa"
+                                             << "bbb" << half;
+        QTest::newRow("decimal: around the point") << int(TextAlign::Decimal) << plain << "aaa"
+                                                   << "bbb" << half;
+        QTest::newRow("decimal without a point: the end")
+            << int(TextAlign::Decimal) << noDot << "ccc"
+            << "ccE" << -1;
+        QTest::newRow("left, surrogate pairs") << int(TextAlign::Left) << smileys << ""
+                                               << "" << -1;
+        QTest::newRow("right, surrogate pairs")
+            << int(TextAlign::Right) << QString(u'x' + smileys) << ""
+            << "" << -1;
+        QTest::newRow("centred, surrogate pairs")
+            << int(TextAlign::Center) << QString(u'x' + smileys) << ""
+            << "" << -1;
+        QTest::newRow("200 KB field")
+            << int(TextAlign::Left) << QString(200 * 1024, u'\u00e9') << "\u00e9"
+            << "\u00e9" << -1;
+    }
+    void longTextsKeepWhatTheyShow()
+    {
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        QFETCH(int, dotAt);
+        PageDescription page = samplePage();
+        page.texts[0].align = TextAlign(align);
+        page.texts[0].text = text;
+        const Result<PageDescription> back = decodePage(encodePage(page));
+        QVERIFY2(back.ok(), qPrintable(back.error()));
+        const QString cut = back.value().texts[0].text;
+        QVERIFY(cut.size() <= pagelimits::MaxTextUnits);
+        QVERIFY(cut.size() >= pagelimits::MaxTextUnits - 1);
+        QVERIFY(cut.isValidUtf16());
+        QVERIFY(cut.startsWith(head));
+        QVERIFY(cut.endsWith(tail));
+        if (dotAt >= 0)
+            QCOMPARE(cut.indexOf(u'.'), dotAt);
+        fitToPageLimits(page);
+        QCOMPARE(page.texts[0].text, cut);
+    }
+
+    // The writer never writes a page that the reader refuses: too large a page is an error
+    // with the reason, and no file is left.
+    void tooLargePagesAreRefused_data()
+    {
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too many texts")
+            << 100001 << 1 << "the page has 100001 texts, more than the 100000 a page holds";
+        QTest::newRow("over 64 MiB")
+            << 100000 << 700 << "the page takes 72.4 MiB, more than the 64 MiB a page holds";
+    }
+    void tooLargePagesAreRefused()
+    {
+        QFETCH(int, texts);
+        QFETCH(int, textLength);
+        QFETCH(QString, reason);
+        PageDescription page;
+        const PageText t{10, 10, 0, 0, 9, 400, TextAlign::Left, 0, QString(textLength, u'x')};
+        page.texts = QList<PageText>(texts, t);
+        QCOMPARE(pageLimitProblem(page), reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1.cvp"));
+        QCOMPARE(writePageFile(path, page).message,
+                 QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+        QVERIFY(!QFile::exists(path));
+        page.texts.removeLast();
+        if (texts == 100001)
+            QCOMPARE(pageLimitProblem(page), QString());
+    }
+
+    // A page file is always a new file of the user's (mode 0600): a link or a foreign file
+    // at its name is never written through; an earlier page file of ours is replaced.
+    void pageFilesAreCreatedAnew_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason"); // empty: the write succeeds
+        QTest::newRow("symlink to a file")
+            << "link"
+            << "a symbolic link is in its place, and it is not followed";
+        QTest::newRow("dangling symlink")
+            << "dangling"
+            << "a symbolic link is in its place, and it is not followed";
+        QTest::newRow("folder") << "folder"
+                                << "another file is in its place";
+        QTest::newRow("earlier page of ours") << "page"
+                                              << "";
+        QTest::newRow("nothing") << ""
+                                 << "";
+    }
+    void pageFilesAreCreatedAnew()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("3.cvp"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString hardLink = dir.filePath(QStringLiteral("old"));
+        if (planted == QLatin1String("link") || planted == QLatin1String("page")) {
+            QFile f(planted == QLatin1String("link") ? target : path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        if (planted == QLatin1String("link") || planted == QLatin1String("dangling"))
+            QVERIFY(QFile::link(target, path));
+        if (planted == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("3.cvp")));
+        if (planted == QLatin1String("page"))
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(hardLink).constData()),
+                     0);
+
+        const Status written = writePageFile(path, samplePage());
+        if (reason.isEmpty()) {
+            QVERIFY2(written, qPrintable(written.message));
+            QVERIFY(readPageFile(path).ok());
+            struct stat st;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0600));
+            QCOMPARE(st.st_nlink, nlink_t(1));
+        } else {
+            QCOMPARE(written.message,
+                     QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+        }
+        if (planted == QLatin1String("link") || planted == QLatin1String("page")) {
+            QFile old(planted == QLatin1String("link") ? target : hardLink);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("precious"));
+        }
+        if (planted == QLatin1String("dangling"))
+            QVERIFY(!QFile::exists(target));
+    }
+
+    // A full device: the reason is the system's, the half-written file is gone, and the
+    // pages written before still read back.
+    void fullDiskNamesItsCause()
+    {
+        test::SmallDisk disk(64 * 1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        PageDescription page = samplePage();
+        page.texts.append(PageText{20, 60, 0, 0, 9, 400, TextAlign::Left, 0, QString(3000, u'x')});
+        int n = 1;
+        Status written;
+        for (; n < 100; ++n) {
+            written = writePageFile(disk.filePath(QStringLiteral("%1.cvp").arg(n)), page);
+            if (!written)
+                break;
+        }
+        QVERIFY(n > 1 && n < 100);
+        const QString path = disk.filePath(QStringLiteral("%1.cvp").arg(n));
+        QCOMPARE(written.message, QStringLiteral("The page file %1 cannot be written: No space "
+                                                 "left on device")
+                                      .arg(path));
+        QVERIFY(!QFile::exists(path));
+        for (int i = 1; i < n; ++i)
+            QVERIFY(readPageFile(disk.filePath(QStringLiteral("%1.cvp").arg(i))).ok());
     }
 
     void damaged_data()

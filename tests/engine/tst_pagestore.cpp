@@ -139,6 +139,15 @@ private Q_SLOTS:
                                                  "file names must fit in 80 characters.")
                                       .arg(tooLong));
         QVERIFY(!store.isActive());
+
+        const QString shared = base.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+        QCOMPARE(store.begin(shared).message,
+                 QStringLiteral("The page folder %1 can be written by others (mode 0777); page "
+                                "files are kept only in a folder that nobody else can write.")
+                     .arg(shared));
+        QVERIFY(!store.isActive());
     }
 
     void sweep()

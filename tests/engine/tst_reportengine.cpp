@@ -2,10 +2,12 @@
 // the logo, and the flush to a printer.
 #include "engine/paginator.h"
 #include "enginefixture.h"
+#include "support/smalldisk.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace colvane;
 using namespace colvane::test;
@@ -215,6 +217,8 @@ private Q_SLOTS:
         QTest::newRow("garbage") << "garbage.bmp" << none << "";
         QTest::newRow("metafile") << "logo.wmf" << none << "";
         QTest::newRow("too large") << "9000x1.bmp" << none << "";
+        QTest::newRow("FIFO, never waited on") << "fifo" << none << "";
+        QTest::newRow("device") << "device" << none << "";
         QTest::newRow("natural, 96 dpi when none given")
             << "96x48-nodpi.bmp" << none << "20.0,16.0 25.0x12.5";
         QTest::newRow("natural at 200 dpi") << "100x40-200dpi.bmp" << none << "20.0,16.0 12.5x5.0";
@@ -228,6 +232,10 @@ private Q_SLOTS:
             << "96x48-nodpi.bmp" << QList<int>{-1, -1, -1, 12} << "20.0,16.0 25.0x12.0";
         QTest::newRow("Width 40 only")
             << "96x48-nodpi.bmp" << QList<int>{-1, -1, 40, -1} << "20.0,16.0 40.0x12.5";
+        QTest::newRow("XPos 100000: clamped, off the sheet")
+            << "96x48-nodpi.bmp" << QList<int>{100000, -1, -1, -1} << "100000.0,16.0 25.0x12.5";
+        QTest::newRow("Width 100001: clamped")
+            << "96x48-nodpi.bmp" << QList<int>{-1, -1, 100001, -1} << "20.0,16.0 100000.0x12.5";
     }
     void logo()
     {
@@ -253,6 +261,10 @@ private Q_SLOTS:
                 QVERIFY(f.seek(38));
                 f.write(QByteArray(8, '\0'));
             }
+        } else if (picture == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (picture == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         } else if (picture != QLatin1String("missing")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -304,7 +316,6 @@ private Q_SLOTS:
             QVERIFY(run.report.printDetail());
         QVERIFY(run.report.endPage());
         QCOMPARE(run.queue.count(), 3);
-        QFile::remove(run.queue.pageFile(2) + QString()); // unreadable: dropped, the job goes on
         QList<int> progress;
         QVERIFY(run.report.flushPreview(
             printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
@@ -324,7 +335,7 @@ private Q_SLOTS:
         QList<int> numbers;
         for (const PageDescription& page : printer.log->pages)
             numbers << page.pageNumber;
-        QCOMPARE(numbers, (QList<int>{1, 3, 4, 5})); // page 5 finished by close()
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5})); // page 5 finished by close()
         QCOMPARE(printer.log->jobsStarted, 1);
     }
 
@@ -367,6 +378,148 @@ private Q_SLOTS:
         for (const PageDescription& page : printer.log->pages)
             numbers << page.pageNumber;
         QCOMPARE(numbers, printed);
+    }
+
+    // A column placed far off the sheet is simply not seen: every previewed page prints.
+    void offSheetColumnsKeepEveryPage_data()
+    {
+        QTest::addColumn<int>("xMm");
+        QTest::addColumn<int>("afterLines");
+        QTest::newRow("XPos 100000 after 53 lines") << 100000 << 53;
+        QTest::newRow("XPos 99981 from the start") << 99981 << 0;
+        QTest::newRow("XPos -100021") << -100021 << 0;
+        QTest::newRow("XPos 2147483647") << 2147483647 << 0;
+        QTest::newRow("XPos -2147483648") << int(-2147483647 - 1) << 10;
+    }
+    void offSheetColumnsKeepEveryPage()
+    {
+        QFETCH(int, xMm);
+        QFETCH(int, afterLines);
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("No"));
+        const QString field = QStringLiteral("1234");
+        run.report.bindVariable(13, &field);
+        for (int i = 0; i < 113; ++i) {
+            if (i == afterLines)
+                run.place(2, xMm, QStringLiteral("Far"));
+            QVERIFY(run.report.printDetail());
+        }
+        QVERIFY(run.report.endPage());
+        QCOMPARE(run.queue.count(), 3);
+        QCOMPARE(run.pages().size(), 3);
+        QVERIFY(run.report.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer.log->pages.size(), 3);
+    }
+
+    // A page file deleted, cut short or damaged between printing and the flush: the run prints
+    // nothing and the job fails with the pages and the reason.
+    void lostPagesFailTheJob_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason"); // after "The page file <path of the first> "
+        QTest::newRow("deleted") << QList<int>{2} << "delete"
+                                 << "cannot be read: No such file or directory";
+        QTest::newRow("truncated") << QList<int>{2} << "truncate"
+                                   << "is damaged: the file is truncated or has extra bytes";
+        QTest::newRow("damaged") << QList<int>{3} << "flip"
+                                 << "is damaged: the checksum does not match";
+        QTest::newRow("emptied") << QList<int>{1} << "empty"
+                                 << "is damaged: not a page file";
+        QTest::newRow("two deleted") << QList<int>{2, 3} << "delete"
+                                     << "cannot be read: No such file or directory";
+    }
+    void lostPagesFailTheJob()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        run.place(1, 1, QStringLiteral("No"));
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(run.report.printDetail());
+        QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
+        QVERIFY(run.report.endPage());
+        const QString first = run.queue.pageFile(pages.first());
+        for (int n : pages) {
+            const QString path = run.queue.pageFile(n);
+            QByteArray bytes = readAll(path);
+            if (damage == QLatin1String("delete")) {
+                QVERIFY(QFile::remove(path));
+                continue;
+            }
+            if (damage == QLatin1String("truncate"))
+                bytes.chop(7);
+            else if (damage == QLatin1String("flip"))
+                bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+            else
+                bytes.clear();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QVERIFY(run.report.flushPreview(printer, {}));
+        QVERIFY(run.queue.isEmpty());
+        QCOMPARE(run.report.lostPages(), pages);
+        for (int i = 0; i < 60; ++i) // pages after the flush do not print either
+            QVERIFY(run.report.printDetail());
+        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
+        const QString lost = pages.size() == 1 ? QStringLiteral("Page %1 was lost: ").arg(pages[0])
+                                               : QStringLiteral("Pages 2-3 were lost: ");
+        QCOMPARE(result->reason, lost + QStringLiteral("The page file %1 %2").arg(first, reason));
+        QCOMPARE(printer.log->finished, 0);
+        QVERIFY(printer.log->pages.isEmpty());
+    }
+
+    // A full device while pages are stored: the failure names the system's cause, the pages
+    // not stored are listed, and the job prints nothing.
+    void fullDiskWhileStoringFailsTheJob()
+    {
+        SmallDisk disk(256 * 1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.store.begin(disk.path()));
+        QVERIFY(run.open());
+        for (int column = 1; column <= 9; ++column)
+            run.place(column, column * 19, QStringLiteral("Col"));
+        QList<QString> fields;
+        for (int column = 1; column <= 9; ++column)
+            fields.append(QString(100, QLatin1Char('0' + column)));
+        for (int column = 1; column <= 9; ++column)
+            run.report.setText(column + 12, fields.at(column - 1));
+        Status failed;
+        int line = 0;
+        for (; line < 53 * 40; ++line) {
+            const Status printed = run.report.printDetail();
+            if (!printed && failed)
+                failed = printed;
+        }
+        QVERIFY(run.report.endPage());
+        QVERIFY2(!failed, "the disk never filled");
+        QVERIFY2(failed.message.endsWith(QStringLiteral(": No space left on device")),
+                 qPrintable(failed.message));
+        const QList<int> lost = run.report.lostPages();
+        const int stored = run.queue.count();
+        QVERIFY(stored > 0 && !lost.isEmpty());
+        QCOMPARE(lost.first(), 4);                                  // three pages fit on the disk
+        QCOMPARE(stored + lost.size(), run.report.pagesFinished()); // each page stored or listed
+        QVERIFY(run.report.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
+        QVERIFY2(result->reason.startsWith(QStringLiteral("Pages %1-").arg(lost.first())),
+                 qPrintable(result->reason));
+        QVERIFY(result->reason.endsWith(QStringLiteral("No space left on device")));
+        QVERIFY(printer.log->pages.isEmpty());
     }
 
     void cancelledFlushPrintsNothing()

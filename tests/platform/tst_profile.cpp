@@ -1,15 +1,21 @@
 // Profile files: the read rules, the exact bytes of writes, refused writes that leave the old
 // file intact, long values, two processes writing one file, and the mapping of names.
 #include "platform/profile.h"
+#include "platform/profilecache.h"
+#include "platform/profilelines.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace colvane;
 
@@ -44,6 +50,52 @@ int writeKeys(const QString& path, const QString& prefix)
     }
     return 0;
 }
+
+// Writes `head` and makes the file `size` bytes long without storing the rest.
+void makeSparse(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(head), head.size());
+    QVERIFY(file.resize(size));
+}
+
+// Every (section, key) of a file's text that a read finds, in file order.
+QList<std::pair<QString, QString>> keysOf(const QByteArray& content)
+{
+    const profile::detail::ProfileText text = profile::detail::parseProfile(content);
+    QList<std::pair<QString, QString>> pairs;
+    QString section;
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        const profile::detail::ProfileLine& line = text.lines[i];
+        if (line.kind == profile::detail::LineKind::Section)
+            section = profile::detail::lineName(text, i);
+        else if (line.kind == profile::detail::LineKind::Key && !section.isEmpty())
+            pairs.append({section, profile::detail::lineName(text, i)});
+    }
+    return pairs;
+}
+
+QString readFrom(const QByteArray& content, const QString& section, const QString& key)
+{
+    const profile::detail::ProfileText text = profile::detail::parseProfile(content);
+    const qsizetype s = profile::detail::findSection(text, section);
+    const qsizetype k = s < 0 ? -1 : profile::detail::findKey(text, s, key);
+    return k < 0 ? QString() : profile::detail::lineValue(text, k);
+}
+
+struct SeedEntry
+{
+    const char* key;
+    const char* value;
+};
+constexpr SeedEntry SeedEntries[] = {
+    {"Rep0", "1   Invoice No"}, {"Rep1", "40  Recon Date"},
+    {"Rep2", "80  Status"},     {"Rep3", "120 Amount Format:Decimal"},
+    {"Rep4", "150 Hidden"},     {"V_L", "BotLeft"},
+    {"V_R", "BotRight"},        {"V_H", "HEAD...."},
+    {"V_F", "FOOT...."},
+};
 
 } // namespace
 
@@ -158,6 +210,13 @@ private Q_SLOTS:
                                                            "e \xe2\x82\xac\xe2\x80\x9c");
         QTest::newRow("empty file") << QByteArray() << "S"
                                     << "k" << cap << "<default>";
+        QTest::newRow("section name to the last bracket")
+            << QByteArray("[Sales [2026]]\nk=v\n") << "Sales [2026]"
+            << "k" << cap << "v";
+        QTest::newRow("section name with inner brackets") << QByteArray("[a]b]\nk=v\n") << "a]b"
+                                                          << "k" << cap << "v";
+        QTest::newRow("section name without closing bracket") << QByteArray("[S\nk=v\n") << "S"
+                                                              << "k" << cap << "v";
     }
 
     void reads()
@@ -540,6 +599,358 @@ private Q_SLOTS:
                  QByteArray("[S]\nk=local\n"));
         QCOMPARE(local, QStringLiteral("local"));
         QCOMPARE(fromWinIni, QStringLiteral("logo.png"));
+    }
+
+    // Files that are not regular, or larger than the bound, read as no values with the reason
+    // logged, and never block or allocate their size.
+    void unusualFilesReadAsEmpty_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "it is not a regular file";
+        QTest::newRow("/dev/zero") << "zero"
+                                   << "it is not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero-link"
+                                           << "it is not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "it is not a regular file";
+        QTest::newRow("one byte over the bound") << "huge"
+                                                 << "it is larger than 16 MB";
+    }
+
+    void unusualFilesReadAsEmpty()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("odd.ini"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            path = QStringLiteral("/dev/zero");
+        else if (kind == QLatin1String("zero-link"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            makeSparse(path, "[S]\nk=v\n", profile::MaxFileBytes + 1);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("Profile file \"%1\" read as empty: %2.").arg(path, reason)));
+        QCOMPARE(profile::readString(QStringLiteral("S"), QStringLiteral("k"),
+                                     QStringLiteral("<default>"), path),
+                 QStringLiteral("<default>"));
+        if (kind == QLatin1String("zero"))
+            return;
+        QString error;
+        QVERIFY(!profile::writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"),
+                                      path, &error));
+        QCOMPARE(error,
+                 QStringLiteral("Cannot write the profile file \"%1\": %2.")
+                     .arg(kind == QLatin1String("zero-link") ? QStringLiteral("/dev/zero") : path,
+                          reason));
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("odd.ini")});
+    }
+
+    void fileOfExactlyTheBoundIsRead()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("bound.ini"));
+        makeSparse(path, "[S]\nk=v\n", profile::MaxFileBytes);
+        QCOMPARE(profile::readString(QStringLiteral("S"), QStringLiteral("k"), QString(), path),
+                 QStringLiteral("v"));
+    }
+
+    // Writes through symbolic links: followed to an existing file when every link sits in a
+    // folder of the user's that others cannot write; refused otherwise, with nothing created.
+    void symlinkWrites_data()
+    {
+        QTest::addColumn<QString>("linkFolderMode"); // "private", "world", "sticky", "foreign"
+        QTest::addColumn<QString>("target");         // relative to the link's folder
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<QString>("message"); // empty: written; %1 link, %2 folder, %3 target
+        QTest::newRow("to a file") << "private"
+                                   << "../real/x.ini" << true << "";
+        QTest::newRow("to a link to a file") << "private"
+                                             << "second.ini" << true << "";
+        QTest::newRow("dangling")
+            << "private"
+            << "../real/x.ini" << false
+            << "Cannot write the profile file \"%1\": it is a symbolic link to "
+               "\"%3\", which does not exist.";
+        QTest::newRow("in a world-writable folder")
+            << "world"
+            << "../real/x.ini" << true
+            << "Cannot write the profile file \"%1\": it is a symbolic link in the folder \"%2\", "
+               "which other users can write or own.";
+        QTest::newRow("in a sticky folder")
+            << "sticky"
+            << "../real/x.ini" << true
+            << "Cannot write the profile file \"%1\": it is a symbolic link in the folder \"%2\", "
+               "which other users can write or own.";
+        QTest::newRow("in a folder of another user")
+            << "foreign"
+            << "../real/x.ini" << true
+            << "Cannot write the profile file \"%1\": it is a symbolic link in the folder \"%2\", "
+               "which other users can write or own.";
+    }
+
+    void symlinkWrites()
+    {
+        QFETCH(QString, linkFolderMode);
+        QFETCH(QString, target);
+        QFETCH(bool, targetExists);
+        QFETCH(QString, message);
+        if (linkFolderMode == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("Giving a folder to another user needs root.");
+        QTemporaryDir dir;
+        const QString links = dir.filePath(QStringLiteral("links"));
+        const QString real = dir.filePath(QStringLiteral("real"));
+        QVERIFY(QDir().mkpath(links) && QDir().mkpath(real));
+        const QString file = real + QStringLiteral("/x.ini");
+        if (targetExists)
+            putFile(file, "[S]\na=1\n");
+        if (target == QLatin1String("second.ini"))
+            QVERIFY(QFile::link(QStringLiteral("../real/x.ini"),
+                                links + QStringLiteral("/second.ini")));
+        const QString link = links + QStringLiteral("/x.ini");
+        QVERIFY(QFile::link(target, link));
+        const QByteArray folder = QFile::encodeName(links);
+        if (linkFolderMode == QLatin1String("world"))
+            QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        else if (linkFolderMode == QLatin1String("sticky"))
+            QCOMPARE(::chmod(folder.constData(), 01755), 0);
+        else if (linkFolderMode == QLatin1String("foreign"))
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+
+        QString error;
+        const bool written = profile::writeString(QStringLiteral("S"), QStringLiteral("k"),
+                                                  QStringLiteral("v"), link, &error);
+        ::chmod(folder.constData(), 0700);
+        ::chown(folder.constData(), ::geteuid(), ::getegid());
+        QCOMPARE(written, message.isEmpty());
+        message.replace(QStringLiteral("%1"), link)
+            .replace(QStringLiteral("%2"), links)
+            .replace(QStringLiteral("%3"), file);
+        QCOMPARE(error, message);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fileBytes(file), !targetExists ? QByteArray("<missing>")
+                                  : written     ? QByteArray("[S]\na=1\nk=v\n")
+                                                : QByteArray("[S]\na=1\n"));
+        // Lock and temporary file lived beside the file written, and are gone.
+        QStringList expectedLinks{QStringLiteral("x.ini")};
+        if (target == QLatin1String("second.ini"))
+            expectedLinks.prepend(QStringLiteral("second.ini"));
+        QCOMPARE(QDir(links).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                       QDir::System),
+                 expectedLinks);
+        QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 targetExists ? QStringList{QStringLiteral("x.ini")} : QStringList());
+    }
+
+    // A lock file left by a writer that died never delays the next write.
+    void deadWritersLockFileDelaysNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("dead.ini"));
+        putFile(path + QStringLiteral(".lock"), QByteArray());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(profile::writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"),
+                                     path));
+        QVERIFY2(timer.elapsed() < 5000, "the write waited for a lock that nobody holds");
+        QCOMPARE(fileBytes(path), QByteArray("[S]\nk=v\n"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    }
+
+    // Temporary files that no live writer holds are removed at the next write of their file;
+    // a held one and those of other files stay.
+    void staleTemporariesSwept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kovo.Ini"));
+        putFile(path, "[S]\n");
+        const QString stale = dir.filePath(QStringLiteral(".Kovo.Ini.00112233aabbccdd.tmp"));
+        const QString held = dir.filePath(QStringLiteral(".Kovo.Ini.ffeeddcc00112233.tmp"));
+        const QString other = dir.filePath(QStringLiteral(".Other.Ini.00112233aabbccdd.tmp"));
+        const QString unlike = dir.filePath(QStringLiteral(".Kovo.Ini.notours.tmp"));
+        for (const QString& name : {stale, held, other, unlike})
+            putFile(name, "half a file");
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        const bool written = profile::writeString(QStringLiteral("S"), QStringLiteral("k"),
+                                                  QStringLiteral("v"), path);
+        ::close(fd);
+        QVERIFY(written);
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(held));
+        QVERIFY(QFile::exists(other));
+        QVERIFY(QFile::exists(unlike));
+    }
+
+    // Writing one key changes no other key's value, and every line it does not rewrite keeps
+    // its bytes; a Windows-1252 file stays Windows-1252.
+    void oneWriteTouchesOneKey_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("Windows-1252, high bytes only on the rewritten line")
+            << QByteArray("[S]\nV_H=\xc3\xa9tude \xc2\xbb"
+                          "fin\xc2\xab\nk=caf\xe9\n");
+        QTest::newRow("Windows-1252 without final line end")
+            << QByteArray("[S]\r\nk=\xe9\r\nV_H=\xc3\xa9");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf[S]\nk=\xc3\xa9\n[T]\nk=2\n");
+        QTest::newRow("duplicates and odd lines")
+            << QByteArray("x=0\n[S]\nk=1\nk=2\n junk \n;k=3\n[S]\nk=4\n[Sales [2026]]\nk=5");
+        QTest::newRow("CR") << QByteArray("[S]\rk=1\ra=\"q\"\r");
+    }
+
+    void oneWriteTouchesOneKey()
+    {
+        QFETCH(QByteArray, content);
+        const QList<std::pair<QString, QString>> pairs = keysOf(content);
+        QVERIFY(!pairs.isEmpty());
+        QList<std::pair<QString, QString>> targets = pairs;
+        targets.append({QStringLiteral("S"), QStringLiteral("new")});
+        targets.append({QStringLiteral("New"), QStringLiteral("k")});
+        for (const auto& [section, key] : targets) {
+            if (section.contains(QLatin1Char(']')))
+                continue; // writes refuse such names
+            for (const QString& value : {QStringLiteral("x"), QString::fromUtf8("\xc3\xa9"),
+                                         QString::fromUtf8("\xc3\x83\xc2\xa9")}) {
+                const QString path = m_dir.filePath(QStringLiteral("one.ini"));
+                putFile(path, content);
+                const QString where = section + QLatin1Char('/') + key + QLatin1Char('=') + value;
+                QVERIFY2(profile::writeString(section, key, value, path), qPrintable(where));
+                QCOMPARE(profile::readString(section, key, QString(), path), value);
+                for (const auto& [s, k] : pairs) {
+                    if (s.compare(section, Qt::CaseInsensitive) == 0 &&
+                        k.compare(key, Qt::CaseInsensitive) == 0)
+                        continue;
+                    QVERIFY2(
+                        readFrom(content, s, k) == profile::readString(s, k, QString(), path),
+                        qPrintable(where + QStringLiteral(" changed ") + s + QLatin1Char('/') + k));
+                }
+                // Every line of the old file but the rewritten one is still there, byte for byte.
+                const QByteArray after = fileBytes(path);
+                int missing = 0;
+                for (const QByteArray& line : content.split('\n'))
+                    if (!after.contains(line))
+                        ++missing;
+                QVERIFY2(missing <= 1, qPrintable(where));
+            }
+        }
+    }
+
+    // Several keys in one write: the bytes of the same keys written one by one, in order.
+    void severalKeysInOneWrite_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("no file") << false << QByteArray();
+        QTest::newRow("empty file") << true << QByteArray();
+        QTest::newRow("some keys there")
+            << true << QByteArray("[Browse the *** File]\r\nRep1=x\r\n[T]\r\n");
+        QTest::newRow("Windows-1252") << true << QByteArray("[T]\nk=\xc3\xa9\xe9\n");
+        QTest::newRow("no final line end") << true << QByteArray("[T]\nk=1");
+    }
+
+    void severalKeysInOneWrite()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, before);
+        const QString section = QStringLiteral("Browse the *** File");
+        QList<profile::ProfileEntry> entries;
+        for (const auto& [key, value] : SeedEntries)
+            entries.append({section, QLatin1String(key), QLatin1String(value)});
+        entries.append({QStringLiteral("T"), QStringLiteral("k"), QString::fromUtf8("\xc3\xa9")});
+        entries.append({QStringLiteral("T"), QStringLiteral("w"), QString::fromUtf8("\xce\xa9")});
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("one.ini"));
+        const QString all = dir.filePath(QStringLiteral("all.ini"));
+        if (exists) {
+            putFile(one, before);
+            putFile(all, before);
+        }
+        for (const profile::ProfileEntry& e : entries)
+            QVERIFY(profile::writeString(e.section, e.key, e.value, one));
+        QString error = QStringLiteral("untouched");
+        QVERIFY(profile::writeStrings(entries, all, &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(fileBytes(all), fileBytes(one));
+    }
+
+    void severalKeysRefusedAsOne()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("refused-all.ini"));
+        putFile(path, "[S]\nk=old\n");
+        QString error;
+        QVERIFY(!profile::writeStrings(
+            {{QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new")},
+             {QStringLiteral("S"), QStringLiteral("a=b"), QStringLiteral("v")}},
+            path, &error));
+        QCOMPARE(error, QStringLiteral("The profile key name \"a=b\" contains a line break or '=', "
+                                       "or starts with ';' or '['."));
+        QCOMPARE(fileBytes(path), QByteArray("[S]\nk=old\n"));
+    }
+
+    // Reads see every change of the file, however quickly it follows, and an unchanged file
+    // is parsed once for many reads.
+    void readsSeeEveryChange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten in place at once") << "inplace";
+        QTest::newRow("rewritten with the old modification time") << "oldtime";
+        QTest::newRow("replaced by a write") << "write";
+    }
+
+    void readsSeeEveryChange()
+    {
+        QFETCH(QString, how);
+        const QString path = m_dir.filePath(QStringLiteral("change.ini"));
+        putFile(path, "[S]\nk=1\n");
+        const timespec old[2] = {{1000000000, 5}, {1000000000, 5}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+        QCOMPARE(profile::readString(QStringLiteral("S"), QStringLiteral("k"), QString(), path),
+                 QStringLiteral("1"));
+        if (how == QLatin1String("write")) {
+            QVERIFY(profile::writeString(QStringLiteral("S"), QStringLiteral("k"),
+                                         QStringLiteral("2"), path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite)); // same inode, same size
+            QVERIFY(file.seek(6));
+            QCOMPARE(file.write("2"), qint64(1));
+            file.close();
+            if (how == QLatin1String("oldtime"))
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+        }
+        QCOMPARE(profile::readString(QStringLiteral("S"), QStringLiteral("k"), QString(), path),
+                 QStringLiteral("2"));
+    }
+
+    void unchangedFileParsedOnce()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("once.ini"));
+        QByteArray content("[S]\n");
+        for (int i = 0; i < 50; ++i)
+            content += "k" + QByteArray::number(i) + "=" + QByteArray::number(i * 7) + "\n";
+        putFile(path, content);
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+        const quint64 before = profile::detail::parseCount();
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(profile::readString(QStringLiteral("S"), QStringLiteral("k%1").arg(i),
+                                         QString(), path),
+                     QString::number(i * 7));
+        QCOMPARE(profile::detail::parseCount() - before, quint64(1));
     }
 
 private:

@@ -5,10 +5,13 @@
 #include "ui/widgets/windowunits.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +31,10 @@ private Q_SLOTS:
     void selectForm();
     void selectWritesTheCallersVariables();
     void selectTypedValueCommittedByOk();
+    void titleBarOnly_data();
+    void titleBarOnly();
+    void selectCaptionsClearOfFrames_data();
+    void selectCaptionsClearOfFrames();
 };
 
 void TestPreviewDialogs::jumpForm()
@@ -184,6 +191,96 @@ void TestPreviewDialogs::selectTypedValueCommittedByOk()
     dialog.okButton()->click();
     QCOMPARE(down, 7);
     QCOMPARE(across, 1);
+}
+
+// Both dialogs ask the window manager for a title bar only: no system menu, no minimise,
+// maximise, help or close button (their forms have no system menu).
+void TestPreviewDialogs::titleBarOnly_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("jump") << "jump";
+    QTest::newRow("select") << "select";
+}
+
+void TestPreviewDialogs::titleBarOnly()
+{
+    QFETCH(QString, dialog);
+    qint32 across = 2;
+    qint32 down = 2;
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("jump"))
+        shown = std::make_unique<JumpDialog>(3, 9);
+    else
+        shown = std::make_unique<SelectDisplayDialog>(across, down);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    const Qt::WindowFlags wanted = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    QCOMPARE(shown->windowFlags(), wanted);
+    QCOMPARE(shown->windowHandle()->flags(), wanted);
+}
+
+void TestPreviewDialogs::selectCaptionsClearOfFrames_data()
+{
+    // Each item must lie inside the contents of its holder: below the holder's caption and
+    // frame line, clear of its sides, so no caption sits on a frame.
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Across in Pages Displayed") << "Pages Displayed"
+                                               << "Across";
+    QTest::newRow("Down in Pages Displayed") << "Pages Displayed"
+                                             << "Down";
+    QTest::newRow("across box in Across") << "Across"
+                                          << "across box";
+    QTest::newRow("down box in Down") << "Down"
+                                      << "down box";
+    QTest::newRow("Pages Displayed in the window") << "window"
+                                                   << "Pages Displayed";
+}
+
+void TestPreviewDialogs::selectCaptionsClearOfFrames()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, item);
+    qint32 across = 2;
+    qint32 down = 2;
+    SelectDisplayDialog dialog(across, down);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto find = [&](const QString& name) -> QWidget* {
+        if (name == QLatin1String("window"))
+            return &dialog;
+        if (name == QLatin1String("across box"))
+            return dialog.acrossSpinBox();
+        if (name == QLatin1String("down box"))
+            return dialog.downSpinBox();
+        for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+            if (group->title() == name)
+                return group;
+        return nullptr;
+    };
+    const QWidget* outer = find(holder);
+    const QWidget* inner = find(item);
+    QVERIFY(outer && inner);
+    const QRect contents(outer->mapTo(&dialog, outer->contentsRect().topLeft()),
+                         outer->contentsRect().size());
+    const QRect placed(inner->mapTo(&dialog, QPoint(0, 0)), inner->size());
+    QVERIFY2(contents.contains(placed),
+             qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is not inside %6 at %7,%8 %9x%10")
+                            .arg(item)
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())
+                            .arg(holder)
+                            .arg(contents.x())
+                            .arg(contents.y())
+                            .arg(contents.width())
+                            .arg(contents.height())));
+    if (holder == QLatin1String("window")) {
+        const QRect ok(dialog.okButton()->mapTo(&dialog, QPoint(0, 0)), dialog.okButton()->size());
+        QVERIFY(contents.contains(ok));
+        QVERIFY(!ok.intersects(placed));
+    }
 }
 
 QTEST_MAIN(TestPreviewDialogs)

@@ -228,6 +228,38 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("large.pdf")});
     }
 
+    // The form starts jobs with an empty document name; the job is then named after the run's
+    // procedure, so the file's title shows which report it is.
+    void documentNameIsTheProcedureName_data()
+    {
+        QTest::addColumn<QString>("documentName");
+        QTest::addColumn<QString>("procedureName");
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("procedure name") << ""
+                                        << "Browse the *** File" << 2 << "Browse the *** File";
+        QTest::newRow("blanks trimmed") << " "
+                                        << "  Invoices " << 1 << "Invoices";
+        QTest::newRow("document name first") << "Statement"
+                                             << "Invoices" << 1 << "Statement";
+        QTest::newRow("large job")
+            << ""
+            << "Sales 2026" << PdfJobWriter::SmallJobPages + 1 << "Sales 2026";
+    }
+    void documentNameIsTheProcedureName()
+    {
+        QFETCH(QString, documentName);
+        QFETCH(QString, procedureName);
+        QFETCH(int, pageCount);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("named.pdf"));
+        const PrintJobResult result = printPages(*makePdfFilePrinter(path), markedPages(pageCount),
+                                                 procedureName, documentName);
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(pdfTitle(path), title);
+    }
+
     void largeJobKeepsEveryPagesShape()
     {
         // Portrait and landscape pages alternate in runs that cross batch boundaries.

@@ -29,7 +29,7 @@ public:
     void setUp();
     void tearDown();
 
-    // Writes `content` (lines joined with "\n") into a file of the private folder.
+    // Writes `lines`, each ended by "\n", into the file `name` of the private folder.
     void writeIni(const QString& name, const QStringList& lines) const;
     void writeDefaultProfile(const QStringList& lines) const;
     QString path(const QString& name) const;
@@ -44,7 +44,7 @@ public:
     static QStringList textsAt(const PageDescription& page, double yMm);
     static QStringList allTexts(const PageDescription& page);
 
-    // ".Open" with Param3 given (no printer selection), optionally with some detail lines.
+    // ".Open" of the report `name` with an empty Param3, so no printer selection is shown.
     static void open(const QString& name = QStringLiteral("Invoices"));
 
     ScriptedUiPort ui;

@@ -1,6 +1,7 @@
 // Columns: ".XPos", ".Head", ".Fld", ".Print", checked on the report's controls and on the
 // printed pages (sheet millimetres: headings at y 30, detail lines from y 40, 4 apart).
 #include "builderfixture.h"
+#include "report/columns.h"
 
 #include <QTest>
 
@@ -22,8 +23,8 @@ QStringList placeholderFields()
 QStringList fieldTexts()
 {
     QStringList out;
-    for (int control = 13; control <= 21; ++control)
-        out.append(runState().report->text(control).value_or(QStringLiteral("?")));
+    for (int column = FirstColumn; column <= LastColumn; ++column)
+        out.append(runState().report->text(fieldControl(column)).value_or(QStringLiteral("?")));
     return out;
 }
 } // namespace
@@ -105,12 +106,12 @@ void ColumnsTest::xposAndHeadReadNumbers()
     call(QStringLiteral(".XPos"), x, column);
     call(QStringLiteral(".Head"), QStringLiteral(" Head  "), column);
     ReportEngine& report = *runState().report;
-    QCOMPARE(report.x(13), expectedX);
-    QCOMPARE(report.x(3), expectedX);
-    QCOMPARE(report.isHidden(13), false);
-    QCOMPARE(report.isHidden(3), false);
-    QCOMPARE(report.text(3), QStringLiteral(" Head  "));
-    QCOMPARE(report.isHidden(14), true);
+    QCOMPARE(report.x(fieldControl(1)), expectedX);
+    QCOMPARE(report.x(headingControl(1)), expectedX);
+    QCOMPARE(report.isHidden(fieldControl(1)), false);
+    QCOMPARE(report.isHidden(headingControl(1)), false);
+    QCOMPARE(report.text(headingControl(1)), QStringLiteral(" Head  "));
+    QCOMPARE(report.isHidden(fieldControl(2)), true);
 }
 
 void ColumnsTest::outOfRangeColumnsTouchNothing_data()
@@ -186,7 +187,7 @@ void ColumnsTest::headingOfUnplacedColumnNeverPrints()
     QCOMPARE(pages.size(), 1);
     QCOMPARE(BuilderFixture::textsAt(pages[0], 30), QStringList{"Shown"});
     QCOMPARE(BuilderFixture::textsAt(pages[0], 40), QStringList{"01"});
-    QCOMPARE(runState().report->text(4), QStringLiteral("Never"));
+    QCOMPARE(runState().report->text(headingControl(2)), QStringLiteral("Never"));
 }
 
 void ColumnsTest::explicitLayoutOfTheDemo()
@@ -213,8 +214,8 @@ void ColumnsTest::explicitLayoutOfTheDemo()
         QCOMPARE(t.xMm, 20.0 + xs[h]);
         QCOMPARE(t.weight, 700);
     }
-    for (int control = 17; control <= 21; ++control)
-        QCOMPARE(runState().report->isHidden(control), true);
+    for (int column = 5; column <= LastColumn; ++column)
+        QCOMPARE(runState().report->isHidden(fieldControl(column)), true);
 }
 
 void ColumnsTest::secondRunStartsWithAllColumnsHidden()
@@ -228,10 +229,9 @@ void ColumnsTest::secondRunStartsWithAllColumnsHidden()
     call(QStringLiteral(".Close"));
 
     BuilderFixture::open();
-    for (int control = 3; control <= 21; ++control) {
-        if (control == 12)
-            continue;
-        QCOMPARE(runState().report->isHidden(control), true);
+    for (int column = FirstColumn; column <= LastColumn; ++column) {
+        QCOMPARE(runState().report->isHidden(headingControl(column)), true);
+        QCOMPARE(runState().report->isHidden(fieldControl(column)), true);
     }
     call(QStringLiteral(".XPos"), QStringLiteral("60"), QStringLiteral("5"));
     call(QStringLiteral(".Print"));

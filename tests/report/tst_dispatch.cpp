@@ -2,6 +2,7 @@
 // that have no open report to act on.
 #include "builderfixture.h"
 #include "platform/programvalues.h"
+#include "report/columns.h"
 
 #include <QFile>
 #include <QTest>
@@ -89,8 +90,8 @@ void DispatchTest::otherMethodsAnyCase()
     QFETCH(QString, method);
     BuilderFixture::open();
     Colvane(method, QStringLiteral("50"), QStringLiteral("2"));
-    QCOMPARE(runState().report->x(14), 50);
-    QCOMPARE(runState().report->isHidden(14), false);
+    QCOMPARE(runState().report->x(fieldControl(2)), 50);
+    QCOMPARE(runState().report->isHidden(fieldControl(2)), false);
     QVERIFY(f.messageTexts().isEmpty());
 }
 
@@ -239,8 +240,8 @@ void DispatchTest::openWithoutNameLeavesOpenReportWithEmptyTexts()
     QVERIFY(runState().rightText.isEmpty());
 
     Colvane(QStringLiteral(".Ini"), QStringLiteral(".\\Kovo.Ini"));
-    QCOMPARE(runState().report->text(3), QStringLiteral("From previous"));
-    QCOMPARE(runState().report->x(13), 33);
+    QCOMPARE(runState().report->text(headingControl(1)), QStringLiteral("From previous"));
+    QCOMPARE(runState().report->x(fieldControl(1)), 33);
 }
 
 void DispatchTest::capacities_data()
@@ -314,9 +315,9 @@ void DispatchTest::idleCallsDoNothing()
     }
     // The next run is not affected.
     BuilderFixture::open();
-    QCOMPARE(runState().report->isHidden(13), true);
-    QCOMPARE(runState().report->text(3), QStringLiteral("01"));
-    QCOMPARE(runState().report->text(13), QStringLiteral("01"));
+    QCOMPARE(runState().report->isHidden(fieldControl(1)), true);
+    QCOMPARE(runState().report->text(headingControl(1)), QStringLiteral("01"));
+    QCOMPARE(runState().report->text(fieldControl(1)), QStringLiteral("01"));
 }
 
 void DispatchTest::idleVarSetsTextIdleIniReadsNothing()
@@ -349,7 +350,7 @@ void DispatchTest::openOverAnOpenRunStartsAfresh()
     QVERIFY(f.ui.events().isEmpty()); // no notice
     QVERIFY(f.notifications.isEmpty());
     QVERIFY(runState().report->isOpen());
-    QCOMPARE(runState().report->isHidden(13), true);
+    QCOMPARE(runState().report->isHidden(fieldControl(1)), true);
     QCOMPARE(runState().headText, QStringLiteral("Second"));
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(oldFiles.first()));

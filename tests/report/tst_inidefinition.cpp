@@ -1,6 +1,7 @@
 // ".Ini": column entries by character position, the decimal format word, the first empty
 // entry ending the columns, the missing-definition message and the page-text keys.
 #include "builderfixture.h"
+#include "report/columns.h"
 
 #include <QTest>
 
@@ -137,13 +138,13 @@ void IniDefinitionTest::columnEntry()
     BuilderFixture::open();
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().x(5), headingX);
-    QCOMPARE(report().x(15), fieldX);
-    QCOMPARE(report().isHidden(5), !shown);
-    QCOMPARE(report().isHidden(15), !shown);
-    QCOMPARE(report().text(5), heading);
-    QCOMPARE(report().alignment(15), decimal ? TextAlign::Decimal : TextAlign::Left);
-    QCOMPARE(report().text(15), QStringLiteral("03"));
+    QCOMPARE(report().x(headingControl(3)), headingX);
+    QCOMPARE(report().x(fieldControl(3)), fieldX);
+    QCOMPARE(report().isHidden(headingControl(3)), !shown);
+    QCOMPARE(report().isHidden(fieldControl(3)), !shown);
+    QCOMPARE(report().text(headingControl(3)), heading);
+    QCOMPARE(report().alignment(fieldControl(3)), decimal ? TextAlign::Decimal : TextAlign::Left);
+    QCOMPARE(report().text(fieldControl(3)), QStringLiteral("03"));
 }
 
 void IniDefinitionTest::missingDefinition_data()
@@ -167,10 +168,11 @@ void IniDefinitionTest::missingDefinition()
     QCOMPARE(shown[0].text, NoProperties + QStringLiteral("Invoices"));
     QCOMPARE(shown[0].caption, QStringLiteral("Print Error"));
     QCOMPARE(shown[0].icon, QStringLiteral("stop"));
-    for (int control = 3; control <= 21; ++control)
-        if (control != 12)
-            QCOMPARE(report().isHidden(control), true);
-    QCOMPARE(report().text(4), QStringLiteral("02"));
+    for (int column = FirstColumn; column <= LastColumn; ++column) {
+        QCOMPARE(report().isHidden(headingControl(column)), true);
+        QCOMPARE(report().isHidden(fieldControl(column)), true);
+    }
+    QCOMPARE(report().text(headingControl(2)), QStringLiteral("02"));
     QCOMPARE(runState().leftText, QString());
     QCOMPARE(runState().rightText, QStringLiteral("Colvane"));
     QCOMPARE(runState().headText, QStringLiteral("Invoices"));
@@ -199,10 +201,10 @@ void IniDefinitionTest::firstEmptyEntryEndsColumns()
     BuilderFixture::open();
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().isHidden(3), false);
-    QCOMPARE(report().isHidden(4), false);
-    QCOMPARE(report().isHidden(6), true);
-    QCOMPARE(report().text(6), QStringLiteral("04"));
+    QCOMPARE(report().isHidden(headingControl(1)), false);
+    QCOMPARE(report().isHidden(headingControl(2)), false);
+    QCOMPARE(report().isHidden(headingControl(4)), true);
+    QCOMPARE(report().text(headingControl(4)), QStringLiteral("04"));
 }
 
 void IniDefinitionTest::entriesBeyondNineColumnsAreNotRead()
@@ -221,7 +223,7 @@ void IniDefinitionTest::entriesBeyondNineColumnsAreNotRead()
     // Rep9 and Rep10 would have reached the left text, the logo, the right text and field 1.
     QCOMPARE(report().text(12), QString());
     QCOMPARE(report().x(12), 0);
-    QCOMPARE(report().text(13), QStringLiteral("01"));
+    QCOMPARE(report().text(fieldControl(1)), QStringLiteral("01"));
     QCOMPARE(report().isHidden(22), false);
     QCOMPARE(report().x(22), 0);
     QCOMPARE(report().x(23), 140);
@@ -235,7 +237,7 @@ void IniDefinitionTest::longProcedureNameUsesFirst63Characters()
     BuilderFixture::open(name);
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().text(3), QStringLiteral("Found"));
+    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Found"));
 
     // Trailing blanks of the name do not belong to the section either.
     f.writeIni(QStringLiteral("Kovo.Ini"),
@@ -243,7 +245,7 @@ void IniDefinitionTest::longProcedureNameUsesFirst63Characters()
     BuilderFixture::open(QStringLiteral("Invoices  "));
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().text(3), QStringLiteral("Trimmed"));
+    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Trimmed"));
 }
 
 void IniDefinitionTest::pageTextValues_data()
@@ -293,10 +295,10 @@ void IniDefinitionTest::decimalShiftUsesExistingPosition()
     BuilderFixture::open();
     Colvane(QStringLiteral(".XPos"), QStringLiteral("100"), QStringLiteral("1"));
     readIni();
-    QCOMPARE(report().x(13), 90);
-    QCOMPARE(report().x(3), 100);
-    QCOMPARE(report().isHidden(13), false);
-    QCOMPARE(report().text(3), QStringLiteral("Sum "));
+    QCOMPARE(report().x(fieldControl(1)), 90);
+    QCOMPARE(report().x(headingControl(1)), 100);
+    QCOMPARE(report().isHidden(fieldControl(1)), false);
+    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Sum "));
 }
 
 QTEST_GUILESS_MAIN(IniDefinitionTest)

@@ -3,6 +3,7 @@
 #include "builderfixture.h"
 #include "platform/programvalues.h"
 #include "report/output.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void closeOutcomes_data();
     void closeOutcomes();
     void flushPrintsPagesInOrder();
+    void repeatedFlushSendsNothingMore_data();
+    void repeatedFlushSendsNothingMore();
     void choicesMadeInPreviewGoWithTheJob();
     void flushRefusedByPrinter();
     void progressOnlyForLongFlushes_data();
@@ -51,6 +54,8 @@ private Q_SLOTS:
     void shutdownClosesWithoutUi();
     void previewAfterFlushHasNothingToShow();
     void pagesThatCannotBeStoredAreReportedOnce();
+    void lostPagesAreNeverCalledPrinted_data();
+    void lostPagesAreNeverCalledPrinted();
 };
 
 void OutputTest::previewRule_data()
@@ -111,7 +116,8 @@ void OutputTest::runWithoutDetailLinesPreviewsOnePage()
 
 void OutputTest::closeOutcomes_data()
 {
-    QTest::addColumn<bool>("choosePrint");
+    // outcome: what the preview left in PreviewOutcome (0: not shown, 1: Print, 2: Exit).
+    QTest::addColumn<int>("outcome");
     QTest::addColumn<bool>("flush");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("notice"); // empty = none
@@ -119,30 +125,43 @@ void OutputTest::closeOutcomes_data()
     QTest::addColumn<QString>("notify");
     QTest::addColumn<int>("printedPages");
     const int print = int(FakePrinter::Mode::Print);
-    QTest::newRow("print and flush") << true << true << print << "Report printed on:Fake Printer"
+    const QString failed =
+        QStringLiteral("Report not printed on:Fake Printer: The printer is out of paper.");
+    QTest::newRow("print and flush") << 1 << true << print << "Report printed on:Fake Printer"
                                      << "printer"
                                      << "Printed:0" << 2;
-    QTest::newRow("print without flush") << true << false << print << ""
+    QTest::newRow("print without flush") << 1 << false << print << ""
                                          << ""
                                          << "Printed:2" << 0;
-    QTest::newRow("exit") << false << false << print << ""
+    QTest::newRow("exit") << 2 << false << print << ""
                           << ""
                           << "Cancel from Preview" << 0;
-    QTest::newRow("failing job")
-        << true << true << int(FakePrinter::Mode::Fail)
-        << "Report not printed on:Fake Printer: The printer is out of paper."
-        << "stop"
-        << "Printed:0" << 0;
+    QTest::newRow("failing job") << 1 << true << int(FakePrinter::Mode::Fail) << failed << "stop"
+                                 << "Printed:0" << 0;
     QTest::newRow("queued job")
-        << true << true << int(FakePrinter::Mode::Queue)
+        << 1 << true << int(FakePrinter::Mode::Queue)
         << "Report queued on:Fake Printer: the printer is stopped; the job waits in its queue"
         << "printer"
         << "Printed:0" << 0;
+    // A caller that flushes whatever the preview answered: the pages print, but with
+    // outcome 0 or 2 the close shows no notice (only a failure is never silent).
+    QTest::newRow("exit, flushed all the same") << 2 << true << print << ""
+                                                << ""
+                                                << "Cancel from Preview" << 2;
+    QTest::newRow("no preview, flushed") << 0 << true << print << ""
+                                         << ""
+                                         << "Cancel from Preview" << 2;
+    QTest::newRow("exit, flushed, queued job") << 2 << true << int(FakePrinter::Mode::Queue) << ""
+                                               << ""
+                                               << "Cancel from Preview" << 0;
+    QTest::newRow("exit, flushed, failing job")
+        << 2 << true << int(FakePrinter::Mode::Fail) << failed << "stop"
+        << "Cancel from Preview" << 0;
 }
 
 void OutputTest::closeOutcomes()
 {
-    QFETCH(bool, choosePrint);
+    QFETCH(int, outcome);
     QFETCH(bool, flush);
     QFETCH(int, mode);
     QFETCH(QString, notice);
@@ -150,13 +169,16 @@ void OutputTest::closeOutcomes()
     QFETCH(QString, notify);
     QFETCH(int, printedPages);
     f.printer->setMode(FakePrinter::Mode(mode), QStringLiteral("The printer is out of paper."));
-    f.ui.setPreviewAnswer(choosePrint ? ScriptedUiPort::PreviewAnswer::Print
-                                      : ScriptedUiPort::PreviewAnswer::Exit);
+    f.ui.setPreviewAnswer(outcome == 1 ? ScriptedUiPort::PreviewAnswer::Print
+                                       : ScriptedUiPort::PreviewAnswer::Exit);
     BuilderFixture::open();
     Colvane(QStringLiteral(".XPos"), QStringLiteral("10"), QStringLiteral("1"));
     printLines(LinesPerPage + 5);
-    Colvane(QStringLiteral(".Preview"));
-    QCOMPARE(PreviewOutcome, choosePrint ? 1 : 2);
+    if (outcome == 0)
+        Colvane(QStringLiteral(".Preview"), QStringLiteral("1")); // ends the page only
+    else
+        Colvane(QStringLiteral(".Preview"));
+    QCOMPARE(PreviewOutcome, outcome);
     if (flush)
         Colvane(QStringLiteral(".Flush"));
     f.ui.clearEvents();
@@ -164,7 +186,7 @@ void OutputTest::closeOutcomes()
 
     const QList<ShownMessage> shown = f.messages();
     if (notice.isEmpty()) {
-        QVERIFY(shown.isEmpty());
+        QVERIFY2(shown.isEmpty(), qPrintable(f.messageTexts().join(u'|')));
     } else {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, notice);
@@ -199,6 +221,42 @@ void OutputTest::flushPrintsPagesInOrder()
         QCOMPARE(f.printer->printed[i], previewed[i]);
     QCOMPARE(f.printer->printed[3].pageNumber, 4);
     QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Report printed on:Fake Printer")});
+}
+
+void OutputTest::repeatedFlushSendsNothingMore_data()
+{
+    QTest::addColumn<int>("flushes");
+    QTest::addColumn<int>("linesBetween"); // printed after the first flush, before the next
+    QTest::addColumn<int>("pages");        // pages of the one job
+    QTest::newRow("two flushes") << 2 << 0 << 2;
+    QTest::newRow("three flushes") << 3 << 0 << 2;
+    QTest::newRow("lines between the flushes") << 2 << LinesPerPage + 1 << 4;
+}
+
+// After a flush the queue is empty and later pages go straight to the job: a further
+// ".Flush" sends nothing more and shows nothing (no message, no progress).
+void OutputTest::repeatedFlushSendsNothingMore()
+{
+    QFETCH(int, flushes);
+    QFETCH(int, linesBetween);
+    QFETCH(int, pages);
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    Colvane(QStringLiteral(".Open"), QStringLiteral("R"), QStringLiteral("0"));
+    printLines(ProgressThresholdPages * LinesPerPage + 1);
+    Colvane(QStringLiteral(".Preview"));
+    Colvane(QStringLiteral(".Flush"));
+    QVERIFY(f.messageTexts().isEmpty());
+    printLines(linesBetween);
+    f.ui.clearEvents();
+    for (int i = 1; i < flushes; ++i)
+        Colvane(QStringLiteral(".Flush"));
+    QVERIFY2(f.ui.events().isEmpty(),
+             qPrintable(f.messageTexts().join(u'|'))); // no message, no progress
+    Colvane(QStringLiteral(".Close"));
+    QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Report printed on:Fake Printer")});
+    QCOMPARE(f.printer->requests.size(), 1);
+    QCOMPARE(f.printer->printed.size(), ProgressThresholdPages + pages - 1);
+    QCOMPARE(f.notifications, (QList<QStringList>{{"R", "Report", "Printed:0"}}));
 }
 
 void OutputTest::choicesMadeInPreviewGoWithTheJob()
@@ -390,6 +448,66 @@ void OutputTest::pagesThatCannotBeStoredAreReportedOnce()
     QCOMPARE(f.eventCount(QStringLiteral("preview")), 0); // no page to show
     Colvane(QStringLiteral(".Close"));
     QCOMPARE(f.notifications.size(), 1);
+}
+
+// A run that lost pages (stored on a full disk while previewing, or a page file gone before the
+// flush) shows the storage failure once and the job as not printed, with the pages and why.
+void OutputTest::lostPagesAreNeverCalledPrinted_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<QString>("lost");   // start of the reason after the device
+    QTest::addColumn<QString>("reason"); // end of both messages
+    QTest::newRow("page file deleted before the flush") << "delete"
+                                                        << "Page 2 was lost: The page file "
+                                                        << ": No such file or directory";
+    QTest::newRow("disk full while previewing") << "full"
+                                                << "Pages 3-20 were lost: The page file "
+                                                << ": No space left on device";
+}
+
+void OutputTest::lostPagesAreNeverCalledPrinted()
+{
+    QFETCH(QString, loss);
+    QFETCH(QString, lost);
+    QFETCH(QString, reason);
+    std::unique_ptr<test::SmallDisk> disk;
+    if (loss == QLatin1String("full")) {
+        disk = std::make_unique<test::SmallDisk>(128 * 1024);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+        setKeptPagesFolder(disk->path());
+    }
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    BuilderFixture::open();
+    for (int column = 1; column <= 9; ++column)
+        Colvane(QStringLiteral(".XPos"), QString::number(column * 19), QString::number(column));
+    for (int i = 0; i < 20 * LinesPerPage; ++i) {
+        for (int column = 1; column <= 9; ++column)
+            Colvane(QStringLiteral(".Fld"), QString(60, QLatin1Char('0' + column)),
+                    QString::number(column));
+        Colvane(QStringLiteral(".Print"));
+    }
+    Colvane(QStringLiteral(".Preview"));
+    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1); // the pages kept are shown
+    if (loss == QLatin1String("delete"))
+        QVERIFY(QFile::remove(runState().queue.pageFile(2)));
+    Colvane(QStringLiteral(".Flush"));
+    Colvane(QStringLiteral(".Close"));
+    setKeptPagesFolder({});
+
+    const QStringList shown = f.messageTexts();
+    const QString notPrinted = QStringLiteral("Report not printed on:") + f.printer->deviceName() +
+                               QStringLiteral(": ") + lost;
+    QVERIFY2(!shown.isEmpty() && shown.last().startsWith(notPrinted), qPrintable(shown.join('\n')));
+    QVERIFY2(shown.last().endsWith(reason), qPrintable(shown.last()));
+    for (const QString& text : shown) {
+        QVERIFY2(!text.startsWith(QStringLiteral("Report printed on:")), qPrintable(text));
+        QCOMPARE(text.count(reason), 1); // the system's cause, once
+    }
+    QCOMPARE(shown.size(), loss == QLatin1String("full") ? 2 : 1);
+    if (loss == QLatin1String("full"))
+        QVERIFY(shown.first().startsWith(QStringLiteral("The report pages could not be stored: ")));
+    QVERIFY(f.printer->printed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(OutputTest)

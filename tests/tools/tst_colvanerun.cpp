@@ -1,22 +1,19 @@
 // colvane-run run as a process: its events on standard output, its exit status and its
 // messages on standard error. Each run gets its own folder and configuration folder.
+#include "support/colvanerun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
-namespace {
-struct Run
-{
-    int exitCode = -1;
-    QStringList events; // stdout lines
-    QString errors;     // stderr
-};
-} // namespace
+using colvane::testing::ColvaneRunFolders;
+using Run = colvane::testing::ColvaneRunResult;
 
 class TestColvaneRun : public QObject
 {
@@ -35,6 +32,8 @@ private Q_SLOTS:
     void printIntoPdf();
     void findInThePreview_data();
     void findInThePreview();
+    void pagesFolderOfOthersRefused_data();
+    void pagesFolderOfOthersRefused();
 
 private:
     Run run(const QStringList& arguments, const QByteArray& script);
@@ -50,32 +49,12 @@ void TestColvaneRun::init()
 
 Run TestColvaneRun::run(const QStringList& arguments, const QByteArray& script)
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the driver picks offscreen itself
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path()); // owner-only, as Qt wants it
-    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(COLVANE_RUN_PATH), arguments);
-    Run result;
-    if (!process.waitForStarted(60000)) {
-        result.errors = process.errorString();
-        return result;
-    }
-    process.write(script);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        result.errors = QStringLiteral("colvane-run did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    result.events = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    ColvaneRunFolders folders;
+    folders.work = m_dir->path();
+    folders.config = m_dir->filePath(QStringLiteral("config"));
+    folders.runtime = m_dir->path();
+    folders.cupsServer = m_dir->filePath(QStringLiteral("no-cups.sock"));
+    return colvane::testing::runColvaneRun(arguments, script, folders);
 }
 
 void TestColvaneRun::mustShowSequence()
@@ -277,6 +256,61 @@ void TestColvaneRun::findInThePreview()
     QCOMPARE(
         QJsonDocument::fromJson(count.toUtf8()).object().value(QStringLiteral("matches")).toInt(),
         total);
+}
+
+// --pages DIR keeps page files only in a folder of the user's that nobody else can write; a
+// link planted at a page name is never written through.
+void TestColvaneRun::pagesFolderOfOthersRefused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::newRow("world-writable") << 0777 << false << "can be written by others (mode 0777)";
+    QTest::newRow("group-writable") << 0770 << false << "can be written by others (mode 0770)";
+    QTest::newRow("sticky, like /tmp")
+        << 01777 << false << "is a shared folder (mode 1777, sticky)";
+    QTest::newRow("another user's") << 0700 << true << "belongs to another user";
+    QTest::newRow("own, 0755, a link planted at 1.cvp") << 0755 << false << "";
+}
+
+void TestColvaneRun::pagesFolderOfOthersRefused()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    QFETCH(QString, error);
+    const QString dir = m_dir->filePath(QStringLiteral("pages"));
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray native = QFile::encodeName(dir);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+    if (otherOwner) {
+        if (::geteuid() != 0)
+            QSKIP("giving the folder to another user needs root (as CI runs)");
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    }
+    const QString target = m_dir->filePath(QStringLiteral("precious"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QVERIFY(QFile::link(target, dir + QStringLiteral("/1.cvp")));
+    const Run r =
+        run({QStringLiteral("--pages"), dir},
+            "[\".Open\",\"R\",\"0\"]\n[\".Print\"]\n[\".Preview\",\"1\"]\n[\".Close\"]\n");
+    if (error.isEmpty()) {
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors));
+        QVERIFY2(r.events.join('\n').contains(QStringLiteral("not followed")),
+                 qPrintable(r.events.join('\n')));
+    } else {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.errors.startsWith(QStringLiteral("colvane-run: The page folder ") + dir + u' ' +
+                                     error),
+                 qPrintable(r.errors));
+        QVERIFY(r.events.isEmpty());
+    }
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestColvaneRun)

@@ -3,6 +3,7 @@
 // same page through a private CUPS queue, a queue that refuses the job, and a long report's
 // pages. Each run gets its own working, configuration and runtime folders.
 #include "printing/pdftools.h"
+#include "support/colvanerun.h"
 #include "support/cupsfixture.h"
 #include "support/demoini.h"
 
@@ -26,7 +27,6 @@ using namespace colvane::testing;
 
 namespace {
 
-const QString ColvaneRun = QStringLiteral(COLVANE_BINARY_DIR "/tools/colvane-run");
 const QString Now = QStringLiteral("2026-12-17 09:05:07");
 const QDate Today(2026, 12, 17);
 const QString Procedure = QStringLiteral("Browse the *** File");
@@ -58,12 +58,7 @@ struct Word
     double bottomMm = 0;
 };
 
-struct Run
-{
-    int exitCode = -1;
-    QStringList events; // standard output lines, progress events left out
-    QString errors;
-};
+using Run = ColvaneRunResult; // progress events left out of its events
 
 enum class Edge { Left, Right, Centre, TopOnly };
 
@@ -286,7 +281,8 @@ private:
 
 void TestDemoRunOutput::initTestCase()
 {
-    QVERIFY2(QFileInfo(ColvaneRun).isExecutable(), qPrintable(ColvaneRun + " is not built"));
+    QVERIFY2(QFileInfo(colvaneRunPath()).isExecutable(),
+             qPrintable(colvaneRunPath() + " is not built"));
     m_missing = missingPdfTools();
 }
 
@@ -309,32 +305,11 @@ Run TestDemoRunOutput::runDriver(const QStringList& arguments, const QByteArray&
     }
     ini.close();
 
-    QProcess process;
-    process.setWorkingDirectory(work.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // owner-only, as Qt wants it
-    env.insert(QStringLiteral("CUPS_SERVER"), server);
-    process.setProcessEnvironment(env);
-    process.start(ColvaneRun, arguments + QStringList{QStringLiteral("--now"), Now});
-    if (!process.waitForStarted(60000)) {
-        result.errors = process.errorString();
-        return result;
-    }
-    process.write(script);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        result.errors = QStringLiteral("colvane-run did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    for (const QString& line :
-         QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1String(R"({"event":"progress")")))
-            result.events << line;
-    result.errors = QString::fromUtf8(process.readAllStandardError());
+    ColvaneRunFolders folders{work.path(), config.path(), runtime.path(), server};
+    result = runColvaneRun(arguments + QStringList{QStringLiteral("--now"), Now}, script, folders);
+    result.events.removeIf([](const QString& line) {
+        return line.startsWith(QLatin1String(R"({"event":"progress")"));
+    });
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,9 +35,22 @@ QString suggestedPdfPath()
     return folder.absoluteFilePath(pdfCandidateFileName(base, 1));
 }
 
-// Puts the dialog right as it shows (showing resets its printer list to the first queue):
-// a PDF printer selects the list's last entry, "Print to File (PDF)"; a file field that is
-// empty or names a folder gets a free file name.
+// The narrowest dialog whose title bar shows `title` whole under a window manager: the title
+// in the bold face that title bars use, and on its sides room for the window icon and three
+// buttons, each a little more than a line high with its padding.
+int titleBarWidth(const QString& title, const QFont& font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    constexpr int SideControls = 4;
+    return metrics.horizontalAdvance(title) + SideControls * (metrics.height() * 3 / 2 + 8);
+}
+
+// Puts the dialog right as it shows (showing resets its printer list to the first queue and,
+// on some platforms, fills the file field with a default of its own): a PDF printer selects
+// the list's last entry, "Print to File (PDF)"; the file field always offers the first free
+// file name of the current folder.
 class DialogPreparer : public QObject
 {
 public:
@@ -51,11 +65,8 @@ protected:
         if (event->type() != QEvent::Show)
             return false;
         watched->removeEventFilter(this);
-        if (auto* fileName = watched->findChild<QLineEdit*>(QStringLiteral("filename"))) {
-            const QString text = fileName->text().trimmed();
-            if (text.isEmpty() || QFileInfo(text).isDir())
-                fileName->setText(suggestedPdfPath());
-        }
+        if (auto* fileName = watched->findChild<QLineEdit*>(QStringLiteral("filename")))
+            fileName->setText(suggestedPdfPath());
         if (m_selectFileEntry)
             if (auto* printers = watched->findChild<QComboBox*>(QStringLiteral("printers")))
                 if (printers->count() > 0)
@@ -76,7 +87,7 @@ void initialisePrinterFromCurrent(QPrinter& printer)
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(cups->deviceName());
     } else if (const auto* pdf = dynamic_cast<const PdfFilePrinter*>(current.get())) {
-        printer.setOutputFileName(pdf->path().isEmpty() ? suggestedPdfPath() : pdf->path());
+        printer.setOutputFileName(suggestedPdfPath());
         printer.setOutputFormat(QPrinter::PdfFormat);
     }
 }
@@ -96,6 +107,7 @@ bool runPrinterSelection(const QString& title)
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat; // the dialog resets it
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(title);
+    dialog.setMinimumWidth(titleBarWidth(title, dialog.font()));
     // Page ranges do not apply: a run prints all its pages.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     dialog.installEventFilter(new DialogPreparer(toFile, &dialog));

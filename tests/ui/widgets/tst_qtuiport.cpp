@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -191,10 +192,11 @@ private Q_SLOTS:
         QFile taken(dir.filePath(QStringLiteral("report.pdf")));
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.close();
-        // A program-named printer is offered the first free name, which OK then keeps.
+        // The file field offers the first free name, which OK then keeps.
         const QString pdfPath =
             dir.filePath(startOn == QStringLiteral("pdf") ? QStringLiteral("chosen.pdf")
                                                           : QStringLiteral("report (2).pdf"));
+        const QString offered = dir.filePath(QStringLiteral("report (2).pdf"));
         const std::shared_ptr<PrinterPort> before =
             startOn == QStringLiteral("cups")  ? makeCupsPrinter(QStringLiteral("Capture"))
             : startOn == QStringLiteral("pdf") ? makePdfFilePrinter(pdfPath)
@@ -230,9 +232,68 @@ private Q_SLOTS:
             QCOMPARE(after->deviceName(), QStringLiteral("Capture"));
         } else {
             QVERIFY(dynamic_cast<PdfFilePrinter*>(after.get()));
-            QCOMPARE(after->deviceName(), pdfPath);
-            QVERIFY(!QFileInfo::exists(pdfPath)); // nothing is written by choosing
+            QCOMPARE(after->deviceName(), offered);
+            QVERIFY(!QFileInfo::exists(offered)); // nothing is written by choosing
         }
+    }
+
+    // Whatever the current printer, the file field offers the first free "report.pdf" of the
+    // current folder; the dialog is wide enough for its whole title in a title bar.
+    void printerSelectionDialog_data()
+    {
+        QTest::addColumn<QString>("startOn"); // "cups", "pdf" (a named file) or "picked"
+        QTest::addColumn<bool>("reportTaken");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("CUPS queue") << "cups" << false << "report.pdf";
+        QTest::newRow("CUPS queue, report.pdf taken") << "cups" << true << "report (2).pdf";
+        QTest::newRow("named PDF file") << "pdf" << false << "report.pdf";
+        QTest::newRow("named PDF file, report.pdf taken") << "pdf" << true << "report (2).pdf";
+        QTest::newRow("program-named PDF files") << "picked" << false << "report.pdf";
+    }
+    void printerSelectionDialog()
+    {
+        QFETCH(QString, startOn);
+        QFETCH(bool, reportTaken);
+        QFETCH(QString, offered);
+        if (startOn == QStringLiteral("cups") && !m_haveCups)
+            QSKIP(qPrintable(CupsFixture::missingTools()));
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString previousFolder = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+        if (reportTaken) {
+            QFile taken(dir.filePath(QStringLiteral("report.pdf")));
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+        }
+        setCurrentPrinter(startOn == QStringLiteral("cups")
+                              ? makeCupsPrinter(QStringLiteral("Capture"))
+                          : startOn == QStringLiteral("pdf")
+                              ? makePdfFilePrinter(elsewhere.filePath(QStringLiteral("old.pdf")))
+                              : makePdfFilePrinter());
+
+        QString field;
+        int width = 0;
+        QFont font;
+        whenModalShows([&](QWidget* modal) {
+            if (auto* fileName = modal->findChild<QLineEdit*>(QStringLiteral("filename")))
+                field = fileName->text();
+            width = modal->width();
+            font = modal->font();
+            modal->close();
+        });
+        QtUiPort port;
+        QVERIFY(!port.selectPrinter(SelectionTitle));
+        QCOMPARE(field, dir.filePath(offered));
+        // A title bar holds the title (bold, as window managers draw it) between the window
+        // icon and three buttons, each at least a line high.
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QVERIFY2(width >= metrics.horizontalAdvance(SelectionTitle) + 4 * metrics.height(),
+                 qPrintable(QStringLiteral("%1 px for a title of %2 px")
+                                .arg(width)
+                                .arg(metrics.horizontalAdvance(SelectionTitle))));
     }
 
     void previewCallsTheInstalledProcedure()

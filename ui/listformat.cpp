@@ -1,4 +1,4 @@
-#include "app/listformat.h"
+#include "ui/listformat.h"
 
 namespace colvane {
 

@@ -1,6 +1,7 @@
 // colvane-run: the batch driver. Runs a script of builder calls (JSON Lines) without a
 // display and prints every event a person would have seen or answered as a JSON line.
 #include "engine/pagesearch.h"
+#include "engine/pagestore.h"
 #include "platform/clock.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
@@ -140,6 +141,14 @@ int main(int argc, char** argv)
         printError(QStringLiteral("colvane-run: the page folder %1 cannot be created")
                        .arg(options.pagesFolder));
         return ExitUsage;
+    }
+    if (!options.pagesFolder.isEmpty()) {
+        const Status own =
+            PageStore::checkKeptFolder(QFileInfo(options.pagesFolder).absoluteFilePath());
+        if (!own) {
+            printError(QStringLiteral("colvane-run: ") + own.message);
+            return ExitUsage;
+        }
     }
 
     // Drawing PDF pages needs fonts but no display.
