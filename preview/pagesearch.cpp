@@ -27,6 +27,22 @@ QThreadPool& searchPool()
 PageSearch::PageSearch(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<QList<colvane::FindHit>>();
+    // Once per process: the search thread measures a match before the first find, so that
+    // setting up its fonts does not hold up the first match (the thread never expires).
+    static const bool warmed = [] {
+        (void)QtConcurrent::run(&searchPool(), [] {
+            PageDescription page;
+            PageText text;
+            text.text = QStringLiteral("0123456789 Page");
+            page.texts.append(text);
+            text.weight = 700;
+            page.texts.append(text);
+            matchBoxMm(page, TextMatch{0, 0, 4});
+            matchBoxMm(page, TextMatch{1, 0, 4});
+        });
+        return true;
+    }();
+    (void)warmed;
 }
 
 PageSearch::~PageSearch()
