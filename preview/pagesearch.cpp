@@ -27,22 +27,6 @@ QThreadPool& searchPool()
 PageSearch::PageSearch(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<QList<colvane::FindHit>>();
-    // Once per process: the search thread measures a match before the first find, so that
-    // setting up its fonts does not hold up the first match (the thread never expires).
-    static const bool warmed = [] {
-        (void)QtConcurrent::run(&searchPool(), [] {
-            PageDescription page;
-            PageText text;
-            text.text = QStringLiteral("0123456789 Page");
-            page.texts.append(text);
-            text.weight = 700;
-            page.texts.append(text);
-            matchBoxMm(page, TextMatch{0, 0, 4});
-            matchBoxMm(page, TextMatch{1, 0, 4});
-        });
-        return true;
-    }();
-    (void)warmed;
 }
 
 PageSearch::~PageSearch()
@@ -106,8 +90,7 @@ int PageSearch::start(const QStringList& pageFiles, int startPage, const FindOpt
                     continue;
                 }
                 for (const TextMatch& m : findOnPage(decoded.value(), options))
-                    batch.append(
-                        FindHit{page, m.text, m.start, m.length, matchBoxMm(decoded.value(), m)});
+                    batch.append(FindHit{page, m.text, m.start, m.length, {}});
                 if ((!batch.isEmpty() && !sentAny) || sinceSent.elapsed() >= 30)
                     send(page, false);
             }

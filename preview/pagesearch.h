@@ -1,9 +1,10 @@
 #pragma once
 // The preview's find over the page files, on a worker thread: from a start page to the last
-// page, then from page 1 up to the start page. Matches arrive in batches (the first match at
-// once, then at most every 30 ms) through found(); finished() ends a search. Starting a new
-// search cancels the running one; batches of a cancelled search are never delivered. The
-// object lives on the UI thread; destroying it cancels and waits for the worker.
+// page, then from page 1 up to the start page. Matches come without their boxes (measuring
+// needs fonts; the window measures the few it shows, see matchBoxMm). Matches arrive in batches
+// (the first match at once, then at most every 30 ms) through found(); finished() ends a search.
+// Starting a new search cancels the running one; batches of a cancelled search are never delivered.
+// The object lives on the UI thread; destroying it cancels and waits for the worker.
 #include "engine/pagesearch.h"
 #include "preview/model/findresults.h"
 

@@ -128,6 +128,7 @@ private:
     void onFindFinished();
     void showCurrentMatch();
     void updateHighlights();
+    void measureMatches(int page); // the boxes of the matches on `page`, once
     PageOutputResult runOutput(const QString& label,
                                const std::function<PageOutputResult(const PageProgress&)>& work);
     bool wheelOnZoomView(QWheelEvent* event);

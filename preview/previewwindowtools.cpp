@@ -2,6 +2,7 @@
 // items and toolbar buttons: Save as PDF, Export page as image, Print with a page range,
 // Find with its bar and worker, zooming with Ctrl, the remembered grid and zoom, and the
 // accessible names and descriptions of the controls.
+#include "engine/pagesearch.h"
 #include "engine/printerport.h"
 #include "preview/findbar.h"
 #include "preview/model/pagechoice.h"
@@ -253,13 +254,16 @@ void PreviewWindow::showCurrentMatch()
     const FindHit* hit = m_find.current();
     if (!hit)
         return;
+    measureMatches(hit->page);
+    hit = m_find.current();
     const int first = m_state.CurrentPage;
     const int shown = m_view.multiPage ? std::max(1, m_state.ThumbnailCount) : 1;
     if (hit->page < first || hit->page >= first + shown)
         handle(jumpReturned(m_state, hit->page)); // refreshes, and with it the highlights
     else
         updateHighlights();
-    if (m_zoomView && m_zoomPage) {
+    hit = m_find.current();
+    if (hit && m_zoomView && m_zoomPage) {
         const QRectF box = m_zoomPage->boxInWidget(hit->boxMm);
         if (!box.isEmpty())
             m_zoomView->ensureVisible(int(box.center().x()), int(box.center().y()),
@@ -267,10 +271,30 @@ void PreviewWindow::showCurrentMatch()
     }
 }
 
+void PreviewWindow::measureMatches(int page)
+{
+    const QList<FindHit> hits = m_find.hitsOnPage(page);
+    if (hits.isEmpty() ||
+        std::all_of(hits.cbegin(), hits.cend(), [](const FindHit& h) { return !h.boxMm.isNull(); }))
+        return;
+    const Result<PageDescription> description = readPageFile(m_queue.pageFile(page));
+    if (!description)
+        return;
+    QList<QRectF> boxes;
+    for (const FindHit& hit : hits)
+        boxes << matchBoxMm(description.value(), TextMatch{hit.text, hit.start, hit.length});
+    m_find.setBoxes(page, boxes);
+}
+
 void PreviewWindow::updateHighlights()
 {
     if (!m_pageArea)
         return;
+    for (int k = 0; k < m_pageArea->cellCount(); ++k)
+        if (!m_pageArea->cell(k).hidden)
+            measureMatches(m_pageArea->cell(k).pageNumber);
+    if (m_zoomPage)
+        measureMatches(m_view.zoomPageNumber);
     const FindHit* current = m_find.current();
     const auto marksOf = [this, current](int page) {
         QList<PageHighlight> marks;

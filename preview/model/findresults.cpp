@@ -149,6 +149,16 @@ QList<FindHit> FindResults::hitsOnPage(int page) const
     return out;
 }
 
+void FindResults::setBoxes(int page, const QList<QRectF>& boxesMm)
+{
+    FindHit probe;
+    probe.page = page;
+    probe.text = -1;
+    auto it = std::lower_bound(m_hits.begin(), m_hits.end(), probe, findHitBefore);
+    for (qsizetype i = 0; it != m_hits.end() && it->page == page && i < boxesMm.size(); ++it, ++i)
+        it->boxMm = boxesMm.at(i);
+}
+
 QString FindResults::statusText() const
 {
     if (!m_active)

@@ -47,6 +47,8 @@ public:
     bool previous();
     // The matches on one page, in order.
     QList<FindHit> hitsOnPage(int page) const;
+    // Sets the boxes of the matches on one page (as many as hitsOnPage gives, in its order).
+    void setBoxes(int page, const QList<QRectF>& boxesMm);
     // "" without a find; "Searching...", "No matches", "3 of 12 found so far", "3 of 12";
     // after stop(): "Stopped: no matches so far", "3 of 12 found before stopping".
     QString statusText() const;

@@ -413,6 +413,14 @@ void TestPreviewActions::findStepsAndHighlights()
     QCOMPARE(marks.size(), 4);
     QVERIFY(marks.at(0).current);
     QVERIFY(!marks.at(1).current);
+    // Each mark covers its "Customer 1" in the customer column (100 mm in), line below line.
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY2(marks.at(i).boxMm.left() > 99 && marks.at(i).boxMm.left() < 101,
+                 qPrintable(QString::number(marks.at(i).boxMm.left())));
+        QVERIFY(marks.at(i).boxMm.width() > 5 && marks.at(i).boxMm.width() < 40);
+        if (i > 0)
+            QVERIFY(marks.at(i).boxMm.top() > marks.at(i - 1).boxMm.bottom());
+    }
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(&window, Qt::Key_F3);
     QCOMPARE(window.findResults().currentIndex(), 4);

@@ -84,6 +84,12 @@ private Q_SLOTS:
         QCOMPARE(results.hitsOnPage(5).size(), 2);
         QCOMPARE(results.hitsOnPage(5).first().text, 1);
         QVERIFY(results.hitsOnPage(3).isEmpty());
+        // Boxes measured later land on their page's matches, in order.
+        results.setBoxes(5, {QRectF(1, 2, 3, 4), QRectF(5, 6, 7, 8)});
+        QCOMPARE(results.hitsOnPage(5).at(0).boxMm, QRectF(1, 2, 3, 4));
+        QCOMPARE(results.hitsOnPage(5).at(1).boxMm, QRectF(5, 6, 7, 8));
+        QVERIFY(results.hitsOnPage(7).first().boxMm.isNull());
+        QCOMPARE(results.current()->boxMm, QRectF(5, 6, 7, 8)); // the current one is text 2
     }
 
     void stepping_data()
