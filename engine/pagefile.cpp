@@ -22,11 +22,12 @@ constexpr quint16 FormatVersion = 1;
 constexpr int HeaderSize = 16;
 using namespace pagelimits;
 
-// Bytes of the fixed parts: paper, page number, counts, and each item without its string.
-constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 4 + 3 * 4;
-constexpr qint64 TextBytes = 6 * 8 + 2 + 1 + 4;
+// Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
+// (each a u32 length and its UTF-8).
+constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 3 * 4;
+constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8;
 constexpr qint64 RuleBytes = 4 * 8;
-constexpr qint64 ImageBytes = 4 * 8 + 4;
+constexpr qint64 ImageBytes = 4 * 8;
 
 // The range rule of every number: clamped into [low, high]; NaN becomes the value nearest 0.
 double clampNumber(double v, double low, double high)
@@ -395,7 +396,9 @@ void fitToPageLimits(PageDescription& page)
     }
 }
 
-QString pageLimitProblem(const PageDescription& page)
+namespace {
+
+QString countProblem(const PageDescription& page)
 {
     if (page.texts.size() > qsizetype(MaxTexts))
         return QStringLiteral("the page has %1 texts, more than the %2 a page holds")
@@ -409,6 +412,25 @@ QString pageLimitProblem(const PageDescription& page)
         return QStringLiteral("the page has %1 pictures, more than the %2 a page holds")
             .arg(page.images.size())
             .arg(MaxImages);
+    return {};
+}
+
+QString sizeProblem(qint64 payloadBytes)
+{
+    if (payloadBytes <= qint64(MaxPayloadBytes))
+        return {};
+    return QStringLiteral("the page takes %1 MiB, more than the %2 MiB a page holds")
+        .arg(double(payloadBytes) / (1024 * 1024), 0, 'f', 1)
+        .arg(MaxPayloadBytes / (1024 * 1024));
+}
+
+} // namespace
+
+QString pageLimitProblem(const PageDescription& page)
+{
+    const QString counts = countProblem(page);
+    if (!counts.isEmpty())
+        return counts;
     qint64 bytes = FixedPayloadBytes + 4 + utf8Length(cutText(page.fontFamily, TextAlign::Left));
     bytes += qint64(page.rules.size()) * RuleBytes;
     for (const PageText& t : page.texts)
@@ -417,11 +439,7 @@ QString pageLimitProblem(const PageDescription& page)
     for (const PageImage& im : page.images)
         if (pathFits(im.path))
             bytes += ImageBytes + 4 + utf8Length(im.path);
-    if (bytes > qint64(MaxPayloadBytes))
-        return QStringLiteral("the page takes %1 MiB, more than the %2 MiB a page holds")
-            .arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
-            .arg(MaxPayloadBytes / (1024 * 1024));
-    return {};
+    return sizeProblem(bytes);
 }
 
 Result<PageDescription> decodePage(const QByteArray& bytes)
@@ -571,10 +589,14 @@ Status writePageFile(const QString& path, const PageDescription& page)
         return Status::failure(
             QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
     };
-    const QString tooLarge = pageLimitProblem(page);
+    // The same refusals as pageLimitProblem(), the size measured on the encoded bytes.
+    const QString tooMany = countProblem(page);
+    if (!tooMany.isEmpty())
+        return failure(tooMany);
+    const QByteArray bytes = encodePage(page);
+    const QString tooLarge = sizeProblem(bytes.size() - HeaderSize);
     if (!tooLarge.isEmpty())
         return failure(tooLarge);
-    const QByteArray bytes = encodePage(page);
     const QByteArray native = QFile::encodeName(path);
     QString reason;
     const int fd = createPageFile(native, &reason);

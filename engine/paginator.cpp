@@ -239,6 +239,18 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 {
     if (m_job)
         return Status::failure(QStringLiteral("The report is already printing."));
+    // The job gets the chosen pages only, last first when the printer does not reverse them.
+    const PrintChoices& choices = request.choices;
+    QList<int> pageNumbers = choices.pages.select(m_queue->count());
+    if (pageNumbers.isEmpty() && !m_queue->isEmpty())
+        return Status::failure(QStringLiteral("The pages %1 are not in the report, which has %2.")
+                                   .arg(choices.pages.toString())
+                                   .arg(m_queue->count() == 1
+                                            ? QStringLiteral("1 page")
+                                            : QStringLiteral("%1 pages").arg(m_queue->count())));
+    if (choices.reverse && !printer.reversesPages())
+        std::reverse(pageNumbers.begin(), pageNumbers.end());
+
     PrintJobRequest jobRequest = request;
     jobRequest.documentName.clear();
     Result<std::unique_ptr<PrintJob>> started = printer.startJob(jobRequest);
@@ -247,16 +259,18 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     m_job = std::move(started.value());
     m_jobAbandoned = false;
 
-    // Only the chosen pages go to the job, in page order; every queued page is taken.
-    const PageRange& chosen = request.choices.pages;
-    const int total = m_queue->count();
+    const QStringList paths = m_queue->pageFiles();
+    while (!m_queue->isEmpty())
+        m_queue->takeFirst();
+    const int total = int(pageNumbers.size());
     int done = 0;
     bool cancelled = false;
-    while (!m_queue->isEmpty()) {
-        const QString path = m_queue->takeFirst();
-        const int pageNumber = done < m_queuedNumbers.size() ? m_queuedNumbers.at(done) : done + 1;
-        if (!cancelled && chosen.contains(done + 1)) {
-            Result<PageDescription> page = readPageFile(path);
+    for (const int position : pageNumbers) {
+        const int index = position - 1;
+        const int pageNumber =
+            index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
+        if (!cancelled) {
+            Result<PageDescription> page = readPageFile(paths.at(index));
             if (!page)
                 losePage(pageNumber, page.error()); // every lost page is listed
             else if (!m_jobAbandoned)
@@ -293,7 +307,23 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
         abandoned.outcome = PrintJobResult::Outcome::Abandoned;
         return abandoned;
     }
-    return job->finish();
+    {
+        const std::lock_guard lock(m_finishingMutex);
+        m_finishing = job.get();
+    }
+    PrintJobResult result = job->finish();
+    {
+        const std::lock_guard lock(m_finishingMutex);
+        m_finishing = nullptr;
+    }
+    return result;
+}
+
+void Paginator::interruptJob()
+{
+    const std::lock_guard lock(m_finishingMutex);
+    if (m_finishing)
+        m_finishing->interrupt();
 }
 
 } // namespace colvane

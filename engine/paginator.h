@@ -13,6 +13,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace colvane {
@@ -56,6 +57,8 @@ public:
                  const std::function<bool(int done, int total)>& progress);
     // Finishes a page still being filled when pages go straight to a job, then the job.
     std::optional<PrintJobResult> finishJob(const BandContext& context);
+    // From another thread while finishJob() waits for the printer: it stops waiting.
+    void interruptJob();
 
     int pagesFinished() const { return m_pagesFinished; }
     PageStore* store() const { return m_store; }
@@ -80,6 +83,8 @@ private:
     int m_pagesStarted = 0;
     int m_pagesFinished = 0;
     std::unique_ptr<PrintJob> m_job; // after a flush
+    std::mutex m_finishingMutex;
+    PrintJob* m_finishing = nullptr; // the job finishJob() is sending
     bool m_jobAbandoned = false;
     QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
     QList<int> m_lostPages;

@@ -4,6 +4,7 @@ namespace colvane {
 
 namespace {
 std::shared_ptr<PrinterPort> g_current;
+PrintChoices g_confirmed;
 std::shared_ptr<PrinterPort> (*g_factory)() = nullptr;
 
 // Used only when no printer module is linked: every job fails with a clear reason.
@@ -33,9 +34,15 @@ PrinterPort& currentPrinter()
     return *currentPrinterShared();
 }
 
-void setCurrentPrinter(std::shared_ptr<PrinterPort> printer)
+void setCurrentPrinter(std::shared_ptr<PrinterPort> printer, PrintChoices confirmed)
 {
     g_current = std::move(printer);
+    g_confirmed = std::move(confirmed);
+}
+
+PrintChoices confirmedChoices()
+{
+    return g_confirmed;
 }
 
 void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)())

@@ -6,6 +6,7 @@
 #include "platform/printchoices.h"
 #include "platform/status.h"
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -34,14 +35,18 @@ public:
     virtual PrintJobResult finish() = 0;
     // Drops everything added so far; nothing reaches the printer.
     virtual void abandon() = 0;
+    // Called from another thread while finish() waits for the printer: finish() stops
+    // waiting and fails with the reason. Printers that never wait need nothing.
+    virtual void interrupt() {}
 };
 
 struct PrintJobRequest
 {
-    QString documentName;  // the report engine passes an empty name
-    QString procedureName; // the run's procedure name: a PDF file picked by the program is named
-                           // after it
-    PrintChoices choices;  // what the user chose for this job; unset fields: the printer's own
+    QString documentName;   // the report engine passes an empty name
+    QString procedureName;  // the run's procedure name: a PDF file picked by the program is named
+                            // after it
+    PrintChoices choices;   // what the user chose for this job; unset fields: the printer's own
+    QDateTime creationTime; // the run's date and time, which a PDF states; invalid: the clock's
 };
 
 class PrinterPort
@@ -51,15 +56,24 @@ public:
     // The device name shown to the user ("Report printed on:<name>"): a CUPS destination's
     // name, or the PDF file's path.
     virtual QString deviceName() const = 0;
-    // Starts a job, after checking that the printer still exists.
+    // Starts a job, after checking that the printer still exists and can do what the
+    // request's choices ask; a choice it cannot honour fails the start with the reason.
     virtual Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) = 0;
+    // True when the printer itself puts the pages last first for PrintChoices::reverse
+    // (a CUPS queue's output order); otherwise the flush hands the pages over last first.
+    virtual bool reversesPages() const { return false; }
 };
 
 // The process-wide current printer; never null once set. Until something sets one, a
 // factory installed by printing/ (the system default) is used.
 PrinterPort& currentPrinter();
 std::shared_ptr<PrinterPort> currentPrinterShared();
-void setCurrentPrinter(std::shared_ptr<PrinterPort> printer);
+// Makes `printer` current with the choices the user confirmed for it (a printer selection);
+// jobs without choices of their own (a flush after a preview without a dialog) use them.
+void setCurrentPrinter(std::shared_ptr<PrinterPort> printer, PrintChoices confirmed = {});
+// The choices last confirmed for the current printer in this run; none for a printer that
+// nobody chose.
+PrintChoices confirmedChoices();
 // How the default printer is made the first time currentPrinter() is asked for one.
 void setDefaultPrinterFactory(std::shared_ptr<PrinterPort> (*factory)());
 

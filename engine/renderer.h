@@ -5,7 +5,11 @@
 #include "engine/pagefile.h"
 
 #include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRawFont>
 #include <QRectF>
+#include <QStringList>
 
 class QPainter;
 class QPaintDevice;
@@ -31,6 +35,42 @@ struct TextPlacement
 };
 TextPlacement placeText(const PageText& text, const QString& fontFamily, double pixelsPerMm,
                         const QPointF& sheetOrigin, QPaintDevice* device);
+
+// Glyphs of one face as the layout places them on a target, the same for every target: the
+// screen draws them with QPainter::drawGlyphRun, the PDF writer writes them as they are.
+// Simple texts (every character in the page's face, no script that needs shaping) are laid
+// out one glyph per character with the face's own advances and gathered into one run per
+// face; every other text is shaped in its reading order (bidi, joining, marks, font
+// fallback) by Qt's text layout and gets runs of its own.
+struct PlacedRun
+{
+    QRawFont font;            // the face at the target's pixel size
+    QList<quint32> glyphs;    // glyph indexes of `font`
+    QList<QPointF> positions; // each glyph's pen position on the baseline, painter coordinates
+    // Simple runs: glyph i shows text[i]. Shaped runs: the text in its logical order.
+    QString text;
+    // Shaped runs only: what each glyph shows (its cluster's characters on the cluster's first
+    // glyph, empty on the others).
+    QStringList glyphTexts;
+    bool shaped = false;
+};
+
+// The texts of `page` laid out on a sheet at `sheetRect` of a target with `device`'s font
+// resolution (nullptr: the screen's). Simple runs come first, in the order their faces first
+// appear, then the shaped texts in page order.
+QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRect,
+                             QPaintDevice* device);
+
+// Whether `text` goes through shaping whatever the face: characters of scripts that join,
+// reorder or combine (right-to-left, Indic, combining marks, direction controls...).
+bool needsShaping(const QString& text);
+
+// The picture of an image control, decoded once and shared by every page and thread; a null
+// image when it cannot be read.
+QImage pagePicture(const QString& path);
+// Where an image control draws its picture, in form millimetres: its box, or the picture's
+// natural size at 96 dots per inch in a direction the box leaves at 0.
+QRectF pictureRectMm(const PageImage& image, const QSize& picturePixels);
 
 // The family actually used for a requested typeface ("Times New Roman" -> Liberation Serif).
 QString substituteFamily(const QString& family);

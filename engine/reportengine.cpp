@@ -5,6 +5,7 @@
 #include "engine/paginator.h"
 
 #include <QHash>
+#include <mutex>
 
 namespace colvane {
 
@@ -25,6 +26,7 @@ struct ReportEngine::Impl
     QString fontName;                    // empty = the form's typeface
     int logoCount = 0;                   // prepared pictures of the run, for side file names
     std::unique_ptr<Paginator> paginator;
+    std::mutex paginatorMutex; // interruptPrinting() against close() dropping the paginator
 
     ControlState* control(int number)
     {
@@ -219,11 +221,21 @@ std::optional<PrintJobResult> ReportEngine::close()
         return std::nullopt;
     std::optional<PrintJobResult> result =
         d->paginator->finishJob(BandContext{d->controls, d->bindings, fontName()});
-    d->paginator.reset();
+    {
+        const std::lock_guard lock(d->paginatorMutex);
+        d->paginator.reset();
+    }
     d->controls.clear();
     d->fontName.clear();
     d->open = false;
     return result;
+}
+
+void ReportEngine::interruptPrinting()
+{
+    const std::lock_guard lock(d->paginatorMutex);
+    if (d->paginator)
+        d->paginator->interruptJob();
 }
 
 int ReportEngine::pagesFinished() const

@@ -68,6 +68,9 @@ public:
     // Completes the print job (if a flush started one) and discards bands and controls.
     // Returns the job's result when there was a job.
     std::optional<PrintJobResult> close();
+    // From another thread while close() waits for the printer: close() stops waiting and
+    // the job fails with the reason.
+    void interruptPrinting();
 
     // How many pages this report has finished (queued or printed) since open(); 0 when closed.
     int pagesFinished() const;

@@ -29,9 +29,12 @@ bool isBlank(QChar c)
 QString decodeRange(const ProfileText& text, qsizetype start, qsizetype end)
 {
     const QByteArrayView view(text.bytes.constData() + start, end - start);
-    if (text.utf8)
-        return QString::fromUtf8(view);
-    return decodeWindows1252(view);
+    if (!text.utf8)
+        return decodeWindows1252(view);
+    // A U+FEFF inside the file is a character of the line, not a byte order mark to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(view);
 }
 
 // The name part of a section line's content ("[name]..."): up to the last ']' of the line,
@@ -116,17 +119,21 @@ bool isValidUtf8(QByteArrayView bytes)
 {
     if (!hasHighByte(bytes))
         return true;
-    // Decoded in slices, so that the check needs no copy of the whole text.
+    // Decoded in slices that end after an ASCII byte (no sequence spans one), so that the
+    // check needs no copy of the whole text and an incomplete sequence at the end counts.
     constexpr qsizetype Slice = 64 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString slice;
-    for (qsizetype pos = 0; pos < bytes.size(); pos += Slice) {
-        slice = decoder.decode(bytes.sliced(pos, std::min(Slice, bytes.size() - pos)));
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = std::min(pos + Slice, bytes.size());
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
+            ++end;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString slice = decoder.decode(bytes.sliced(pos, end - pos));
+        Q_UNUSED(slice);
         if (decoder.hasError())
             return false;
+        pos = end;
     }
-    slice = decoder.decode(QByteArrayView()); // an incomplete sequence at the end
-    return !decoder.hasError() && slice.isEmpty();
+    return true;
 }
 
 QString decodeWindows1252(QByteArrayView bytes)
@@ -163,17 +170,43 @@ bool encodeWindows1252(const QString& text, QByteArray* out)
     return true;
 }
 
+namespace {
+
+constexpr quint32 HashStart = 2166136261u;
+constexpr quint32 HashFactor = 16777619u;
+
+// nameHash() of bytes [first, end) trimmed of trailing blanks, when they are all ASCII (the
+// same text in UTF-8 and Windows-1252); false for any other byte.
+bool asciiNameHash(const char* data, qsizetype first, qsizetype end, quint32* hash)
+{
+    while (end > first && (data[end - 1] == ' ' || data[end - 1] == '\t'))
+        --end;
+    quint32 h = HashStart;
+    for (qsizetype i = first; i < end; ++i) {
+        auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x80)
+            return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        h = (h ^ c) * HashFactor;
+    }
+    *hash = h;
+    return true;
+}
+
+} // namespace
+
 quint32 nameHash(QStringView name)
 {
     // The simple case folding that QString::compare(Qt::CaseInsensitive) applies.
-    quint32 hash = 2166136261u;
+    quint32 hash = HashStart;
     for (qsizetype i = 0; i < name.size(); ++i) {
         char32_t code = name[i].unicode();
         if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
             ++i;
         }
-        hash = (hash ^ QChar::toCaseFolded(code)) * 16777619u;
+        hash = (hash ^ QChar::toCaseFolded(code)) * HashFactor;
     }
     return hash;
 }
@@ -191,9 +224,14 @@ ProfileText parseProfile(const QByteArray& bytes)
         pos = 3;
     }
     text.utf8 = isValidUtf8(QByteArrayView(bytes).sliced(pos));
-    bool lineEndSeen = false;
+    const char* const data = bytes.constData();
     const qsizetype size = bytes.size();
-    const char* data = bytes.constData();
+    qsizetype lineEnds = 0;
+    for (const char* at = data + pos;
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(data + size - at)))); ++at)
+        ++lineEnds;
+    text.lines.reserve(lineEnds + 1);
+    bool lineEndSeen = false;
     QString content;
     while (pos < size) {
         ProfileLine line;
@@ -224,11 +262,13 @@ ProfileText parseProfile(const QByteArray& bytes)
             line.kind = LineKind::Section;
             content = trimBlanks(decodeRange(text, first, line.contentEnd));
             line.nameHash = nameHash(trimBlanks(sectionName(content)));
+            text.sections.append(quint32(text.lines.size()));
         } else if (const void* equals =
                        std::memchr(data + first, '=', size_t(line.contentEnd - first))) {
             line.kind = LineKind::Key;
             const qsizetype at = static_cast<const char*>(equals) - data;
-            line.nameHash = nameHash(trimBlanks(decodeRange(text, first, at)));
+            if (!asciiNameHash(data, first, at, &line.nameHash))
+                line.nameHash = nameHash(trimBlanks(decodeRange(text, first, at)));
         }
         text.lines.append(line);
     }
@@ -265,12 +305,10 @@ QString lineValue(const ProfileText& text, qsizetype index)
 qsizetype findSection(const ProfileText& text, const QString& section)
 {
     const quint32 hash = nameHash(section);
-    for (qsizetype i = 0; i < text.lines.size(); ++i) {
-        const ProfileLine& line = text.lines[i];
-        if (line.kind == LineKind::Section && line.nameHash == hash &&
+    for (const quint32 i : text.sections)
+        if (text.lines[i].nameHash == hash &&
             lineName(text, i).compare(section, Qt::CaseInsensitive) == 0)
             return i;
-    }
     return -1;
 }
 

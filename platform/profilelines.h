@@ -31,6 +31,7 @@ struct ProfileText
     bool utf8 = true;          // false: the bytes are read as Windows-1252
     QByteArray lineEnd = "\n"; // the style of the file's first line end (LF for none)
     QList<ProfileLine> lines;
+    QList<quint32> sections; // indices into lines of the section lines, in order
 };
 
 QString trimBlanks(QStringView text); // blanks and tabs at both ends

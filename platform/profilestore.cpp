@@ -50,8 +50,8 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// An open file description lock over the whole file; `wait` false: fails at once with
-// EAGAIN when another description holds a conflicting one.
+// Takes an open file description lock over the whole file without waiting: false (errno
+// EAGAIN) when another open description holds a conflicting one.
 bool lockWhole(int fd, short type)
 {
     struct flock lock

@@ -21,10 +21,10 @@ template <typename T> class Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
-    static Result failure(QString why)
+    static Result failure(const QString& why)
     {
         Result r;
-        r.m_error = std::move(why);
+        r.m_error = why;
         return r;
     }
     bool ok() const { return m_value.has_value(); }

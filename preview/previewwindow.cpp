@@ -230,7 +230,7 @@ void PreviewWindow::installKeys()
 {
     // PgDn and PgUp are the window's alert keys: they post Next and Previous whatever has
     // the focus. Home, End and Escape are conveniences of this program.
-    const auto key = [this](QKeySequence sequence, auto slot) {
+    const auto key = [this](const QKeySequence& sequence, auto slot) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);

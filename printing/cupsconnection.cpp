@@ -3,13 +3,67 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace colvane {
 
 namespace {
-constexpr int ConnectTimeoutMs = 30000;
+constexpr double DefaultTimeoutSeconds = 30;
+// How often a stalled wait looks at the clock and the interrupt flag.
+constexpr double StallPollSeconds = 0.2;
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'g', 6);
+}
+
+// Why nothing answers on the domain socket `path`, from the system: libcups reports every
+// failed connect to a socket as a host that is down.
+int domainSocketError(const QByteArray& path)
+{
+    if (!QFileInfo::exists(QString::fromLocal8Bit(path)))
+        return ENOENT;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        ::close(fd);
+        return ENAMETOOLONG;
+    }
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int why = result == 0 ? 0 : errno;
+    ::close(fd);
+    return why;
+}
 } // namespace
+
+double cupsTimeoutSeconds()
+{
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("COLVANE_CUPS_TIMEOUT").toDouble(&ok);
+    return ok && seconds > 0 && std::isfinite(seconds) ? seconds : DefaultTimeoutSeconds;
+}
+
+QString schedulerTimeoutReason()
+{
+    return QStringLiteral("The print scheduler did not answer within %1 s.")
+        .arg(secondsText(cupsTimeoutSeconds()));
+}
 
 void refreshCupsServer()
 {
@@ -24,7 +78,8 @@ void refreshCupsServer()
     seen = now;
 }
 
-CupsConnection::CupsConnection()
+CupsConnection::CupsConnection(const std::atomic<bool>* interrupt)
+    : m_interrupt(interrupt), m_timeout(cupsTimeoutSeconds())
 {
     refreshCupsServer();
     const char* server = cupsServer();
@@ -36,22 +91,53 @@ CupsConnection::CupsConnection()
                       .arg(m_server, QString::fromUtf8(cupsLastErrorString()));
         return;
     }
-    if (httpReconnect2(m_http, ConnectTimeoutMs, nullptr) != 0) {
+    // An int the connect loop watches: libcups stops connecting once it is set.
+    int cancelConnect = 0;
+    if (httpReconnect2(m_http, int(m_timeout * 1000), &cancelConnect) != 0) {
         int why = httpError(m_http);
-        // libcups reports a domain socket that is not there as a host that is down.
-        if (server[0] == '/' && !QFileInfo::exists(m_server))
-            why = ENOENT;
-        m_error = QStringLiteral("The print system cannot be reached at %1: %2.")
-                      .arg(m_server, qt_error_string(why));
+        if (server[0] == '/')
+            why = domainSocketError(QByteArray(server));
+        m_error = why == ETIMEDOUT || why == 0
+                      ? schedulerTimeoutReason()
+                      : QStringLiteral("The print system cannot be reached at %1: %2.")
+                            .arg(m_server, qt_error_string(why));
         httpClose(m_http);
         m_http = nullptr;
+        return;
     }
+    httpSetTimeout(m_http, StallPollSeconds, &CupsConnection::onStall, this);
 }
 
 CupsConnection::~CupsConnection()
 {
     if (m_http)
         httpClose(m_http);
+}
+
+int CupsConnection::onStall(http_t*, void* self)
+{
+    auto* connection = static_cast<CupsConnection*>(self);
+    if (connection->m_timedOut)
+        return 0; // a connection that gave up once stays given up: libcups retries on it
+    const double now = monotonicSeconds();
+    // Calls that follow each other within a poll or two belong to one stall.
+    if (connection->m_lastStall < 0 || now - connection->m_lastStall > 2 * StallPollSeconds)
+        connection->m_stallStart = now - StallPollSeconds;
+    connection->m_lastStall = now;
+    if (connection->interrupted() || now - connection->m_stallStart >= connection->m_timeout) {
+        connection->m_timedOut = true;
+        return 0; // give up the call in progress
+    }
+    return 1;
+}
+
+QString CupsConnection::stallReason() const
+{
+    if (interrupted())
+        return QStringLiteral("Printing was cancelled while waiting for the print scheduler.");
+    if (m_timedOut)
+        return schedulerTimeoutReason();
+    return {};
 }
 
 } // namespace colvane

@@ -2,15 +2,33 @@
 // A connection to the CUPS scheduler that libcups names by default (the CUPS_SERVER
 // environment variable, a host name or a domain-socket path, else the client configuration),
 // opened for one operation and closed with the object. Private to printing/.
+//
+// Every wait on the scheduler is bounded: a connection that stalls for the scheduler timeout
+// (COLVANE_CUPS_TIMEOUT seconds, 30 by default) fails the call in progress, and timedOut()
+// then says so. A flag given to the constructor interrupts waits early from another thread.
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cups/cups.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace colvane {
+
+// The scheduler timeout in seconds: COLVANE_CUPS_TIMEOUT when it is a positive number, else 30.
+double cupsTimeoutSeconds();
+// "The print scheduler did not answer within 30 s."
+QString schedulerTimeoutReason();
 
 class CupsConnection
 {
 public:
-    CupsConnection();
+    // `interrupt`, when given, is watched during every wait; once true, waits fail.
+    explicit CupsConnection(const std::atomic<bool>* interrupt = nullptr);
     ~CupsConnection();
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
@@ -21,15 +39,73 @@ public:
     QString server() const { return m_server; }
     // Why the connection failed, as a sentence for the user.
     QString error() const { return m_error; }
+    // A wait gave up: the scheduler stalled for the timeout, or the interrupt flag was set.
+    bool timedOut() const { return m_timedOut; }
+    bool interrupted() const { return m_interrupt && m_interrupt->load(); }
+    // The reason for a failed call when a wait gave up; empty otherwise.
+    QString stallReason() const;
 
 private:
+    static int onStall(http_t* http, void* self);
+
     http_t* m_http = nullptr;
     QString m_server;
     QString m_error;
+    const std::atomic<bool>* m_interrupt = nullptr;
+    double m_timeout = 30;
+    double m_stallStart = -1; // monotonic seconds at which the current stall began
+    double m_lastStall = -1;
+    bool m_timedOut = false;
 };
+
+// Runs `call` on a thread of its own, so that a scheduler that never answers cannot hold the
+// caller: libcups waits on connections of its own, beyond any timeout set on ours. Returns
+// the call's result; nullopt when the scheduler timeout passed or `*interrupt` became true
+// first. The call is then left to end by itself, with its `abandoned` flag set: a
+// CupsConnection made with that flag fails every further wait, and the call must not change
+// anything at the scheduler once it sees the flag (a job it created, it cancels).
+template <class T>
+std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandoned)> call,
+                               const std::atomic<bool>* interrupt = nullptr);
 
 // Makes libcups read CUPS_SERVER again when it changed since this thread last looked: libcups
 // keeps the server it found first.
 void refreshCupsServer();
+
+} // namespace colvane
+
+namespace colvane {
+
+template <class T>
+std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandoned)> call,
+                               const std::atomic<bool>* interrupt)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> result;
+        std::atomic<bool> abandoned = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread([shared, call = std::move(call)] {
+        T result = call(shared->abandoned);
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done.notify_all();
+    }).detach();
+
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(cupsTimeoutSeconds());
+    std::unique_lock lock(shared->mutex);
+    while (!shared->result) {
+        if ((interrupt && interrupt->load()) || std::chrono::steady_clock::now() >= deadline) {
+            shared->abandoned = true;
+            return std::nullopt;
+        }
+        shared->done.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return std::move(shared->result);
+}
 
 } // namespace colvane

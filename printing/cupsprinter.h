@@ -17,7 +17,11 @@ public:
 
     QString deviceName() const override { return m_destination; }
     // Fails when the scheduler cannot be reached or no longer knows the destination.
+    // The request's choices become IPP job options over the destination's own (its
+    // instance's lpoptions and defaults); a choice the destination does not support fails
+    // the start with the reason. PrintChoices::reverse is sent as outputorder=reverse.
     Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) override;
+    bool reversesPages() const override { return true; }
 
 private:
     QString m_destination;

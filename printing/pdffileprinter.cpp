@@ -1,6 +1,7 @@
 #include "printing/pdffileprinter.h"
 
 #include "printing/pdfjobwriter.h"
+#include "printing/pdfprintjob.h"
 #include "printing/printers.h"
 
 #include <QDir>
@@ -58,60 +59,41 @@ QString pdfCandidateFileName(const QString& baseName, int attempt)
 }
 
 // One job of the PDF-file printer; owns the growing PDF until finish() moves it into place.
-class PdfFileJob : public PrintJob
+class PdfFileJob : public PdfPrintJob
 {
 public:
     PdfFileJob(std::unique_ptr<PdfJobWriter> writer, QString path, QString folder, QString baseName,
                std::shared_ptr<PdfFilePrinter::Shared> shared)
-        : m_writer(std::move(writer)), m_path(std::move(path)), m_folder(std::move(folder)),
+        : PdfPrintJob(std::move(writer)), m_path(std::move(path)), m_folder(std::move(folder)),
           m_baseName(std::move(baseName)), m_shared(std::move(shared))
     {
     }
 
-    bool addPage(const PageDescription& page) override
+protected:
+    QString preparationFailure(const QString& reason) const override
     {
-        return m_writer && m_writer->addPage(page);
+        return cannotWrite(target(1), reason);
     }
 
-    PrintJobResult finish() override
+    void deliver(PdfJobWriter& writer, PrintJobResult& result) override
     {
-        PrintJobResult result;
-        result.outcome = PrintJobResult::Outcome::Failed;
-        if (!m_writer) {
-            result.reason = QStringLiteral("The print job was already finished.");
-            return result;
-        }
-        std::unique_ptr<PdfJobWriter> writer = std::move(m_writer);
-        const QString intended = target(1);
-        result.pages = writer->pageCount();
-        if (writer->pageCount() == 0 && writer->error().isEmpty()) {
-            result.reason = QStringLiteral("The report has no pages to print.");
-            return result; // the writer removes its temporary file
-        }
-        if (const Status done = writer->finishDocument(); !done) {
-            result.reason = cannotWrite(intended, done.message);
-            return result;
-        }
-        writer->makeUserReadable();
+        writer.makeUserReadable();
         if (!m_path.isEmpty()) {
-            if (const Status moved = writer->moveReplacing(m_path); !moved) {
+            if (const Status moved = writer.moveReplacing(m_path); !moved) {
                 result.reason = cannotWrite(m_path, moved.message);
-                return result;
+                return;
             }
         } else {
-            const Result<QString> moved = writer->moveToFreeName(
+            const Result<QString> moved = writer.moveToFreeName(
                 [this](int attempt) { return target(attempt); }, MaxNameAttempts);
             if (!moved) {
-                result.reason = cannotWrite(intended, moved.error());
-                return result;
+                result.reason = cannotWrite(target(1), moved.error());
+                return;
             }
             m_shared->lastPath = moved.value();
         }
         result.outcome = PrintJobResult::Outcome::Printed;
-        return result;
     }
-
-    void abandon() override { m_writer.reset(); }
 
 private:
     QString target(int attempt) const
@@ -121,7 +103,6 @@ private:
                    : m_path;
     }
 
-    std::unique_ptr<PdfJobWriter> m_writer;
     QString m_path;     // named by the user; empty when the program picks
     QString m_folder;   // where a picked name goes
     QString m_baseName; // the picked name without ".pdf"
@@ -155,7 +136,7 @@ Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest
     if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
         return R::failure(cannotWrite(m_path, qt_error_string(EISDIR)));
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(folder, jobDocumentName(request));
+        PdfJobWriter::create(folder, pdfDocumentInfo(request));
     if (!writer)
         return R::failure(cannotWrite(intended, writer.error()));
     std::unique_ptr<PrintJob> job =

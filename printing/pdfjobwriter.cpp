@@ -1,28 +1,16 @@
 #include "printing/pdfjobwriter.h"
 
-#include "engine/renderer.h"
-#include "printing/pdfjoin.h"
-
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,39 +18,18 @@ namespace colvane {
 
 namespace {
 
-constexpr int ResolutionDpi = 1200;
-constexpr double RealMmPerFormMm = 25.4 / 25.0;
-constexpr double LargestPaperMm = 5000.0;
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
-// Every batch is a document of its own that pays for its font subsets when it ends (some
-// 25 ms), so batches start at 24 pages and grow to 64 as a job goes on.
-constexpr int FirstBatchPages = 24;
-constexpr int BatchGrowthPages = 8;
-constexpr int LargestBatchPages = 64;
-// Batches dispatched but not joined, beyond one per worker: bounds the memory of a job.
-constexpr int QueuedBatchesPerJob = 2;
+// Pages dispatched but not written, per worker: bounds the memory of a job.
+constexpr int PendingPagesPerWorker = 4;
 
 QString systemReason(int errorNumber)
 {
     return qt_error_string(errorNumber);
 }
 
-QPageLayout layoutFor(const PageDescription& page)
+QByteArray procPath(int fd)
 {
-    double widthMm = page.paperMm.width() * RealMmPerFormMm;
-    double heightMm = page.paperMm.height() * RealMmPerFormMm;
-    const auto usable = [](double mm) {
-        return std::isfinite(mm) && mm > 1.0 && mm <= LargestPaperMm;
-    };
-    if (!usable(widthMm) || !usable(heightMm)) {
-        widthMm = 210.0;
-        heightMm = 297.0;
-    }
-    const bool landscape = widthMm > heightMm;
-    const QPageSize size(QSizeF(std::min(widthMm, heightMm), std::max(widthMm, heightMm)),
-                         QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
 // Flushes a folder's entries (a rename) to disk; best effort.
@@ -97,78 +64,14 @@ mode_t currentUmask()
     return mask;
 }
 
-QPdfWriter* newPdfWriter(QIODevice* device, const QString& title)
-{
-    auto* writer = new QPdfWriter(device);
-    writer->setResolution(ResolutionDpi);
-    writer->setTitle(title);
-    writer->setCreator(QStringLiteral("Colvane"));
-    return writer;
-}
-
 } // namespace
 
-// A run of consecutive pages of a large job, drawn by one worker into a PDF in memory.
-// Shared by the writer and the worker; `pdf` and `error` are the worker's until `finished`.
-struct PdfJobWriter::Batch
+// One page handed to a worker; `built` and `done` are the worker's until `done` is set.
+struct PdfJobWriter::Pending
 {
-    QList<PageDescription> pages;
-    int pageCount = 0;
-    QString title;
-    std::atomic<bool> cancelled{false};
-    std::mutex mutex;
-    std::condition_variable finishedChanged;
-    bool finished = false;
-    QByteArray pdf;
-    QString error;
-
-    void draw()
-    {
-        QString why;
-        {
-            QBuffer buffer(&pdf);
-            buffer.open(QIODevice::WriteOnly);
-            const std::unique_ptr<QPdfWriter> writer(newPdfWriter(&buffer, title));
-            QPainter painter;
-            for (qsizetype i = 0; i < pages.size() && why.isEmpty(); ++i) {
-                if (cancelled.load(std::memory_order_relaxed)) {
-                    why = QStringLiteral("The print job was abandoned.");
-                    break;
-                }
-                const QPageLayout layout = layoutFor(pages.at(i));
-                writer->setPageLayout(layout);
-                if (i == 0 ? !painter.begin(writer.get()) : !writer->newPage()) {
-                    why = i == 0 ? QStringLiteral("The PDF could not be started.")
-                                 : QStringLiteral("A new PDF page could not be started.");
-                    break;
-                }
-                renderPage(
-                    painter, pages.at(i),
-                    QRectF(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size())));
-            }
-            if (painter.isActive() && !painter.end() && why.isEmpty())
-                why = QStringLiteral("The PDF could not be completed.");
-        }
-        pages.clear();
-        const std::lock_guard<std::mutex> lock(mutex);
-        error = why;
-        if (!error.isEmpty())
-            pdf.clear();
-        finished = true;
-        finishedChanged.notify_all();
-    }
-
-    void waitUntilFinished()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        finishedChanged.wait(lock, [this] { return finished; });
-    }
-
-    bool isFinished()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return finished;
-    }
+    PageDescription page;
+    PdfPage built;
+    bool done = false;
 };
 
 // The PDF writer's output: buffered writes to the temporary file's descriptor that remember
@@ -232,28 +135,46 @@ int PdfJobWriter::drawingThreads()
 PdfJobWriter::PdfJobWriter() = default;
 
 Result<std::unique_ptr<PdfJobWriter>> PdfJobWriter::create(const QString& folder,
-                                                           const QString& title)
+                                                           const PdfDocumentInfo& info)
 {
     using R = Result<std::unique_ptr<PdfJobWriter>>;
-    QByteArray name =
-        QFile::encodeName(QDir(folder).absoluteFilePath(QStringLiteral(".colvane-XXXXXX.part")));
-    const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
-    if (fd < 0)
-        return R::failure(systemReason(errno));
-
     std::unique_ptr<PdfJobWriter> writer(new PdfJobWriter);
+    writer->m_folder = QDir(folder).absolutePath();
+    const QByteArray folderName = QFile::encodeName(writer->m_folder);
+    int fd = ::open(folderName.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        writer->m_unnamed = true;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        // No unnamed files here: a hidden named one, removed unless moved into place.
+        QByteArray name = QFile::encodeName(
+            QDir(folder).absoluteFilePath(QStringLiteral(".colvane-XXXXXX.part")));
+        fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+        if (fd < 0)
+            return R::failure(systemReason(errno));
+        writer->m_temporaryPath = QFile::decodeName(name);
+    } else {
+        return R::failure(systemReason(errno));
+    }
     writer->m_fd = fd;
-    writer->m_temporaryPath = QFile::decodeName(name);
-    writer->m_title = title;
     writer->m_threads = drawingThreads();
     writer->m_sink = std::make_unique<Sink>(fd);
     writer->m_sink->open(QIODevice::WriteOnly);
+    writer->m_resources = std::make_unique<PdfResources>();
+    writer->m_document =
+        std::make_unique<PdfDocumentWriter>(*writer->m_sink, *writer->m_resources, info);
     return R(std::move(writer));
 }
 
 PdfJobWriter::~PdfJobWriter()
 {
     discard();
+}
+
+QString PdfJobWriter::temporaryPath() const
+{
+    if (m_unnamed)
+        return m_fd >= 0 ? QFile::decodeName(procPath(m_fd)) : QString();
+    return m_temporaryPath;
 }
 
 void PdfJobWriter::fail(const QString& reason)
@@ -272,102 +193,71 @@ bool PdfJobWriter::addPage(const PageDescription& page)
     if (!m_error.isEmpty() || m_finished || !m_sink)
         return false;
     ++m_pageCount;
-    if (m_threads <= 1)
-        return drawOnThisThread(page);
-    m_waiting.append(page);
-    if (!m_pool) {
-        if (m_pageCount <= SmallJobPages)
-            return true; // drawn by finishDocument() if the job stays small
-        m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(m_threads);
-        m_join = std::make_unique<PdfJoin>(*m_sink);
-    }
-    const auto nextBatchPages = [this] {
-        return std::min(LargestBatchPages,
-                        FirstBatchPages + BatchGrowthPages * m_batchesDispatched);
-    };
-    while (m_waiting.size() >= nextBatchPages())
-        dispatchBatch(nextBatchPages());
-    return joinBatches(false);
-}
-
-bool PdfJobWriter::drawOnThisThread(const PageDescription& page)
-{
-    if (!m_writer)
-        m_writer.reset(newPdfWriter(m_sink.get(), m_title));
-    const QPageLayout layout = layoutFor(page);
-    m_writer->setPageLayout(layout);
-    if (!m_painter) {
-        m_painter = std::make_unique<QPainter>();
-        if (!m_painter->begin(m_writer.get())) {
-            fail(sinkReasonOr(QStringLiteral("The PDF could not be started.")));
-            return false;
+    if (m_threads <= 1 || (!m_pool && m_pageCount <= SmallJobPages)) {
+        m_document->addPage(buildPdfPage(page, *m_resources));
+    } else {
+        if (!m_pool) {
+            m_pool = std::make_unique<QThreadPool>();
+            m_pool->setMaxThreadCount(m_threads);
         }
-    } else if (!m_writer->newPage()) {
-        fail(sinkReasonOr(QStringLiteral("A new PDF page could not be started.")));
-        return false;
+        auto pending = std::make_shared<Pending>();
+        pending->page = page;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.push_back(pending);
+        }
+        m_pool->start([this, pending] {
+            PdfPage built = buildPdfPage(pending->page, *m_resources);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            pending->built = std::move(built);
+            pending->page = PageDescription();
+            pending->done = true;
+            m_built.notify_all();
+        });
+        if (!writeFinished(false))
+            return false;
     }
-    const QRectF sheet(QPointF(0, 0), QSizeF(layout.fullRectPixels(ResolutionDpi).size()));
-    renderPage(*m_painter, page, sheet);
     if (m_sink->failure()) {
         fail(systemReason(m_sink->failure()));
+        stopWorkers();
         return false;
     }
     return true;
 }
 
-void PdfJobWriter::dispatchBatch(qsizetype pageCount)
+bool PdfJobWriter::writeFinished(bool all)
 {
-    auto batch = std::make_shared<Batch>();
-    batch->pages = m_waiting.first(pageCount);
-    m_waiting.remove(0, pageCount);
-    batch->pageCount = int(batch->pages.size());
-    batch->title = m_title;
-    m_batches.push_back(batch);
-    ++m_batchesDispatched;
-    m_pool->start([batch] { batch->draw(); });
-}
-
-bool PdfJobWriter::joinOldestBatch()
-{
-    const std::shared_ptr<Batch> batch = m_batches.front();
-    m_batches.pop_front();
-    batch->waitUntilFinished();
-    if (!batch->error.isEmpty()) {
-        fail(batch->error);
-        return false;
-    }
-    const Status joined = m_join->append(batch->pdf, batch->pageCount);
-    if (!joined || m_sink->failure()) {
-        fail(sinkReasonOr(joined.message));
-        return false;
-    }
-    return true;
-}
-
-bool PdfJobWriter::joinBatches(bool all)
-{
-    const size_t mostPending = size_t(m_threads + QueuedBatchesPerJob);
-    while (!m_batches.empty() &&
-           (all || m_batches.size() > mostPending || m_batches.front()->isFinished())) {
-        if (!joinOldestBatch()) {
-            stopBatches();
+    const size_t mostPending = size_t(m_threads * PendingPagesPerWorker);
+    for (;;) {
+        std::shared_ptr<Pending> front;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_pending.empty())
+                return true;
+            if (all || m_pending.size() > mostPending)
+                m_built.wait(lock, [this] { return m_pending.front()->done; });
+            else if (!m_pending.front()->done)
+                return true;
+            front = m_pending.front();
+            m_pending.pop_front();
+        }
+        m_document->addPage(front->built);
+        if (m_sink->failure()) {
+            fail(systemReason(m_sink->failure()));
+            stopWorkers();
             return false;
         }
     }
-    return true;
 }
 
-void PdfJobWriter::stopBatches()
+void PdfJobWriter::stopWorkers()
 {
-    for (const std::shared_ptr<Batch>& batch : m_batches)
-        batch->cancelled.store(true, std::memory_order_relaxed);
     if (m_pool) {
         m_pool->clear();
         m_pool->waitForDone();
     }
-    m_batches.clear();
-    m_waiting.clear();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.clear();
 }
 
 Status PdfJobWriter::finishDocument()
@@ -375,35 +265,24 @@ Status PdfJobWriter::finishDocument()
     if (m_finished)
         return m_error.isEmpty() ? Status::success() : Status::failure(m_error);
     m_finished = true;
-    if (m_pool) {
-        if (m_error.isEmpty() && !m_waiting.isEmpty())
-            dispatchBatch(m_waiting.size());
-        if (m_error.isEmpty() && joinBatches(true)) {
-            if (const Status joined = m_join->finish(); !joined || m_sink->failure())
-                fail(sinkReasonOr(joined.message));
-        }
-        stopBatches();
-    } else {
-        for (const PageDescription& page : std::as_const(m_waiting))
-            if (!drawOnThisThread(page))
-                break;
-        m_waiting.clear();
+    if (m_error.isEmpty())
+        writeFinished(true);
+    stopWorkers();
+    if (m_pageCount == 0)
+        fail(QStringLiteral("The report has no pages."));
+    if (m_error.isEmpty() && m_document) {
+        if (const Status done = m_document->finish(); !done)
+            fail(done.message);
     }
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
-    m_writer.reset();
     if (m_sink) {
         m_sink->flushBuffer();
         if (m_sink->failure())
             fail(systemReason(m_sink->failure()));
         m_sink->close();
     }
-    if (m_pageCount == 0)
-        fail(QStringLiteral("The report has no pages."));
-    if (m_fd >= 0) {
-        if (m_error.isEmpty() && ::fsync(m_fd) != 0)
-            fail(systemReason(errno));
+    if (m_fd >= 0 && m_error.isEmpty() && ::fsync(m_fd) != 0)
+        fail(systemReason(errno));
+    if (!m_unnamed && m_fd >= 0) {
         if (::close(m_fd) != 0)
             fail(systemReason(errno));
         m_fd = -1;
@@ -414,17 +293,64 @@ Status PdfJobWriter::finishDocument()
 void PdfJobWriter::makeUserReadable()
 {
     const mode_t mask = currentUmask();
-    ::chmod(QFile::encodeName(m_temporaryPath).constData(), 0666 & ~mask);
+    if (m_fd >= 0)
+        ::fchmod(m_fd, 0666 & ~mask);
+    else if (!m_temporaryPath.isEmpty())
+        ::chmod(QFile::encodeName(m_temporaryPath).constData(), 0666 & ~mask);
+}
+
+int PdfJobWriter::linkTo(const QByteArray& to)
+{
+    if (m_unnamed) {
+        if (::linkat(AT_FDCWD, procPath(m_fd).constData(), AT_FDCWD, to.constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        return errno;
+    }
+    const QByteArray from = QFile::encodeName(m_temporaryPath);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot rename without replacing: a hard link never replaces.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
 }
 
 Status PdfJobWriter::moveReplacing(const QString& path)
 {
-    if (m_temporaryPath.isEmpty())
+    if (m_placed || (!m_unnamed && m_temporaryPath.isEmpty()) || (m_unnamed && m_fd < 0))
         return Status::failure(QStringLiteral("The PDF was already moved or dropped."));
-    if (::rename(QFile::encodeName(m_temporaryPath).constData(),
-                 QFile::encodeName(path).constData()) != 0)
-        return Status::failure(systemReason(errno));
+    const QByteArray target = QFile::encodeName(path);
+    if (!m_unnamed) {
+        if (::rename(QFile::encodeName(m_temporaryPath).constData(), target.constData()) != 0)
+            return Status::failure(systemReason(errno));
+    } else {
+        // A name of its own beside the target first, then renamed over it, so that the old
+        // file is replaced in one step.
+        QByteArray beside;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            beside = QFile::encodeName(
+                QFileInfo(path).absolutePath() +
+                QStringLiteral("/.colvane-%1.part")
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            error = linkTo(beside);
+        }
+        if (error != 0)
+            return Status::failure(systemReason(error));
+        if (::rename(beside.constData(), target.constData()) != 0) {
+            const int why = errno;
+            ::unlink(beside.constData());
+            return Status::failure(systemReason(why));
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
     m_temporaryPath.clear();
+    m_placed = true;
     syncFolderOf(path);
     return Status::success();
 }
@@ -432,41 +358,34 @@ Status PdfJobWriter::moveReplacing(const QString& path)
 Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& candidate,
                                              int attempts)
 {
-    if (m_temporaryPath.isEmpty())
+    if (m_placed || (!m_unnamed && m_temporaryPath.isEmpty()) || (m_unnamed && m_fd < 0))
         return Result<QString>::failure(QStringLiteral("The PDF was already moved or dropped."));
-    const QByteArray from = QFile::encodeName(m_temporaryPath);
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const QString path = candidate(attempt);
-        const QByteArray to = QFile::encodeName(path);
-        int result =
-            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // The file system cannot rename without replacing: a hard link never replaces.
-            result = ::link(from.constData(), to.constData());
-            if (result == 0)
-                ::unlink(from.constData());
-        }
-        if (result == 0) {
+        const int error = linkTo(QFile::encodeName(path));
+        if (error == 0) {
+            if (m_unnamed) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
             m_temporaryPath.clear();
+            m_placed = true;
             syncFolderOf(path);
             return path;
         }
-        if (errno != EEXIST)
-            return Result<QString>::failure(systemReason(errno));
+        if (error != EEXIST)
+            return Result<QString>::failure(systemReason(error));
     }
     return Result<QString>::failure(QStringLiteral("Every file name tried is taken."));
 }
 
 void PdfJobWriter::discard()
 {
-    stopBatches();
+    stopWorkers();
     m_pool.reset();
-    m_join.reset();
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
-    m_writer.reset();
+    m_document.reset();
     m_sink.reset();
+    m_resources.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -1,56 +1,56 @@
 #pragma once
-// One print job as a PDF: each page is drawn by the one renderer onto a QPdfWriter, at the
-// page's own paper size (form millimetres, one twenty-fifth of an inch), with no margins.
-// The PDF grows in a hidden temporary file of the folder it is created in, so that nothing
-// appears under a final name before the document is complete; the writer owns that file
-// and removes it unless it was moved into place.
-// A job of up to SmallJobPages pages is drawn on the calling thread into one QPdfWriter. A
-// larger one is cut into batches of 24 to 64 pages that worker threads of the writer's own
-// pool draw into in-memory QPdfWriters; the batches are joined in page order (PdfJoin) into
-// the temporary file on the calling thread. At most a few batches beyond one per worker are
-// pending: addPage blocks until the oldest is joined. The worker count is
-// QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that count;
-// 1 draws every job on the calling thread).
+// One print job as a PDF file, written by the PDF backend (printing/pdfwriter.h) from the
+// pages' descriptions, at each page's own paper size (form millimetres, one twenty-fifth of
+// an inch), with no margins.
+// The PDF grows in an unnamed file of the folder it is created in (O_TMPFILE), so that
+// nothing appears under any name before the document is complete and a crash leaves nothing;
+// where the file system has no unnamed files, in a hidden ".colvane-XXXXXX.part" that the
+// writer removes unless it was moved into place.
+// The first SmallJobPages pages of a job are built on the calling thread; later pages are
+// built by the writer's own worker threads and written in page order by the calling thread,
+// one document with one cross-reference table, each face and picture once. At most a few
+// pages per worker are pending: addPage blocks until the oldest is written. The worker count
+// is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
+// count; 1 builds every page on the calling thread).
 #include "engine/pagefile.h"
 #include "platform/status.h"
+#include "printing/pdfwriter.h"
 
-#include <QList>
 #include <QString>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
-class QPainter;
-class QPdfWriter;
 class QThreadPool;
 
 namespace colvane {
-
-class PdfJoin;
 
 class PdfJobWriter
 {
 public:
     static constexpr int SmallJobPages = 48;
 
-    // Starts a PDF titled `title` in a new temporary file of `folder`. The failure is the
+    // Starts a PDF that says `info` in a new unnamed file of `folder`. The failure is the
     // system's reason ("No such file or directory").
     static Result<std::unique_ptr<PdfJobWriter>> create(const QString& folder,
-                                                        const QString& title);
+                                                        const PdfDocumentInfo& info);
     ~PdfJobWriter();
     PdfJobWriter(const PdfJobWriter&) = delete;
     PdfJobWriter& operator=(const PdfJobWriter&) = delete;
 
-    // Takes one more page (drawn now, or later by a worker). False once writing has failed;
+    // Takes one more page (built now, or later by a worker). False once writing has failed;
     // error() says why. A failure of a worker shows here or in finishDocument().
     bool addPage(const PageDescription& page);
     int pageCount() const { return m_pageCount; }
     // The first failure, as the system's reason; empty while all is well.
     QString error() const { return m_error; }
 
-    // Waits for every batch, ends the PDF and makes it durable on disk (flushed and synced).
+    // Waits for every page, ends the PDF and makes it durable on disk (flushed and synced).
     Status finishDocument();
-    QString temporaryPath() const { return m_temporaryPath; }
+    // A path that reads the finished file while the writer holds it.
+    QString temporaryPath() const;
     // Gives the finished file the permissions of a new file of the user (umask applied).
     void makeUserReadable();
     // Moves the finished file to `path`, replacing a file there.
@@ -59,39 +59,38 @@ public:
     // existing file (never replacing one), trying at most `attempts` names. Returns the name.
     Result<QString> moveToFreeName(const std::function<QString(int attempt)>& candidate,
                                    int attempts);
-    // Stops the workers (waiting for a batch being drawn) and drops the temporary file;
-    // nothing remains.
+    // Stops the workers (waiting for pages being built) and drops the file; nothing remains.
     void discard();
 
-    // The number of threads that draw a large job (see above).
+    // The number of threads that build a large job's pages (see above).
     static int drawingThreads();
 
 private:
     class Sink;
-    struct Batch;
+    struct Pending;
     PdfJobWriter();
     void fail(const QString& reason);
     QString sinkReasonOr(const QString& reason) const;
-    bool drawOnThisThread(const PageDescription& page);
-    void dispatchBatch(qsizetype pageCount);
-    bool joinOldestBatch();
-    bool joinBatches(bool all);
-    void stopBatches();
+    bool writeFinished(bool all);
+    void stopWorkers();
+    // Gives the file the name `to`; EEXIST when a file is there.
+    int linkTo(const QByteArray& to);
 
     std::unique_ptr<Sink> m_sink;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<PdfResources> m_resources;
+    std::unique_ptr<PdfDocumentWriter> m_document;
     std::unique_ptr<QThreadPool> m_pool;
-    std::unique_ptr<PdfJoin> m_join;
-    std::deque<std::shared_ptr<Batch>> m_batches; // dispatched, in page order, not yet joined
-    QList<PageDescription> m_waiting;             // taken, neither drawn nor dispatched
-    QString m_title;
-    QString m_temporaryPath;
+    std::mutex m_mutex;
+    std::condition_variable m_built;
+    std::deque<std::shared_ptr<Pending>> m_pending; // dispatched, in page order, not yet written
+    QString m_folder;
+    QString m_temporaryPath; // the named temporary file; empty for an unnamed one
     QString m_error;
     int m_fd = -1;
+    bool m_unnamed = false;
+    bool m_placed = false; // moved into place (or dropped)
     int m_pageCount = 0;
     int m_threads = 1;
-    int m_batchesDispatched = 0;
     bool m_finished = false;
 };
 

@@ -10,10 +10,12 @@
 
 namespace colvane {
 
-// Names of the CUPS destinations the scheduler knows; empty when there is no scheduler.
-QStringList cupsDestinations();
-// The scheduler's default destination, or empty.
-QString defaultCupsDestination();
+// Names of the CUPS destinations the scheduler knows (instances as "name/instance"); empty
+// when there is no scheduler, with `why` when it cannot be reached or did not answer.
+QStringList cupsDestinations(QString* why = nullptr);
+// The scheduler's default destination, or empty: there is no default, or no scheduler, or
+// (with `why` set) a scheduler that did not answer in time.
+QString defaultCupsDestination(QString* why = nullptr);
 
 std::shared_ptr<PrinterPort> makeCupsPrinter(const QString& destination);
 // `path` empty: the program picks "<procedure name>.pdf" in the current folder, never
@@ -25,7 +27,9 @@ std::shared_ptr<PrinterPort> makePdfFilePrinter(const QString& path = {});
 // empty when neither is given.
 QString jobDocumentName(const PrintJobRequest& request);
 
-// The system default CUPS destination, or the PDF-file printer when there is none.
+// The system default CUPS destination, or the PDF-file printer when the machine has none
+// (no scheduler, or no default queue). A scheduler that does not answer gives a printer
+// whose every job fails with that reason: nothing falls back to a file unasked.
 std::shared_ptr<PrinterPort> makeDefaultPrinter();
 // Installs makeDefaultPrinter as the factory of currentPrinter().
 void installDefaultPrinterFactory();

@@ -28,14 +28,14 @@ void setColumnHeading(RunState& state, const QString& heading, const QString& co
 
 void setColumnField(RunState& state, const QString& field, const QString& columnText)
 {
-    if (!state.report || !state.report->isOpen())
+    if (!state.engine || !state.engine->isOpen())
         return;
     static const QString names[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                     QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
     for (int column = FirstColumn; column <= LastColumn; ++column) {
         if (textrules::matchesName(columnText, names[column - FirstColumn])) {
-            state.report->setText(fieldControl(column), field);
+            state.engine->setText(fieldControl(column), field);
             return;
         }
     }

@@ -29,7 +29,7 @@ namespace {
 void openRun(RunState& state, const QString& name, bool param3Omitted)
 {
     ensureReportInstance(state);
-    if (!state.report) {
+    if (!state.engine) {
         messages::showStop(messages::FormNotLoaded + state.formError);
         return;
     }
@@ -130,13 +130,3 @@ void shutdownReportBuilder()
 }
 
 } // namespace colvane
-
-extern "C" void colvane_call(const char* method, const char* param2, const char* param3)
-{
-    const auto text = [](const char* p) -> std::optional<QString> {
-        if (!p)
-            return std::nullopt;
-        return QString::fromUtf8(p);
-    };
-    colvane::Colvane(method ? QString::fromUtf8(method) : QString(), text(param2), text(param3));
-}

@@ -1,22 +1,11 @@
 #pragma once
-// The report builder's single entry: a caller drives a report run by calling Colvane once
-// per method (".Open", ".Ini", ".XPos", ".Head", ".Var", ".Fld", ".Print", ".Preview",
-// ".Flush", ".Close"). An omitted parameter (std::nullopt) is distinct from an empty text.
-// Problems are shown to the user through the UI port; nothing is returned.
+// The report builder's single entry, Colvane, and its notification procedure are declared
+// in the public header; these are the module entry points that the library and the demo
+// program call around it.
 #include <QString>
-#include <QStringList>
-#include <functional>
-#include <optional>
+#include <colvane/Colvane>
 
 namespace colvane {
-
-void Colvane(const QString& Method, const std::optional<QString>& Param2 = std::nullopt,
-             const std::optional<QString>& Param3 = std::nullopt);
-
-// The notification procedure called at every ".Close" with the procedure name, "Report" and
-// the outcome text. The demo program installs REPORTNOTIFY; colvane-run records an event.
-using NotifyProcedure = std::function<void(const QString&, const QString&, const QString&)>;
-void setNotifyProcedure(NotifyProcedure procedure);
 
 // Start-up of the builder module: creates the report form instance (unopened) and sweeps
 // page folders left by processes that died. Safe to call more than once.
@@ -27,6 +16,3 @@ void setKeptPagesFolder(const QString& dir);
 void shutdownReportBuilder();
 
 } // namespace colvane
-
-// Thin C entry: a null pointer is an omitted parameter.
-extern "C" void colvane_call(const char* method, const char* param2, const char* param3);

@@ -45,17 +45,17 @@ bool resetAndOpen(RunState& state)
         messages::showStop(messages::ReportNotOpened + begun.message);
         return false;
     }
-    const Status opened = state.report->open(&state.queue, &state.store);
+    const Status opened = state.engine->open(&state.queue, &state.store);
     if (!opened) {
         messages::showStop(messages::ReportNotOpened + opened.message);
         return false;
     }
-    state.target = state.report.get();
-    state.report->bindVariable(PageHeaderTextControl, &state.pageHeaderText);
-    state.report->bindVariable(LeftTextControl, &state.leftText);
-    state.report->bindVariable(RightTextControl, &state.rightText);
-    state.report->bindVariable(HeadTextControl, &state.headText);
-    state.report->bindVariable(FootTextControl, &state.footText);
+    state.target = state.engine.get();
+    state.engine->bindVariable(PageHeaderTextControl, &state.pageHeaderText);
+    state.engine->bindVariable(LeftTextControl, &state.leftText);
+    state.engine->bindVariable(RightTextControl, &state.rightText);
+    state.engine->bindVariable(HeadTextControl, &state.headText);
+    state.engine->bindVariable(FootTextControl, &state.footText);
     applyLogoSettings(state);
     return true;
 }
@@ -67,16 +67,16 @@ void applyLogoSettings(RunState& state)
     const QString image = readLogoValue(QStringLiteral("Image"));
     if (image.isEmpty())
         return;
-    ReportEngine& report = *state.target;
-    report.setText(LogoControl, image);
+    ReportEngine& engine = *state.target;
+    engine.setText(LogoControl, image);
     if (const QString v = readLogoValue(QStringLiteral("XPos")); !v.isEmpty())
-        report.setX(LogoControl, textrules::readNumber(v));
+        engine.setX(LogoControl, textrules::readNumber(v));
     if (const QString v = readLogoValue(QStringLiteral("YPos")); !v.isEmpty())
-        report.setY(LogoControl, textrules::readNumber(v));
+        engine.setY(LogoControl, textrules::readNumber(v));
     if (const QString v = readLogoValue(QStringLiteral("Width")); !v.isEmpty())
-        report.setWidth(LogoControl, textrules::readNumber(v));
+        engine.setWidth(LogoControl, textrules::readNumber(v));
     if (const QString v = readLogoValue(QStringLiteral("Height")); !v.isEmpty())
-        report.setHeight(LogoControl, textrules::readNumber(v));
+        engine.setHeight(LogoControl, textrules::readNumber(v));
 }
 
 void setUpTitleAndFont(RunState& state)

@@ -17,7 +17,7 @@ const QString FormatDecimal = QStringLiteral("FORMAT:DECIMAL");
 constexpr int DecimalShiftMm = 10;
 
 // Applies one column entry; false when the entry is empty (position 0 and blank text).
-bool applyColumnEntry(ReportEngine& report, int column, const QString& value)
+bool applyColumnEntry(ReportEngine& engine, int column, const QString& value)
 {
     const int xMm = textrules::readNumber(textrules::characters(value, 1, XPositionCharacters));
     // Blank-padded to 32 characters in the entry layout; the padding never reaches a heading.
@@ -26,22 +26,22 @@ bool applyColumnEntry(ReportEngine& report, int column, const QString& value)
     const int heading = headingControl(column);
 
     if (xMm != 0) {
-        report.setX(field, xMm);
-        report.setX(heading, xMm);
-        report.setHidden(field, false);
-        report.setHidden(heading, false);
+        engine.setX(field, xMm);
+        engine.setX(heading, xMm);
+        engine.setHidden(field, false);
+        engine.setHidden(heading, false);
     }
     if (textrules::isBlank(entryText))
         return xMm != 0;
 
     const qsizetype formatAt = entryText.indexOf(FormatDecimal, 0, Qt::CaseInsensitive);
     if (formatAt >= 0) {
-        report.setText(heading, entryText.left(formatAt));
-        report.setAlignment(field, TextAlign::Left);
-        report.setAlignment(field, TextAlign::Decimal);
-        report.setX(field, report.x(field).value_or(0) - DecimalShiftMm);
+        engine.setText(heading, entryText.left(formatAt));
+        engine.setAlignment(field, TextAlign::Left);
+        engine.setAlignment(field, TextAlign::Decimal);
+        engine.setX(field, engine.x(field).value_or(0) - DecimalShiftMm);
     } else {
-        report.setText(heading, textrules::withoutTrailingBlanks(entryText));
+        engine.setText(heading, textrules::withoutTrailingBlanks(entryText));
     }
     return true;
 }

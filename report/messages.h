@@ -27,6 +27,7 @@ inline const QString FormNotLoaded = QStringLiteral("The report form could not b
 inline const QString ReportNotOpened = QStringLiteral("The report could not be opened: ");
 inline const QString PagesNotStored = QStringLiteral("The report pages could not be stored: ");
 inline const QString FlushProgress = QStringLiteral("Printing page %1 of %2");
+inline const QString WaitingForPrinter = QStringLiteral("Waiting for the printer ");
 
 inline const QString NotifyKind = QStringLiteral("Report");
 inline const QString NotifyPrinted = QStringLiteral("Printed:");

@@ -7,6 +7,12 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace colvane {
 
 namespace {
@@ -36,6 +42,63 @@ int lowByteOfNumber(const QString& text)
     return int(negative ? (0x100u - value) & 0xFFu : value);
 }
 
+// Runs `work` on a thread of its own while this thread, the UI's, stays responsive: each
+// progress step the work reports is answered here (ui().stepProgress), in order, before the
+// work goes on; between steps ui().keepWaiting() shows that the program waits for `device`,
+// and a Cancel there calls `cancel` once.
+template <class T>
+T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step)>& work,
+                      const QString& device, const std::function<void()>& cancel)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<int> step;    // a step the work waits to have answered
+    std::optional<bool> answer; // the answer to it
+    std::optional<T> result;
+    std::thread worker([&] {
+        const std::function<bool(int)> stepped = [&](int done) {
+            std::unique_lock lock(mutex);
+            step = done;
+            answer.reset();
+            changed.notify_all();
+            changed.wait(lock, [&] { return answer.has_value(); });
+            return *answer;
+        };
+        T value = work(stepped);
+        const std::lock_guard lock(mutex);
+        result = std::move(value);
+        changed.notify_all();
+    });
+    bool cancelled = false;
+    std::unique_lock lock(mutex);
+    while (!result) {
+        if (step) {
+            const int done = *step;
+            step.reset();
+            lock.unlock();
+            const bool goOn = ui().stepProgress(done);
+            lock.lock();
+            answer = goOn;
+            changed.notify_all();
+            continue;
+        }
+        if (changed.wait_for(lock, std::chrono::milliseconds(20),
+                             [&] { return result.has_value() || step.has_value(); }))
+            continue;
+        lock.unlock();
+        const bool goOn = ui().keepWaiting(messages::WaitingForPrinter + device);
+        if (!goOn && !cancelled) {
+            cancelled = true;
+            cancel();
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    ui().endWaiting();
+    return std::move(*result);
+}
+
 void showJobOutcome(const PrintJobResult& result, const QString& device)
 {
     switch (result.outcome) {
@@ -44,7 +107,7 @@ void showJobOutcome(const PrintJobResult& result, const QString& device)
         break;
     case PrintJobResult::Outcome::Queued:
         ui().message(messages::QueuedOn + device + QStringLiteral(": ") +
-                         messages::QueuedExplanation,
+                         (result.reason.isEmpty() ? messages::QueuedExplanation : result.reason),
                      messages::PrintCaption, MessageIcon::Printer);
         break;
     case PrintJobResult::Outcome::Failed:
@@ -100,12 +163,17 @@ void flushRun(RunState& state)
     std::shared_ptr<PrinterPort> printer = currentPrinterShared();
     const int total = state.queue.count();
     const bool showSteps = total > ProgressThresholdPages;
+    // The choices made in the preview for this flush, else those confirmed for the printer.
+    const PrintJobRequest request{QString(), state.procedureName,
+                                  state.previewChoices.value_or(confirmedChoices())};
+    ReportEngine* target = state.target;
     ui().beginProgress(messages::FlushProgress, total);
-    const Status flushed = state.target->flushPreview(
-        *printer,
-        PrintJobRequest{QString(), state.procedureName,
-                        state.previewChoices.value_or(PrintChoices())},
-        [showSteps](int done, int) { return !showSteps || ui().stepProgress(done); });
+    const Status flushed = whileTheWindowWaits<Status>(
+        [&](const std::function<bool(int)>& step) {
+            return target->flushPreview(*printer, request,
+                                        [&](int done, int) { return !showSteps || step(done); });
+        },
+        printer->deviceName(), [] {});
     ui().endProgress();
     if (flushed)
         state.flushPrinter = printer;
@@ -120,7 +188,11 @@ void closeRun(RunState& state, CloseMode mode)
         return;
     for (int column = FirstColumn; column <= LastColumn; ++column)
         state.target->setHidden(fieldControl(column), true);
-    const std::optional<PrintJobResult> job = state.target->close();
+    ReportEngine* target = state.target;
+    const std::optional<PrintJobResult> job = whileTheWindowWaits<std::optional<PrintJobResult>>(
+        [target](const std::function<bool(int)>&) { return target->close(); },
+        state.flushPrinter ? state.flushPrinter->deviceName() : currentPrinter().deviceName(),
+        [target] { target->interruptPrinting(); });
     state.target = nullptr;
     const std::shared_ptr<PrinterPort> printer = std::move(state.flushPrinter);
 

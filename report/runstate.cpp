@@ -20,7 +20,7 @@ void ensureReportInstance(RunState& state)
         state.formError = form.error();
         return;
     }
-    state.report = std::make_unique<ReportEngine>(form.value());
+    state.engine = std::make_unique<ReportEngine>(form.value());
     state.formError.clear();
 }
 

@@ -31,9 +31,9 @@ constexpr qint32 AbortedByUser = 999;
 
 struct RunState
 {
-    // The report form instance; null when the form definition could not be loaded
+    // The engine of the report form; null when the form definition could not be loaded
     // (`formError` says why). Created by initialiseReportBuilder().
-    std::unique_ptr<ReportEngine> report;
+    std::unique_ptr<ReportEngine> engine;
     QString formError;
     bool initialised = false;
 

@@ -32,8 +32,9 @@ LAYERS = {
     "report": (2, "report", ["colvane_report"]),
     "ui-widgets": (3, "ui/widgets", ["colvane_ui_widgets"]),
     "preview": (4, "preview", ["colvane_preview"]),
-    "app": (5, "app", ["colvane_app", "colvane"]),
-    "tools": (5, "tools", ["colvane-run"]),
+    "app": (5, "app", ["colvane_app", "colvane_demo"]),
+    "capi": (5, "capi", ["colvane_library"]),
+    "tools": (6, "tools", ["colvane-run"]),
 }
 
 # Targets that must link nothing of Qt but Core, directly or through others.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set up (packages, build) and start the program in the current folder.
+# Set up (packages, build of the demo program and colvane-run only) and start the program
+# in the current folder.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh" default
-exec "$here/build/default/app/colvane"
+"$here/scripts/setup.sh" default --target colvane_demo --target colvane-run
+exec "$here/build/default/app/colvane" "$@"

@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
 # Installs every missing system package, then configures and builds one preset.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
-# Usage: scripts/setup.sh [preset]   (default: "default"; "sanitize" for ASan+UBSan)
+# Usage: scripts/setup.sh [preset] [--tests] [--target T]...
+#   preset      "default" (the default), "sanitize" (ASan+UBSan) or "fuzz" (the libFuzzer
+#               harnesses, built with clang-14, see scripts/fuzz.sh)
+#   --tests     also install the packages that only the test suite needs
+#   --target T  build only T (and what it needs); without it, everything
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-default}"
+preset=default
+with_tests=0
+targets=()
+while (($#)); do
+  case "$1" in
+    --tests) with_tests=1 ;;
+    --target) targets+=("$2"); shift ;;
+    *) preset="$1" ;;
+  esac
+  shift
+done
 
+# What building and running the library, colvane-run and the demo need.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
-  libcups2-dev cups cups-client cups-bsd
-  fonts-liberation
-  xvfb xauth openbox x11-utils poppler-utils imagemagick
-  python3 python3-reportlab
-  clang-format-14 clang-tidy-14
+  libcups2-dev libharfbuzz-dev zlib1g-dev
+  fonts-liberation fonts-dejavu-core
 )
+# What only the tests and the CI need: a private CUPS scheduler, a virtual X server with a
+# window manager, PDF and image tools, the Python test runner, the Debian package checker,
+# the benchmark's peer, the format and lint checkers, clang and libFuzzer for the fuzzers.
+test_packages=(
+  cups cups-client cups-bsd
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
+  python3 python3-pytest python3-reportlab
+  lintian
+  clang-format-14 clang-tidy-14
+  clang-14 libclang-rt-14-dev llvm-14
+)
+((with_tests)) && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +55,8 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+if ((${#targets[@]})); then
+  cmake --build --preset "$preset" --target "${targets[@]}"
+else
+  cmake --build --preset "$preset"
+fi

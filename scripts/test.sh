@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Set up (packages, build) and run the whole test suite.
+# Set up (packages, the test-only ones included, and the whole build) and run the test suite.
 # Usage: scripts/test.sh [preset]   (default: "default")
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${1:-default}"
-"$here/scripts/setup.sh" "$preset"
+"$here/scripts/setup.sh" "$preset" --tests
 cd "$here"
 ctest --preset "$preset"

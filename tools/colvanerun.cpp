@@ -1,31 +1,21 @@
-// colvane-run: the batch driver. Runs a script of builder calls (JSON Lines) without a
-// display and prints every event a person would have seen or answered as a JSON line.
-#include "engine/pagesearch.h"
-#include "engine/pagestore.h"
-#include "platform/clock.h"
-#include "printing/printers.h"
-#include "report/colvane.h"
-#include "tools/eventwriter.h"
-#include "tools/recordingprinter.h"
+// colvane-run: the batch driver, built on the public C API only. Runs a script of builder
+// calls (JSON Lines) without a display and prints every event a person would have seen or
+// answered as a JSON line, as it happens.
 #include "tools/runoptions.h"
 #include "tools/scriptline.h"
-#include "ui/scriptedui.h"
-#include "ui/uiport.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <cmath>
+#include <algorithm>
+#include <colvane/colvane.h>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <string>
+#include <cstdlib>
 
 using namespace colvane;
 
 namespace {
+constexpr int ExitPrinted = 0;
+constexpr int ExitPrintFailed = 1;
 constexpr int ExitUsage = 2;
 
 void printError(const QString& text)
@@ -35,78 +25,82 @@ void printError(const QString& text)
     std::fflush(stderr);
 }
 
-std::function<std::shared_ptr<PrinterPort>()> printerFactory(const RunOptions& options)
+void printText(const QString& text)
 {
-    if (!options.cupsPrinter.isEmpty())
-        return [name = options.cupsPrinter] { return makeCupsPrinter(name); };
-    if (!options.pdfFile.isEmpty())
-        return [path = QFileInfo(options.pdfFile).absoluteFilePath()] {
-            return makePdfFilePrinter(path);
-        };
-    installDefaultPrinterFactory();
-    return [] { return makeDefaultPrinter(); };
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-// The scripted preview that first finds a text on its pages, as a person would in the
-// preview's find bar: one event per match, then the count.
-class FindingUiPort : public ScriptedUiPort
+// Each event on its own line, flushed at once so that a reader sees it as it happens.
+void writeEvent(const char* eventJson, void*)
 {
-public:
-    explicit FindingUiPort(FindOptions options) : m_options(std::move(options)) {}
+    std::fputs(eventJson, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
-    PreviewResult preview(const PageQueue& queue) override
-    {
-        if (!m_options.text.isEmpty()) {
-            int matches = 0;
-            int unreadable = 0;
-            for (int page = 1; page <= queue.count(); ++page) {
-                const Result<PageDescription> description = readPageFile(queue.pageFile(page));
-                if (!description) {
-                    ++unreadable;
-                    continue;
-                }
-                for (const TextMatch& match : findOnPage(description.value(), m_options)) {
-                    const QRectF box = matchBoxMm(description.value(), match);
-                    const auto mm = [](double v) { return std::round(v * 100.0) / 100.0; };
-                    record({{QStringLiteral("event"), QStringLiteral("find")},
-                            {QStringLiteral("page"), page},
-                            {QStringLiteral("box"), QJsonArray{mm(box.x()), mm(box.y()),
-                                                               mm(box.width()), mm(box.height())}},
-                            {QStringLiteral("text"), description->texts.at(match.text).text}});
-                    ++matches;
-                }
-            }
-            QJsonObject count{{QStringLiteral("event"), QStringLiteral("find-count")},
-                              {QStringLiteral("find"), m_options.text},
-                              {QStringLiteral("matches"), matches}};
-            if (unreadable > 0)
-                count.insert(QStringLiteral("unreadable-pages"), unreadable);
-            record(count);
-        }
-        return ScriptedUiPort::preview(queue);
-    }
-
-private:
-    FindOptions m_options;
-};
+// Applies the options to the library; false (with the message printed) when one is refused.
+bool applyOptions(const RunOptions& options)
+{
+    const auto refused = [](int status) {
+        if (status == COLVANE_OK)
+            return false;
+        printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
+        return true;
+    };
+    colvane_set_answers(options.acceptPrinterSelection ? COLVANE_ACCEPT : COLVANE_CANCEL,
+                        options.printInPreview ? COLVANE_PRINT : COLVANE_EXIT);
+    if (!options.cupsPrinter.isEmpty() &&
+        refused(colvane_set_printer(options.cupsPrinter.toUtf8().constData())))
+        return false;
+    if (!options.pdfFile.isEmpty() &&
+        refused(colvane_set_pdf_file(options.pdfFile.toUtf8().constData())))
+        return false;
+    if (!options.pagesFolder.isEmpty() &&
+        refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
+        return false;
+    if (!options.findText.isEmpty() &&
+        (refused(colvane_set_option("find", options.findText.toUtf8().constData())) ||
+         refused(colvane_set_option("find-match", options.findMatchCase && options.findWholeWords
+                                                      ? "case-words"
+                                                  : options.findMatchCase  ? "case"
+                                                  : options.findWholeWords ? "words"
+                                                                           : "any"))))
+        return false;
+    if (options.now.isValid() &&
+        refused(colvane_set_option(
+            "now",
+            options.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData())))
+        return false;
+    return true;
+}
 
 // Runs every line of `input`; returns the exit status.
-int runScript(std::istream& input)
+int runScript(FILE* input)
 {
-    std::string raw;
-    for (int lineNumber = 1; std::getline(input, raw); ++lineNumber) {
-        QByteArray line = QByteArray::fromStdString(raw);
-        if (lineNumber == 1 && line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
-        const ScriptLine parsed = parseScriptLine(line);
-        if (parsed.kind == ScriptLine::Kind::Malformed) {
-            printError(QStringLiteral("line %1: %2").arg(lineNumber).arg(parsed.why));
-            return ExitUsage;
+    ScriptLineParser parser;
+    int status = ExitPrinted;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    for (long lineNumber = 1; (length = getline(&buffer, &capacity, input)) >= 0; ++lineNumber) {
+        const char* line = buffer;
+        if (lineNumber == 1 && length >= 3 && std::equal(line, line + 3, "\xEF\xBB\xBF")) {
+            line += 3;
+            length -= 3;
         }
-        if (parsed.kind == ScriptLine::Kind::Call)
-            Colvane(parsed.call.method, parsed.call.param2, parsed.call.param3);
+        const ScriptLineParser::Kind kind = parser.parse(line, size_t(length));
+        if (kind == ScriptLineParser::Kind::Malformed) {
+            printError(QStringLiteral("line %1: %2").arg(lineNumber).arg(parser.why()));
+            status = ExitUsage;
+            break;
+        }
+        if (kind == ScriptLineParser::Kind::Call &&
+            colvane_call(parser.item(0), parser.item(1), parser.item(2)) == COLVANE_PRINT_FAILED)
+            status = ExitPrintFailed;
     }
-    return 0;
+    std::free(buffer);
+    return status;
 }
 } // namespace
 
@@ -123,72 +117,36 @@ int main(int argc, char** argv)
     }
     const RunOptions& options = parsed.value();
     if (options.help) {
-        const QByteArray usage = usageText().toLocal8Bit();
-        std::fwrite(usage.constData(), 1, size_t(usage.size()), stdout);
-        return 0;
+        printText(usageText());
+        return ExitPrinted;
+    }
+    if (options.version) {
+        printText(QStringLiteral("colvane-run %1\n").arg(QLatin1String(colvane_version())));
+        return ExitPrinted;
     }
 
-    std::ifstream file;
+    FILE* input = stdin;
     if (!options.scriptFile.isEmpty()) {
-        file.open(QFile::encodeName(options.scriptFile).toStdString());
-        if (!file.is_open() || QFileInfo(options.scriptFile).isDir()) {
+        input = QFileInfo(options.scriptFile).isDir()
+                    ? nullptr
+                    : std::fopen(QFile::encodeName(options.scriptFile).constData(), "r");
+        if (!input) {
             printError(QStringLiteral("colvane-run: the script %1 cannot be read")
                            .arg(options.scriptFile));
             return ExitUsage;
         }
     }
-    if (!options.pagesFolder.isEmpty() && !QDir().mkpath(options.pagesFolder)) {
-        printError(QStringLiteral("colvane-run: the page folder %1 cannot be created")
-                       .arg(options.pagesFolder));
+
+    if (colvane_init(COLVANE_HEADLESS) != COLVANE_OK) {
+        printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
         return ExitUsage;
     }
-    if (!options.pagesFolder.isEmpty()) {
-        const Status own =
-            PageStore::checkKeptFolder(QFileInfo(options.pagesFolder).absoluteFilePath());
-        if (!own) {
-            printError(QStringLiteral("colvane-run: ") + own.message);
-            return ExitUsage;
-        }
-    }
-
-    // Drawing PDF pages needs fonts but no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication application(qtArgc, qtArgv);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-    if (options.now.isValid())
-        setFixedNow(options.now);
-
-    EventWriter writer(stdout);
-    FindingUiPort port(
-        FindOptions{options.findText, options.findMatchCase, options.findWholeWords});
-    port.setPrinterSelectionAnswer(options.acceptPrinterSelection);
-    port.setPreviewAnswer(options.printInPreview ? ScriptedUiPort::PreviewAnswer::Print
-                                                 : ScriptedUiPort::PreviewAnswer::Exit);
-    port.setEventSink([&writer](const QJsonObject& event) { writer.write(event); });
-    installUi(&port);
-
-    initialiseReportBuilder();
-    if (!options.pagesFolder.isEmpty())
-        setKeptPagesFolder(QFileInfo(options.pagesFolder).absoluteFilePath());
-    setNotifyProcedure(
-        [&port](const QString& procedure, const QString& report, const QString& outcome) {
-            port.record({{QStringLiteral("event"), QStringLiteral("notify")},
-                         {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
-        });
-    setCurrentPrinter(std::make_shared<RecordingPrinter>(
-        printerFactory(options), [&port](const QJsonObject& event) { port.record(event); }));
-
-    const int status = options.scriptFile.isEmpty() ? runScript(std::cin) : runScript(file);
-
+    colvane_set_event_callback(&writeEvent, nullptr);
+    int status = applyOptions(options) ? runScript(input) : ExitUsage;
     // A run the script left open is closed; a job it completes is still reported.
-    shutdownReportBuilder();
-    setNotifyProcedure({});
-    setCurrentPrinter(nullptr);
-    installUi(nullptr);
+    if (colvane_shutdown() == COLVANE_PRINT_FAILED && status == ExitPrinted)
+        status = ExitPrintFailed;
+    if (input != stdin)
+        std::fclose(input);
     return status;
 }

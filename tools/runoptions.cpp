@@ -42,6 +42,10 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
             options.help = true;
             continue;
         }
+        if (argument == QLatin1String("--version")) {
+            options.version = true;
+            continue;
+        }
         QString value;
         bool hasValue = false;
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
@@ -147,13 +151,18 @@ QString usageText()
         "  --find-match any|case|words|case-words\n"
         "                                  how --find matches: in any letter case (any),\n"
         "                                  as typed (case), whole words only (words)\n"
+        "  --version                       show the version\n"
         "  --help                          show this text\n"
         "\n"
         "Without --printer and --pdf the system's default CUPS destination is used, or a\n"
         "PDF file named after the report in the current folder where there is none.\n"
         "\n"
-        "Exit status: 0 when the whole script ran (whatever the builder showed), 2 for a\n"
-        "malformed script line (\"line N: ...\" on standard error) or unusable options.\n");
+        "Exit status:\n"
+        "  0  the whole script ran and every print job reached its printer (whatever\n"
+        "     messages the builder showed)\n"
+        "  1  a print job failed or was refused (its print-job event has \"ok\":false)\n"
+        "  2  a malformed script line (\"line N: ...\" on standard error; the lines\n"
+        "     before it have run) or unusable options\n");
 }
 
 } // namespace colvane

@@ -12,6 +12,7 @@ namespace colvane {
 struct RunOptions
 {
     bool help = false;
+    bool version = false;               // --version
     bool acceptPrinterSelection = true; // --printer-dialog accept|cancel
     bool printInPreview = false;        // --preview print|exit
     QString cupsPrinter;                // --printer NAME

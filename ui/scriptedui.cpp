@@ -6,7 +6,8 @@ namespace colvane {
 
 void ScriptedUiPort::record(const QJsonObject& event)
 {
-    m_events.append(event);
+    if (m_keepEvents)
+        m_events.append(event);
     if (m_sink)
         m_sink(event);
 }

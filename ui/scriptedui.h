@@ -18,11 +18,17 @@ public:
     void setPrinterSelectionAnswer(bool accept) { m_acceptPrinter = accept; }
     void setPreviewAnswer(PreviewAnswer answer) { m_previewAnswer = answer; }
     // Choices that a Print from the preview carries (pages, copies...); none by default.
-    void setPreviewChoices(std::optional<PrintChoices> choices) { m_previewChoices = choices; }
+    void setPreviewChoices(std::optional<PrintChoices> choices)
+    {
+        m_previewChoices = std::move(choices);
+    }
     // Answer "cancel" from the progress step whose `done` reaches this (-1: never).
     void setCancelProgressAt(int done) { m_cancelProgressAt = done; }
     // Called for each recorded event as it happens (colvane-run streams them).
     void setEventSink(std::function<void(const QJsonObject&)> sink) { m_sink = std::move(sink); }
+    // Whether events() keeps what was recorded (on by default). A port that only streams to
+    // its sink turns it off, so that memory does not grow with the number of events.
+    void setKeepEvents(bool keep) { m_keepEvents = keep; }
     // Other layers record their own events here too (notify, print-job).
     void record(const QJsonObject& event);
 
@@ -52,6 +58,7 @@ private:
     std::optional<PrintChoices> m_previewChoices;
     int m_cancelProgressAt = -1;
     bool m_recordWaitPointer = false;
+    bool m_keepEvents = true;
     QString m_progressLabel;
     int m_progressTotal = 0;
 };

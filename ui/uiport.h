@@ -41,6 +41,16 @@ public:
     virtual void beginProgress(const QString& label, int total) = 0;
     virtual bool stepProgress(int done) = 0;
     virtual void endProgress() = 0;
+
+    // While the program waits for work it cannot hurry (the print scheduler), called again
+    // and again: keeps the window responsive and, once the wait is long, shows `label` with
+    // Cancel. False when the user asked to cancel. endWaiting() closes what it showed.
+    virtual bool keepWaiting(const QString& label)
+    {
+        (void)label;
+        return true;
+    }
+    virtual void endWaiting() {}
 };
 
 // The installed port; a silent scripted port that accepts everything until one is installed.

@@ -24,19 +24,19 @@ struct EngineRun
 {
     PageQueue queue;
     PageStore store;
-    ReportEngine report{builtInForm()};
+    ReportEngine engine{builtInForm()};
     QString pageHeaderText, leftText, rightText, headText, footText;
 
     EngineRun()
     {
-        report.bindVariable(2, &pageHeaderText);
-        report.bindVariable(22, &leftText);
-        report.bindVariable(23, &rightText);
-        report.bindVariable(24, &headText);
-        report.bindVariable(25, &footText);
+        engine.bindVariable(2, &pageHeaderText);
+        engine.bindVariable(22, &leftText);
+        engine.bindVariable(23, &rightText);
+        engine.bindVariable(24, &headText);
+        engine.bindVariable(25, &footText);
     }
 
-    bool open() { return bool(report.open(&queue, &store)); }
+    bool open() { return bool(engine.open(&queue, &store)); }
 
     QList<PageDescription> pages() const
     {
@@ -54,11 +54,11 @@ struct EngineRun
     // Places column c at xMm and shows it, as the builder's ".XPos" does.
     void place(int column, int xMm, const QString& heading)
     {
-        report.setX(column + 12, xMm);
-        report.setX(column + 2, xMm);
-        report.setHidden(column + 12, false);
-        report.setHidden(column + 2, false);
-        report.setText(column + 2, heading);
+        engine.setX(column + 12, xMm);
+        engine.setX(column + 2, xMm);
+        engine.setHidden(column + 12, false);
+        engine.setHidden(column + 2, false);
+        engine.setText(column + 2, heading);
     }
 };
 

@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTest::newRow("too many texts")
             << 100001 << 1 << "the page has 100001 texts, more than the 100000 a page holds";
         QTest::newRow("over 64 MiB")
-            << 100000 << 700 << "the page takes 72.4 MiB, more than the 64 MiB a page holds";
+            << 100000 << 700 << "the page takes 72.0 MiB, more than the 64 MiB a page holds";
     }
     void tooLargePagesAreRefused()
     {

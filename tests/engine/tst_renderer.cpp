@@ -202,9 +202,11 @@ private Q_SLOTS:
     {
         PageDescription page;
         page.rules.append(PageRule{20, 36, 198, 36});
-        for (int i = 0; i < 60; ++i)
-            page.texts.append(text(20 + (i % 4) * 40, 40 + (i / 4) * 4, 30, TextAlign(i % 3),
+        for (int i = 0; i < 60; ++i) {
+            const int row = i / 4; // four texts a line
+            page.texts.append(text(20 + (i % 4) * 40, 40 + row * 4, 30, TextAlign(i % 3),
                                    QStringLiteral("Field - %1 123.45").arg(i)));
+        }
         const QImage expected = renderAt(page);
         QList<int> jobs(32);
         const QList<bool> same =

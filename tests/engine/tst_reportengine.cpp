@@ -55,17 +55,17 @@ private Q_SLOTS:
         run.place(2, 40, QStringLiteral("Recon Date"));
         run.place(3, 120, QStringLiteral("Amount "));
         run.place(4, 150, QStringLiteral("Hidden"));
-        run.report.setAlignment(15, TextAlign::Decimal);
-        run.report.setX(15, 110);
+        run.engine.setAlignment(15, TextAlign::Decimal);
+        run.engine.setX(15, 110);
         const QStringList amounts{QStringLiteral("  R10,000.00"), QStringLiteral("R1,000,000.00"),
                                   QStringLiteral("7")};
         for (int i = 0; i < amounts.size(); ++i) {
-            run.report.setText(13, QStringLiteral("Field - %1").arg(i + 1));
-            run.report.setText(14, QStringLiteral("1%1 Dec 2026").arg(i));
-            run.report.setText(15, amounts.at(i));
-            QVERIFY(run.report.printDetail());
+            run.engine.setText(13, QStringLiteral("Field - %1").arg(i + 1));
+            run.engine.setText(14, QStringLiteral("1%1 Dec 2026").arg(i));
+            run.engine.setText(15, amounts.at(i));
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 1);
         compareGolden(describePage(pages.at(0)), QStringLiteral("small-run.txt"));
@@ -89,14 +89,14 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Invoice No"));
         for (int i = 0; i < lines; ++i) {
-            run.report.setText(13, QStringLiteral("line %1").arg(i + 1));
-            QVERIFY(run.report.printDetail());
+            run.engine.setText(13, QStringLiteral("line %1").arg(i + 1));
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.endPage()); // nothing new: no further page
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.endPage()); // nothing new: no further page
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), linesPerPage.size());
-        QCOMPARE(run.report.pagesFinished(), int(linesPerPage.size()));
+        QCOMPARE(run.engine.pagesFinished(), int(linesPerPage.size()));
         int line = 0;
         for (int p = 0; p < pages.size(); ++p) {
             const PageDescription& page = pages.at(p);
@@ -124,16 +124,16 @@ private Q_SLOTS:
         EngineRun run;
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Before"));
-        run.report.setText(13, QStringLiteral("a"));
-        QVERIFY(run.report.printDetail());
-        run.report.setText(3, QStringLiteral("After")); // heading: from the next page header
-        run.report.setX(13, 50);                        // field: from the next line
-        QVERIFY(run.report.printDetail());
-        run.report.setHidden(13, true);
-        QVERIFY(run.report.printDetail());
+        run.engine.setText(13, QStringLiteral("a"));
+        QVERIFY(run.engine.printDetail());
+        run.engine.setText(3, QStringLiteral("After")); // heading: from the next page header
+        run.engine.setX(13, 50);                        // field: from the next line
+        QVERIFY(run.engine.printDetail());
+        run.engine.setHidden(13, true);
+        QVERIFY(run.engine.printDetail());
         for (int i = 0; i < 53; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 2);
         QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
@@ -152,8 +152,8 @@ private Q_SLOTS:
         run.headText = QStringLiteral("Invoices");
         run.rightText = QStringLiteral("Colvane");
         QVERIFY(run.open());
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.endPage());
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(textsOf(pages.at(0)),
@@ -166,26 +166,26 @@ private Q_SLOTS:
         EngineRun run;
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("Invoice No"));
-        run.report.setFontName(QStringLiteral("Arial"));
-        QCOMPARE(run.report.fontName(), QStringLiteral("Arial"));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+        run.engine.setFontName(QStringLiteral("Arial"));
+        QCOMPARE(run.engine.fontName(), QStringLiteral("Arial"));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.pages().at(0).fontFamily, QStringLiteral("Arial"));
-        QVERIFY(!run.report.close().has_value()); // no flush, no job
-        QVERIFY(!run.report.isOpen());
+        QVERIFY(!run.engine.close().has_value()); // no flush, no job
+        QVERIFY(!run.engine.isOpen());
 
         run.queue.clear();
         QVERIFY(run.open());
         for (int control = 3; control <= 21; ++control) {
             if (control == 12)
                 continue;
-            QCOMPARE(run.report.isHidden(control), std::optional<bool>(true));
+            QCOMPARE(run.engine.isHidden(control), std::optional<bool>(true));
         }
-        QCOMPARE(run.report.text(3), std::optional<QString>(QStringLiteral("01")));
-        QCOMPARE(run.report.x(13), std::optional<int>(0));
-        QCOMPARE(run.report.fontName(), QStringLiteral("Times New Roman"));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+        QCOMPARE(run.engine.text(3), std::optional<QString>(QStringLiteral("01")));
+        QCOMPARE(run.engine.x(13), std::optional<int>(0));
+        QCOMPARE(run.engine.fontName(), QStringLiteral("Times New Roman"));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(textsOf(run.pages().at(0)), QStringList{QStringLiteral("Page    1")});
         QCOMPARE(run.pages().at(0).pageNumber, 1);
     }
@@ -193,17 +193,17 @@ private Q_SLOTS:
     void closedOrMissing()
     {
         EngineRun run;
-        QVERIFY(!run.report.setX(13, 5));
-        QCOMPARE(run.report.printDetail().message, QStringLiteral("The report is not open."));
-        QCOMPARE(run.report.endPage().message, QStringLiteral("The report is not open."));
+        QVERIFY(!run.engine.setX(13, 5));
+        QCOMPARE(run.engine.printDetail().message, QStringLiteral("The report is not open."));
+        QCOMPARE(run.engine.endPage().message, QStringLiteral("The report is not open."));
         QVERIFY(run.open());
-        QCOMPARE(run.report.open(&run.queue, &run.store).message,
+        QCOMPARE(run.engine.open(&run.queue, &run.store).message,
                  QStringLiteral("The report is already open."));
-        QVERIFY(!run.report.hasControl(0));
-        QVERIFY(!run.report.hasControl(26));
-        QVERIFY(!run.report.setText(99, QStringLiteral("x")));
-        QCOMPARE(run.report.x(99), std::nullopt);
-        QVERIFY(run.report.hasControl(25));
+        QVERIFY(!run.engine.hasControl(0));
+        QVERIFY(!run.engine.hasControl(26));
+        QVERIFY(!run.engine.setText(99, QStringLiteral("x")));
+        QCOMPARE(run.engine.x(99), std::nullopt);
+        QVERIFY(run.engine.hasControl(25));
     }
 
     void logo_data()
@@ -274,19 +274,19 @@ private Q_SLOTS:
         }
         EngineRun run;
         QVERIFY(run.open());
-        QVERIFY(run.report.setText(12, path));
-        QCOMPARE(run.report.text(12), std::optional<QString>(path));
+        QVERIFY(run.engine.setText(12, path));
+        QCOMPARE(run.engine.text(12), std::optional<QString>(path));
         if (props.at(0) >= 0)
-            run.report.setX(12, props.at(0));
+            run.engine.setX(12, props.at(0));
         if (props.at(1) >= 0)
-            run.report.setY(12, props.at(1));
+            run.engine.setY(12, props.at(1));
         if (props.at(2) >= 0)
-            run.report.setWidth(12, props.at(2));
+            run.engine.setWidth(12, props.at(2));
         if (props.at(3) >= 0)
-            run.report.setHeight(12, props.at(3));
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            run.engine.setHeight(12, props.at(3));
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         const PageDescription page = run.pages().at(0);
         QCOMPARE(textsOf(page), QStringList{QStringLiteral("Page    1")});
         QCOMPARE(page.rules.size(), 2);
@@ -313,11 +313,11 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         for (int i = 0; i < 120; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 3);
         QList<int> progress;
-        QVERIFY(run.report.flushPreview(
+        QVERIFY(run.engine.flushPreview(
             printer, PrintJobRequest{QStringLiteral("ignored"), QStringLiteral("Proc")},
             [&](int done, int total) {
                 progress << done << total;
@@ -327,9 +327,9 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
         QCOMPARE(printer.log->documentName, QString());
         for (int i = 0; i < 60; ++i) // straight to the job now
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         QVERIFY(run.queue.isEmpty());
-        const std::optional<PrintJobResult> result = run.report.close();
+        const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QList<int> numbers;
@@ -342,38 +342,41 @@ private Q_SLOTS:
     void flushSendsOnlyTheChosenPages_data()
     {
         QTest::addColumn<QString>("range");
-        QTest::addColumn<QList<int>>("printed");
-        QTest::addColumn<int>("steps");
-        QTest::newRow("every page") << QString() << QList<int>{1, 2, 3, 4} << 4;
-        QTest::newRow("one page") << QStringLiteral("3") << QList<int>{3} << 4;
-        QTest::newRow("list, in page order")
-            << QStringLiteral("4, 1-2") << QList<int>{1, 2, 4} << 4;
-        QTest::newRow("open end") << QStringLiteral("3-") << QList<int>{3, 4} << 4;
-        QTest::newRow("beyond the report") << QStringLiteral("9") << QList<int>{} << 4;
+        QTest::addColumn<QList<int>>("printed"); // empty: the flush is refused
+        QTest::newRow("every page") << QString() << QList<int>{1, 2, 3, 4};
+        QTest::newRow("one page") << QStringLiteral("3") << QList<int>{3};
+        QTest::newRow("list, in page order") << QStringLiteral("4, 1-2") << QList<int>{1, 2, 4};
+        QTest::newRow("open end") << QStringLiteral("3-") << QList<int>{3, 4};
+        QTest::newRow("beyond the report") << QStringLiteral("9") << QList<int>{};
     }
 
     void flushSendsOnlyTheChosenPages()
     {
         QFETCH(QString, range);
         QFETCH(QList<int>, printed);
-        QFETCH(int, steps);
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
         for (int i = 0; i < 160; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 4);
         PrintJobRequest request;
         request.choices.pages = PageRange::parse(range).value();
-        int lastStep = 0;
-        QVERIFY(run.report.flushPreview(printer, request, [&](int done, int total) {
-            lastStep = done;
-            return total == 4;
-        }));
-        QVERIFY(run.queue.isEmpty()); // every queued page is taken, printed or not
-        QCOMPARE(lastStep, steps);
-        QVERIFY(run.report.close().has_value());
+        QList<int> steps;
+        const Status flushed = run.engine.flushPreview(printer, request, [&](int done, int total) {
+            steps << done;
+            return total == int(printed.size());
+        });
+        if (printed.isEmpty()) {
+            QVERIFY(!flushed);
+            QCOMPARE(run.queue.count(), 4); // nothing taken, nothing lost
+            return;
+        }
+        QVERIFY2(flushed, qPrintable(flushed.message));
+        QVERIFY(run.queue.isEmpty());
+        QCOMPARE(steps.size(), printed.size()); // one step per page sent
+        QVERIFY(run.engine.close().has_value());
         QList<int> numbers;
         for (const PageDescription& page : printer.log->pages)
             numbers << page.pageNumber;
@@ -400,19 +403,41 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         const QString field = QStringLiteral("1234");
-        run.report.bindVariable(13, &field);
+        run.engine.bindVariable(13, &field);
         for (int i = 0; i < 113; ++i) {
             if (i == afterLines)
                 run.place(2, xMm, QStringLiteral("Far"));
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 3);
         QCOMPARE(run.pages().size(), 3);
-        QVERIFY(run.report.flushPreview(printer, {}));
-        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(run.engine.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(printer.log->pages.size(), 3);
+    }
+
+    // Field texts of 200 KB: every page is stored within the limits and prints.
+    void hugeFieldTextsPrintEveryPage()
+    {
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        const QString huge(200 * 1024, QLatin1Char('w'));
+        for (int column = 1; column <= 9; ++column) {
+            run.place(column, column * 19, QStringLiteral("Col"));
+            run.engine.setText(column + 12, huge);
+        }
+        for (int i = 0; i < 113; ++i)
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QCOMPARE(run.pages().size(), 3);
+        QVERIFY(run.engine.flushPreview(printer, {}));
+        QCOMPARE(run.engine.close()->outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer.log->pages.size(), 3);
+        for (const PageText& t : printer.log->pages.at(0).texts)
+            QVERIFY(t.text.size() <= pagelimits::MaxTextUnits);
     }
 
     // A page file deleted, cut short or damaged between printing and the flush: the run prints
@@ -443,9 +468,9 @@ private Q_SLOTS:
         QVERIFY(run.open());
         run.place(1, 1, QStringLiteral("No"));
         for (int i = 0; i < 150; ++i)
-            QVERIFY(run.report.printDetail());
+            QVERIFY(run.engine.printDetail());
         QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         const QString first = run.queue.pageFile(pages.first());
         for (int n : pages) {
             const QString path = run.queue.pageFile(n);
@@ -464,12 +489,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(bytes);
         }
-        QVERIFY(run.report.flushPreview(printer, {}));
+        QVERIFY(run.engine.flushPreview(printer, {}));
         QVERIFY(run.queue.isEmpty());
-        QCOMPARE(run.report.lostPages(), pages);
+        QCOMPARE(run.engine.lostPages(), pages);
         for (int i = 0; i < 60; ++i) // pages after the flush do not print either
-            QVERIFY(run.report.printDetail());
-        const std::optional<PrintJobResult> result = run.report.close();
+            QVERIFY(run.engine.printDetail());
+        const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
         const QString lost = pages.size() == 1 ? QStringLiteral("Page %1 was lost: ").arg(pages[0])
@@ -496,25 +521,25 @@ private Q_SLOTS:
         for (int column = 1; column <= 9; ++column)
             fields.append(QString(100, QLatin1Char('0' + column)));
         for (int column = 1; column <= 9; ++column)
-            run.report.setText(column + 12, fields.at(column - 1));
+            run.engine.setText(column + 12, fields.at(column - 1));
         Status failed;
         int line = 0;
         for (; line < 53 * 40; ++line) {
-            const Status printed = run.report.printDetail();
+            const Status printed = run.engine.printDetail();
             if (!printed && failed)
                 failed = printed;
         }
-        QVERIFY(run.report.endPage());
+        QVERIFY(run.engine.endPage());
         QVERIFY2(!failed, "the disk never filled");
         QVERIFY2(failed.message.endsWith(QStringLiteral(": No space left on device")),
                  qPrintable(failed.message));
-        const QList<int> lost = run.report.lostPages();
+        const QList<int> lost = run.engine.lostPages();
         const int stored = run.queue.count();
         QVERIFY(stored > 0 && !lost.isEmpty());
         QCOMPARE(lost.first(), 4);                                  // three pages fit on the disk
-        QCOMPARE(stored + lost.size(), run.report.pagesFinished()); // each page stored or listed
-        QVERIFY(run.report.flushPreview(printer, {}));
-        const std::optional<PrintJobResult> result = run.report.close();
+        QCOMPARE(stored + lost.size(), run.engine.pagesFinished()); // each page stored or listed
+        QVERIFY(run.engine.flushPreview(printer, {}));
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
         QVERIFY2(result->reason.startsWith(QStringLiteral("Pages %1-").arg(lost.first())),
                  qPrintable(result->reason));
@@ -528,12 +553,12 @@ private Q_SLOTS:
         FakePrinter printer;
         QVERIFY(run.open());
         for (int i = 0; i < 120; ++i)
-            QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
-        QVERIFY(run.report.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QVERIFY(run.engine.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
         QVERIFY(run.queue.isEmpty());
-        QVERIFY(run.report.printDetail());
-        const std::optional<PrintJobResult> result = run.report.close();
+        QVERIFY(run.engine.printDetail());
+        const std::optional<PrintJobResult> result = run.engine.close();
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Abandoned);
         QCOMPARE(printer.log->abandoned, 1);
         QCOMPARE(printer.log->finished, 0);
@@ -545,14 +570,14 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         printer.refuseWith = QStringLiteral("The printer Fake does not exist any more.");
-        QCOMPARE(run.report.flushPreview(printer, {}).message,
+        QCOMPARE(run.engine.flushPreview(printer, {}).message,
                  QStringLiteral("The report is not open."));
         QVERIFY(run.open());
-        QVERIFY(run.report.printDetail());
-        QVERIFY(run.report.endPage());
-        QCOMPARE(run.report.flushPreview(printer, {}).message, printer.refuseWith);
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QCOMPARE(run.engine.flushPreview(printer, {}).message, printer.refuseWith);
         QCOMPARE(run.queue.count(), 1);
-        QVERIFY(!run.report.close().has_value());
+        QVERIFY(!run.engine.close().has_value());
     }
 
     void variableTexts_data()

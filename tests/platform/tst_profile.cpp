@@ -210,6 +210,12 @@ private Q_SLOTS:
                                                            "e \xe2\x82\xac\xe2\x80\x9c");
         QTest::newRow("empty file") << QByteArray() << "S"
                                     << "k" << cap << "<default>";
+        QTest::newRow("incomplete UTF-8 at the end is Windows-1252")
+            << QByteArray("[S]\nk=a\xc3") << "S"
+            << "k" << cap << QString::fromUtf8("a\xc3\x83");
+        QTest::newRow("U+FEFF inside the file belongs to the key")
+            << QByteArray("[S]\n\xef\xbb\xbfk=v\n") << "S"
+            << QString(QChar(0xFEFF)) + QStringLiteral("k") << cap << "v";
         QTest::newRow("section name to the last bracket")
             << QByteArray("[Sales [2026]]\nk=v\n") << "Sales [2026]"
             << "k" << cap << "v";

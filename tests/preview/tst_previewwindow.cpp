@@ -33,7 +33,7 @@ namespace pc = colvane::PreviewControl;
 namespace {
 
 // Runs `action` on the modal widget (dialog or popup) as soon as it is up.
-void whenModalUp(std::function<void(QWidget*)> action)
+void whenModalUp(const std::function<void(QWidget*)>& action)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);

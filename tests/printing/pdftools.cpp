@@ -110,4 +110,89 @@ QString pdfPageText(const QString& path, int pageNumber)
     return text.simplified();
 }
 
+QString pdfPageRawText(const QString& path, int pageNumber)
+{
+    const QString page = QString::number(pageNumber);
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), page,
+                                             QStringLiteral("-l"), page, path, QStringLiteral("-")})
+        .simplified();
+}
+
+} // namespace colvane::testing
+
+namespace colvane::testing {
+
+QList<PdfWord> pdfWords(const QString& path, int pageNumber)
+{
+    const QString page = QString::number(pageNumber);
+    bool ok = false;
+    const QString xhtml = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), page,
+                               QStringLiteral("-l"), page, path, QStringLiteral("-")},
+                              &ok);
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>)re"));
+    QList<PdfWord> words;
+    if (!ok)
+        return words;
+    for (const QRegularExpressionMatch& m : word.globalMatch(xhtml)) {
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+        text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                      m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+QString missingQpdf()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()
+               ? QStringLiteral("qpdf not installed; scripts/setup.sh installs it")
+               : QString();
+}
+
+QString qpdfProblems(const QString& path)
+{
+    bool ok = false;
+    QString errors;
+    const QString out =
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &ok, &errors);
+    if (ok && errors.trimmed().isEmpty() &&
+        out.contains(QLatin1String("No syntax or stream encoding errors found")))
+        return {};
+    return (out + errors).trimmed();
+}
+
+QStringList pdfFontRows(const QString& path)
+{
+    bool ok = false;
+    const QStringList lines = run(QStringLiteral("pdffonts"), {path}, &ok).split(QLatin1Char('\n'));
+    QStringList rows;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        if (columns.size() >= 7)
+            rows.append(columns.first() + QLatin1Char(' ') + columns.at(columns.size() - 5));
+    }
+    return rows;
+}
+
+QImage pdfPageRaster(const QString& path, int pageNumber, int dpi)
+{
+    const QString page = QString::number(pageNumber);
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                  {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                   QStringLiteral("-f"), page, QStringLiteral("-l"), page, path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QImage image;
+    image.loadFromData(process.readAllStandardOutput(), "PGM");
+    return image;
+}
+
 } // namespace colvane::testing

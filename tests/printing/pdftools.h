@@ -1,6 +1,9 @@
 #pragma once
 // Reading PDF files back in tests, with poppler's pdfinfo and pdftotext.
+#include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace colvane::testing {
 
@@ -21,5 +24,29 @@ int pdfEmbeddedFontCount(const QString& path);
 QString pdfProblems(const QString& path);
 // The text of one page (pageNumber from 1), whitespace runs turned into single blanks.
 QString pdfPageText(const QString& path, int pageNumber);
+// The same in the order the page draws its texts (pdftotext -raw): the words of one text stay
+// together however far apart its blanks set them.
+QString pdfPageRawText(const QString& path, int pageNumber);
+
+} // namespace colvane::testing
+
+namespace colvane::testing {
+
+// One word as pdftotext -bbox gives it, in points from the page's top-left corner.
+struct PdfWord
+{
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// The words of one page (pageNumber from 1); empty when pdftotext fails.
+QList<PdfWord> pdfWords(const QString& path, int pageNumber);
+// Empty when qpdf is installed; otherwise why a test must skip.
+QString missingQpdf();
+// What `qpdf --check` reports beyond a clean result; empty for a sound file.
+QString qpdfProblems(const QString& path);
+// pdffonts' rows: the font's name and whether it is embedded ("Name yes" / "Name no").
+QStringList pdfFontRows(const QString& path);
+// The page (from 1) rastered by pdftoppm at `dpi` in grey; a null image when it fails.
+QImage pdfPageRaster(const QString& path, int pageNumber, int dpi);
 
 } // namespace colvane::testing

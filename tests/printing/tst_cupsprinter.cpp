@@ -7,12 +7,16 @@
 #include "support/cupsfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace colvane;
 using namespace colvane::testing;
+
+Q_DECLARE_METATYPE(colvane::PrintChoices)
 
 namespace {
 
@@ -57,9 +61,26 @@ class TstCupsPrinter : public QObject
 
     CupsFixture m_cups;
 
+    bool m_queuesPrepared = false;
+
     void addQueue(const QString& name)
     {
         QVERIFY2(m_cups.addQueue(name), qPrintable(m_cups.error()));
+    }
+    // A two-sided queue and its instance "office", printing two-sided, black and white, twice.
+    void prepareQueues()
+    {
+        if (m_queuesPrepared)
+            return;
+        QVERIFY2(m_cups.addDuplexQueue(QStringLiteral("Duplex")), qPrintable(m_cups.error()));
+        QVERIFY2(m_cups.addInstance(QStringLiteral("Duplex/office"),
+                                    {QStringLiteral("sides=two-sided-long-edge"),
+                                     QStringLiteral("print-color-mode=monochrome"),
+                                     QStringLiteral("copies=2")}),
+                 qPrintable(m_cups.error()));
+        QVERIFY2(m_cups.addInstance(QStringLiteral("Capture"), {QStringLiteral("number-up=2")}),
+                 qPrintable(m_cups.error()));
+        m_queuesPrepared = true;
     }
 
 private Q_SLOTS:
@@ -70,6 +91,7 @@ private Q_SLOTS:
         if (const QString missing = missingPdfTools(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         QVERIFY2(m_cups.start(), qPrintable(m_cups.error()));
+        m_cups.useClientFolder(); // before libcups first reads the client's lpoptions
         qputenv("CUPS_SERVER", m_cups.serverPath().toUtf8());
         addQueue(QStringLiteral("Capture"));
     }
@@ -218,6 +240,59 @@ private Q_SLOTS:
         QVERIFY2(expected.match(result.reason).hasMatch(), qPrintable(result.reason));
     }
 
+    void frozenSchedulerTimesOut_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at the start of the job") << "start";
+        QTest::newRow("while the job is sent") << "finish";
+        QTest::newRow("asked for the default printer") << "default";
+    }
+    void frozenSchedulerTimesOut()
+    {
+        QFETCH(QString, when);
+        CupsFixture frozen;
+        QVERIFY2(frozen.start(), qPrintable(frozen.error()));
+        QVERIFY2(frozen.addQueue(QStringLiteral("Cold")), qPrintable(frozen.error()));
+        QVERIFY2(frozen.setDefaultQueue(QStringLiteral("Cold")), qPrintable(frozen.error()));
+        const ServerOverride server(frozen.serverPath());
+        qputenv("COLVANE_CUPS_TIMEOUT", "1.5");
+        const auto restoreTimeout = qScopeGuard([] { qunsetenv("COLVANE_CUPS_TIMEOUT"); });
+        const QString reason = QStringLiteral("The print scheduler did not answer within 1.5 s.");
+
+        QElapsedTimer waited;
+        if (when == QStringLiteral("default")) {
+            QVERIFY(frozen.freeze());
+            waited.start();
+            const std::shared_ptr<PrinterPort> printer = makeDefaultPrinter();
+            QVERIFY2(!printer->deviceName().startsWith(QStringLiteral("PDF file")),
+                     qPrintable(printer->deviceName()));
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY(!job);
+            QCOMPARE(job.error(), reason);
+            QCOMPARE(int(frozen.capturedJobFiles().size()), 0);
+            QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            return;
+        }
+        const auto printer = makeCupsPrinter(QStringLiteral("Cold"));
+        if (when == QStringLiteral("start")) {
+            QVERIFY(frozen.freeze());
+            waited.start();
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY(!job);
+            QCOMPARE(job.error(), QStringLiteral("The printer Cold cannot be reached: ") + reason);
+        } else {
+            Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
+            QVERIFY2(job, qPrintable(job.error()));
+            job.value()->addPage(pageWith(1, QStringLiteral("Frozen")));
+            QVERIFY(frozen.freeze());
+            waited.start();
+            const PrintJobResult result = job.value()->finish();
+            QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+            QCOMPARE(result.reason, reason);
+        }
+        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+    }
+
     void noSchedulerMeansNoDestinations()
     {
         const QString nowhere = m_cups.folder() + QStringLiteral("/none.sock");
@@ -246,6 +321,124 @@ private Q_SLOTS:
         const QString captured = m_cups.waitForJobFile();
         QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
         QCOMPARE(pdfPageText(captured, 1), QStringLiteral("Again"));
+    }
+
+    void choicesReachTheQueue_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<PrintChoices>("choices");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("options"); // name=value, each in the backend's options
+
+        PrintChoices copiesAndSides;
+        copiesAndSides.copies = 3;
+        copiesAndSides.sides = PrintChoices::Sides::TwoSidedLongEdge;
+        QTest::newRow("copies and two-sided")
+            << "Duplex" << copiesAndSides << 3 << QStringList{"sides=two-sided-long-edge"};
+
+        PrintChoices shortEdge;
+        shortEdge.sides = PrintChoices::Sides::TwoSidedShortEdge;
+        shortEdge.color = PrintChoices::ColorMode::Monochrome;
+        shortEdge.collate = false;
+        shortEdge.copies = 2;
+        QTest::newRow("short edge, black and white, uncollated")
+            << "Duplex" << shortEdge << 2
+            << QStringList{"sides=two-sided-short-edge", "print-color-mode=monochrome",
+                           "multiple-document-handling=separate-documents-uncollated-copies"};
+
+        PrintChoices reverseFromBottom;
+        reverseFromBottom.reverse = true;
+        reverseFromBottom.paperSource = QStringLiteral("bottom");
+        reverseFromBottom.color = PrintChoices::ColorMode::Color;
+        QTest::newRow("reverse order from the bottom tray")
+            << "Duplex" << reverseFromBottom << 1
+            << QStringList{"outputorder=reverse", "media-source=bottom", "print-color-mode=color"};
+
+        QTest::newRow("an instance prints with its own options")
+            << "Duplex/office" << PrintChoices() << 2
+            << QStringList{"sides=two-sided-long-edge", "print-color-mode=monochrome"};
+
+        PrintChoices overriding;
+        overriding.copies = 1;
+        overriding.sides = PrintChoices::Sides::OneSided;
+        QTest::newRow("the user's choices override the instance's")
+            << "Duplex/office" << overriding << 1
+            << QStringList{"sides=one-sided", "print-color-mode=monochrome"};
+
+        PrintChoices onePage;
+        onePage.copies = 4;
+        QTest::newRow("the queue's own defaults, copies chosen")
+            << "Capture" << onePage << 4 << QStringList{"number-up=2"};
+    }
+    void choicesReachTheQueue()
+    {
+        QFETCH(QString, destination);
+        QFETCH(PrintChoices, choices);
+        QFETCH(int, copies);
+        QFETCH(QStringList, options);
+        prepareQueues();
+
+        Result<std::unique_ptr<PrintJob>> job =
+            makeCupsPrinter(destination)
+                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        QVERIFY2(job, qPrintable(job.error()));
+        for (const PageDescription& page : threePages())
+            QVERIFY(job.value()->addPage(page));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+
+        const QString captured = m_cups.waitForJobFile();
+        QVERIFY2(!captured.isEmpty(), qPrintable(m_cups.log()));
+        QCOMPARE(pdfPageCount(captured), 3);
+        const CapturedArguments arguments = CupsFixture::capturedArguments(captured);
+        QStringList all;
+        for (auto it = arguments.options.cbegin(); it != arguments.options.cend(); ++it)
+            all.append(it.key() + u'=' + it.value());
+        QCOMPARE(arguments.copies, copies);
+        for (const QString& option : options) {
+            const QString name = option.section(u'=', 0, 0);
+            QVERIFY2(arguments.options.value(name) == option.section(u'=', 1),
+                     qPrintable(option + QStringLiteral(" not in: ") + all.join(u' ')));
+        }
+    }
+
+    void choiceTheQueueCannotHonourIsRefused_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<PrintChoices>("choices");
+        QTest::addColumn<QString>("reason");
+
+        PrintChoices twoSided;
+        twoSided.sides = PrintChoices::Sides::TwoSidedLongEdge;
+        QTest::newRow("two-sided on a one-sided printer")
+            << "Capture" << twoSided
+            << "The printer Capture cannot print two-sided printing "
+               "(sides=two-sided-long-edge); the job was not sent.";
+        PrintChoices tray;
+        tray.paperSource = QStringLiteral("tray-9");
+        QTest::newRow("a paper source it does not have")
+            << "Duplex" << tray
+            << "The printer Duplex cannot print the paper source (media-source=tray-9); the job "
+               "was not sent.";
+        PrintChoices copies;
+        copies.copies = 100000;
+        QTest::newRow("more copies than it makes")
+            << "Capture" << copies
+            << "The printer Capture cannot print 100000 copies (copies=100000); the job was not "
+               "sent.";
+    }
+    void choiceTheQueueCannotHonourIsRefused()
+    {
+        QFETCH(QString, destination);
+        QFETCH(PrintChoices, choices);
+        QFETCH(QString, reason);
+        prepareQueues();
+        Result<std::unique_ptr<PrintJob>> job =
+            makeCupsPrinter(destination)
+                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        QVERIFY(!job);
+        QCOMPARE(job.error(), reason);
     }
 
     void jobTitle_data()

@@ -485,7 +485,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("limitKb");
         QTest::newRow("small job") << 40 << 16;
         QTest::newRow("large job, early") << 300 << 16;
-        QTest::newRow("large job, late") << 300 << 400;
+        QTest::newRow("large job, late") << 300 << 100;
     }
     void fullDiskFailsAndLeavesNothing()
     {

@@ -35,7 +35,7 @@ void BuilderFixture::setUp()
     });
     PreviewOutcome = 0;
     initialiseReportBuilder();
-    QVERIFY2(runState().report, qPrintable(runState().formError));
+    QVERIFY2(runState().engine, qPrintable(runState().formError));
 }
 
 void BuilderFixture::tearDown()

@@ -24,7 +24,7 @@ QStringList fieldTexts()
 {
     QStringList out;
     for (int column = FirstColumn; column <= LastColumn; ++column)
-        out.append(runState().report->text(fieldControl(column)).value_or(QStringLiteral("?")));
+        out.append(runState().engine->text(fieldControl(column)).value_or(QStringLiteral("?")));
     return out;
 }
 } // namespace
@@ -105,13 +105,13 @@ void ColumnsTest::xposAndHeadReadNumbers()
     BuilderFixture::open();
     call(QStringLiteral(".XPos"), x, column);
     call(QStringLiteral(".Head"), QStringLiteral(" Head  "), column);
-    ReportEngine& report = *runState().report;
-    QCOMPARE(report.x(fieldControl(1)), expectedX);
-    QCOMPARE(report.x(headingControl(1)), expectedX);
-    QCOMPARE(report.isHidden(fieldControl(1)), false);
-    QCOMPARE(report.isHidden(headingControl(1)), false);
-    QCOMPARE(report.text(headingControl(1)), QStringLiteral(" Head  "));
-    QCOMPARE(report.isHidden(fieldControl(2)), true);
+    ReportEngine& engine = *runState().engine;
+    QCOMPARE(engine.x(fieldControl(1)), expectedX);
+    QCOMPARE(engine.x(headingControl(1)), expectedX);
+    QCOMPARE(engine.isHidden(fieldControl(1)), false);
+    QCOMPARE(engine.isHidden(headingControl(1)), false);
+    QCOMPARE(engine.text(headingControl(1)), QStringLiteral(" Head  "));
+    QCOMPARE(engine.isHidden(fieldControl(2)), true);
 }
 
 void ColumnsTest::outOfRangeColumnsTouchNothing_data()
@@ -139,7 +139,7 @@ void ColumnsTest::outOfRangeColumnsTouchNothing()
         Colvane(QStringLiteral(".Preview"), QStringLiteral("1"));
         pages[pass] = f.queuedPages();
         if (pass == 1) {
-            QCOMPARE(runState().report->text(12), QString());
+            QCOMPARE(runState().engine->text(12), QString());
             QVERIFY(!BuilderFixture::allTexts(pages[1].first()).contains(QStringLiteral("Stray")));
             QVERIFY(
                 BuilderFixture::allTexts(pages[1].first()).contains(QStringLiteral("Page    1")));
@@ -187,7 +187,7 @@ void ColumnsTest::headingOfUnplacedColumnNeverPrints()
     QCOMPARE(pages.size(), 1);
     QCOMPARE(BuilderFixture::textsAt(pages[0], 30), QStringList{"Shown"});
     QCOMPARE(BuilderFixture::textsAt(pages[0], 40), QStringList{"01"});
-    QCOMPARE(runState().report->text(headingControl(2)), QStringLiteral("Never"));
+    QCOMPARE(runState().engine->text(headingControl(2)), QStringLiteral("Never"));
 }
 
 void ColumnsTest::explicitLayoutOfTheDemo()
@@ -215,7 +215,7 @@ void ColumnsTest::explicitLayoutOfTheDemo()
         QCOMPARE(t.weight, 700);
     }
     for (int column = 5; column <= LastColumn; ++column)
-        QCOMPARE(runState().report->isHidden(fieldControl(column)), true);
+        QCOMPARE(runState().engine->isHidden(fieldControl(column)), true);
 }
 
 void ColumnsTest::secondRunStartsWithAllColumnsHidden()
@@ -230,8 +230,8 @@ void ColumnsTest::secondRunStartsWithAllColumnsHidden()
 
     BuilderFixture::open();
     for (int column = FirstColumn; column <= LastColumn; ++column) {
-        QCOMPARE(runState().report->isHidden(headingControl(column)), true);
-        QCOMPARE(runState().report->isHidden(fieldControl(column)), true);
+        QCOMPARE(runState().engine->isHidden(headingControl(column)), true);
+        QCOMPARE(runState().engine->isHidden(fieldControl(column)), true);
     }
     call(QStringLiteral(".XPos"), QStringLiteral("60"), QStringLiteral("5"));
     call(QStringLiteral(".Print"));

@@ -40,7 +40,6 @@ private Q_SLOTS:
     void idleCallsDoNothing();
     void idleVarSetsTextIdleIniReadsNothing();
     void openOverAnOpenRunStartsAfresh();
-    void cEntryOmittedIsNull();
     void waitPointerAroundPrinterSelection_data();
     void waitPointerAroundPrinterSelection();
     void unusableFormIsReportedAtOpen();
@@ -69,7 +68,7 @@ void DispatchTest::openMatching()
     QFETCH(bool, opens);
     QFETCH(QString, message);
     Colvane(method, QStringLiteral("Invoices"), QString());
-    QCOMPARE(runState().report->isOpen(), opens);
+    QCOMPARE(runState().engine->isOpen(), opens);
     QCOMPARE(f.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
         QCOMPARE(f.messages().first().caption, QStringLiteral("PRINT"));
@@ -90,8 +89,8 @@ void DispatchTest::otherMethodsAnyCase()
     QFETCH(QString, method);
     BuilderFixture::open();
     Colvane(method, QStringLiteral("50"), QStringLiteral("2"));
-    QCOMPARE(runState().report->x(fieldControl(2)), 50);
-    QCOMPARE(runState().report->isHidden(fieldControl(2)), false);
+    QCOMPARE(runState().engine->x(fieldControl(2)), 50);
+    QCOMPARE(runState().engine->isHidden(fieldControl(2)), false);
     QVERIFY(f.messageTexts().isEmpty());
 }
 
@@ -114,7 +113,7 @@ void DispatchTest::printerSelectionOnlyWhenParam3Omitted()
     if (selections)
         QCOMPARE(shown.first().value(QStringLiteral("title")).toString(),
                  QStringLiteral("Select Printer - you can abort while previewing"));
-    QVERIFY(runState().report->isOpen());
+    QVERIFY(runState().engine->isOpen());
 }
 
 void DispatchTest::cancelledSelectionIgnoresEverythingUntilNextOpen()
@@ -124,7 +123,7 @@ void DispatchTest::cancelledSelectionIgnoresEverythingUntilNextOpen()
     f.ui.setPrinterSelectionAnswer(false);
     Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
     QCOMPARE(runState().abortFlag, 999);
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     f.ui.clearEvents();
 
     PreviewOutcome = 1;
@@ -147,7 +146,7 @@ void DispatchTest::cancelledSelectionIgnoresEverythingUntilNextOpen()
     f.ui.setPrinterSelectionAnswer(true);
     Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
     QCOMPARE(runState().abortFlag, 0);
-    QVERIFY(runState().report->isOpen());
+    QVERIFY(runState().engine->isOpen());
     QCOMPARE(runState().headText, QStringLiteral("Invoices"));
 }
 
@@ -161,7 +160,7 @@ void DispatchTest::cancelledSelectionOverAnOpenRunEndsThatRun()
     f.ui.setPrinterSelectionAnswer(false);
     Colvane(QStringLiteral(".Open"), QStringLiteral("Second"));
     QCOMPARE(runState().abortFlag, 999);
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(files.first()));
     QVERIFY(f.notifications.isEmpty());
@@ -233,15 +232,15 @@ void DispatchTest::openWithoutNameLeavesOpenReportWithEmptyTexts()
     Colvane(QStringLiteral(".Open"), QStringLiteral("  "), QString());
     QCOMPARE(f.messageTexts(),
              QStringList{QStringLiteral(".OPEN. No Procedurename was specified.")});
-    QVERIFY(runState().report->isOpen());
+    QVERIFY(runState().engine->isOpen());
     QCOMPARE(runState().procedureName, QStringLiteral("Previous"));
     QVERIFY(runState().headText.isEmpty());
     QVERIFY(runState().footText.isEmpty());
     QVERIFY(runState().rightText.isEmpty());
 
     Colvane(QStringLiteral(".Ini"), QStringLiteral(".\\Kovo.Ini"));
-    QCOMPARE(runState().report->text(headingControl(1)), QStringLiteral("From previous"));
-    QCOMPARE(runState().report->x(fieldControl(1)), 33);
+    QCOMPARE(runState().engine->text(headingControl(1)), QStringLiteral("From previous"));
+    QCOMPARE(runState().engine->x(fieldControl(1)), 33);
 }
 
 void DispatchTest::capacities_data()
@@ -309,15 +308,15 @@ void DispatchTest::idleCallsDoNothing()
         Colvane(method, param2, param3);
         QVERIFY(f.ui.events().isEmpty());
         QVERIFY(f.notifications.isEmpty());
-        QVERIFY(!runState().report->isOpen());
+        QVERIFY(!runState().engine->isOpen());
         QVERIFY(runState().queue.isEmpty());
         QVERIFY(f.printer->requests.isEmpty());
     }
     // The next run is not affected.
     BuilderFixture::open();
-    QCOMPARE(runState().report->isHidden(fieldControl(1)), true);
-    QCOMPARE(runState().report->text(headingControl(1)), QStringLiteral("01"));
-    QCOMPARE(runState().report->text(fieldControl(1)), QStringLiteral("01"));
+    QCOMPARE(runState().engine->isHidden(fieldControl(1)), true);
+    QCOMPARE(runState().engine->text(headingControl(1)), QStringLiteral("01"));
+    QCOMPARE(runState().engine->text(fieldControl(1)), QStringLiteral("01"));
 }
 
 void DispatchTest::idleVarSetsTextIdleIniReadsNothing()
@@ -349,29 +348,13 @@ void DispatchTest::openOverAnOpenRunStartsAfresh()
     BuilderFixture::open(QStringLiteral("Second"));
     QVERIFY(f.ui.events().isEmpty()); // no notice
     QVERIFY(f.notifications.isEmpty());
-    QVERIFY(runState().report->isOpen());
-    QCOMPARE(runState().report->isHidden(fieldControl(1)), true);
+    QVERIFY(runState().engine->isOpen());
+    QCOMPARE(runState().engine->isHidden(fieldControl(1)), true);
     QCOMPARE(runState().headText, QStringLiteral("Second"));
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(oldFiles.first()));
     // The flushed job of the first run was completed: what the user chose to print printed.
     QCOMPARE(f.printer->printed.size(), 2);
-}
-
-void DispatchTest::cEntryOmittedIsNull()
-{
-    colvane_call(".Open", "Invoices", nullptr);
-    QCOMPARE(f.eventCount(QStringLiteral("printer-selection")), 1);
-    colvane_call(".Open", "Invoices", "");
-    QCOMPARE(f.eventCount(QStringLiteral("printer-selection")), 1);
-    colvane_call(".Var", "V_L", "L\xc3\xa4nge");
-    QCOMPARE(runState().leftText, QStringLiteral("L\u00e4nge"));
-    colvane_call(".Preview", nullptr, nullptr);
-    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1);
-    colvane_call(".Preview", "3", "");
-    QCOMPARE(f.eventCount(QStringLiteral("preview")), 1);
-    colvane_call(nullptr, nullptr, nullptr);
-    QCOMPARE(f.messageTexts(), QStringList{QStringLiteral("Unknow method:")});
 }
 
 void DispatchTest::waitPointerAroundPrinterSelection_data()
@@ -397,18 +380,18 @@ void DispatchTest::waitPointerAroundPrinterSelection()
         order.append(kind);
     }
     QCOMPARE(order, (QStringList{"wait-pointer on", "printer-selection", "wait-pointer off"}));
-    QCOMPARE(runState().report->isOpen(), accept);
+    QCOMPARE(runState().engine->isOpen(), accept);
 }
 
 void DispatchTest::unusableFormIsReportedAtOpen()
 {
     RunState& state = runState();
-    std::unique_ptr<ReportEngine> report = std::move(state.report);
+    std::unique_ptr<ReportEngine> engine = std::move(state.engine);
     state.formError = QStringLiteral("The report form x is invalid: no bands.");
     Colvane(QStringLiteral(".Open"), QStringLiteral("Invoices"));
     Colvane(QStringLiteral(".XPos"), QStringLiteral("1"), QStringLiteral("1"));
     Colvane(QStringLiteral(".Close"));
-    state.report = std::move(report);
+    state.engine = std::move(engine);
     state.formError.clear();
     const QList<ShownMessage> shown = f.messages();
     QCOMPARE(shown.size(), 1);

@@ -86,8 +86,8 @@ void FormSetupTest::logoSettings()
     Colvane(QStringLiteral(".Preview"), QStringLiteral("1"));
     const QList<PageDescription> pages = f.queuedPages();
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(runState().report->x(12), int(xMm));
-    QCOMPARE(runState().report->text(12), hasImage ? QStringLiteral("logo.png") : QString());
+    QCOMPARE(runState().engine->x(12), int(xMm));
+    QCOMPARE(runState().engine->text(12), hasImage ? QStringLiteral("logo.png") : QString());
     QCOMPARE(pages[0].images.size(), hasImage ? 1 : 0);
     if (!hasImage)
         return;
@@ -130,7 +130,7 @@ void FormSetupTest::reportFont()
     f.writeIni(QStringLiteral("Kovo.Ini"), {"[Invoices]", "RepFont=Courier", "Rep0=1   A"});
     BuilderFixture::open(name);
     Colvane(QStringLiteral(".Ini"), QStringLiteral(".\\Kovo.Ini"));
-    QCOMPARE(runState().report->fontName(), font);
+    QCOMPARE(runState().engine->fontName(), font);
     QCOMPARE(runState().fontName, font == QLatin1String("Times New Roman") ? QString() : font);
     Colvane(QStringLiteral(".Print"));
     Colvane(QStringLiteral(".Preview"), QStringLiteral("1"));

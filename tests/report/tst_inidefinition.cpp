@@ -17,9 +17,9 @@ void readIni()
 {
     Colvane(QStringLiteral(".Ini"), KovoIni);
 }
-ReportEngine& report()
+ReportEngine& engine()
 {
-    return *runState().report;
+    return *runState().engine;
 }
 } // namespace
 
@@ -61,16 +61,16 @@ void IniDefinitionTest::demoFile()
     const QList<int> xs = {1, 40, 80, 120, 150};
     const QStringList headings = {"Invoice No", "Recon Date", "Status", "Amount ", "Hidden"};
     for (int c = 1; c <= 5; ++c) {
-        QCOMPARE(report().x(c + 2), xs[c - 1]);
-        QCOMPARE(report().text(c + 2), headings[c - 1]);
-        QCOMPARE(report().isHidden(c + 2), false);
-        QCOMPARE(report().isHidden(c + 12), false);
-        QCOMPARE(report().x(c + 12), c == 4 ? 110 : xs[c - 1]);
-        QCOMPARE(report().alignment(c + 12), c == 4 ? TextAlign::Decimal : TextAlign::Left);
+        QCOMPARE(engine().x(c + 2), xs[c - 1]);
+        QCOMPARE(engine().text(c + 2), headings[c - 1]);
+        QCOMPARE(engine().isHidden(c + 2), false);
+        QCOMPARE(engine().isHidden(c + 12), false);
+        QCOMPARE(engine().x(c + 12), c == 4 ? 110 : xs[c - 1]);
+        QCOMPARE(engine().alignment(c + 12), c == 4 ? TextAlign::Decimal : TextAlign::Left);
     }
     for (int c = 6; c <= 9; ++c) {
-        QCOMPARE(report().isHidden(c + 2), true);
-        QCOMPARE(report().isHidden(c + 12), true);
+        QCOMPARE(engine().isHidden(c + 2), true);
+        QCOMPARE(engine().isHidden(c + 12), true);
     }
     QCOMPARE(runState().leftText, QStringLiteral("BotLeft"));
     QCOMPARE(runState().rightText, QStringLiteral("BotRight"));
@@ -138,13 +138,13 @@ void IniDefinitionTest::columnEntry()
     BuilderFixture::open();
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().x(headingControl(3)), headingX);
-    QCOMPARE(report().x(fieldControl(3)), fieldX);
-    QCOMPARE(report().isHidden(headingControl(3)), !shown);
-    QCOMPARE(report().isHidden(fieldControl(3)), !shown);
-    QCOMPARE(report().text(headingControl(3)), heading);
-    QCOMPARE(report().alignment(fieldControl(3)), decimal ? TextAlign::Decimal : TextAlign::Left);
-    QCOMPARE(report().text(fieldControl(3)), QStringLiteral("03"));
+    QCOMPARE(engine().x(headingControl(3)), headingX);
+    QCOMPARE(engine().x(fieldControl(3)), fieldX);
+    QCOMPARE(engine().isHidden(headingControl(3)), !shown);
+    QCOMPARE(engine().isHidden(fieldControl(3)), !shown);
+    QCOMPARE(engine().text(headingControl(3)), heading);
+    QCOMPARE(engine().alignment(fieldControl(3)), decimal ? TextAlign::Decimal : TextAlign::Left);
+    QCOMPARE(engine().text(fieldControl(3)), QStringLiteral("03"));
 }
 
 void IniDefinitionTest::missingDefinition_data()
@@ -169,10 +169,10 @@ void IniDefinitionTest::missingDefinition()
     QCOMPARE(shown[0].caption, QStringLiteral("Print Error"));
     QCOMPARE(shown[0].icon, QStringLiteral("stop"));
     for (int column = FirstColumn; column <= LastColumn; ++column) {
-        QCOMPARE(report().isHidden(headingControl(column)), true);
-        QCOMPARE(report().isHidden(fieldControl(column)), true);
+        QCOMPARE(engine().isHidden(headingControl(column)), true);
+        QCOMPARE(engine().isHidden(fieldControl(column)), true);
     }
-    QCOMPARE(report().text(headingControl(2)), QStringLiteral("02"));
+    QCOMPARE(engine().text(headingControl(2)), QStringLiteral("02"));
     QCOMPARE(runState().leftText, QString());
     QCOMPARE(runState().rightText, QStringLiteral("Colvane"));
     QCOMPARE(runState().headText, QStringLiteral("Invoices"));
@@ -201,10 +201,10 @@ void IniDefinitionTest::firstEmptyEntryEndsColumns()
     BuilderFixture::open();
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().isHidden(headingControl(1)), false);
-    QCOMPARE(report().isHidden(headingControl(2)), false);
-    QCOMPARE(report().isHidden(headingControl(4)), true);
-    QCOMPARE(report().text(headingControl(4)), QStringLiteral("04"));
+    QCOMPARE(engine().isHidden(headingControl(1)), false);
+    QCOMPARE(engine().isHidden(headingControl(2)), false);
+    QCOMPARE(engine().isHidden(headingControl(4)), true);
+    QCOMPARE(engine().text(headingControl(4)), QStringLiteral("04"));
 }
 
 void IniDefinitionTest::entriesBeyondNineColumnsAreNotRead()
@@ -217,16 +217,16 @@ void IniDefinitionTest::entriesBeyondNineColumnsAreNotRead()
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
     for (int c = 1; c <= 9; ++c) {
-        QCOMPARE(report().text(c + 2), QStringLiteral("Col%1").arg(c));
-        QCOMPARE(report().x(c + 12), c * 10);
+        QCOMPARE(engine().text(c + 2), QStringLiteral("Col%1").arg(c));
+        QCOMPARE(engine().x(c + 12), c * 10);
     }
     // Rep9 and Rep10 would have reached the left text, the logo, the right text and field 1.
-    QCOMPARE(report().text(12), QString());
-    QCOMPARE(report().x(12), 0);
-    QCOMPARE(report().text(fieldControl(1)), QStringLiteral("01"));
-    QCOMPARE(report().isHidden(22), false);
-    QCOMPARE(report().x(22), 0);
-    QCOMPARE(report().x(23), 140);
+    QCOMPARE(engine().text(12), QString());
+    QCOMPARE(engine().x(12), 0);
+    QCOMPARE(engine().text(fieldControl(1)), QStringLiteral("01"));
+    QCOMPARE(engine().isHidden(22), false);
+    QCOMPARE(engine().x(22), 0);
+    QCOMPARE(engine().x(23), 140);
 }
 
 void IniDefinitionTest::longProcedureNameUsesFirst63Characters()
@@ -237,7 +237,7 @@ void IniDefinitionTest::longProcedureNameUsesFirst63Characters()
     BuilderFixture::open(name);
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Found"));
+    QCOMPARE(engine().text(headingControl(1)), QStringLiteral("Found"));
 
     // Trailing blanks of the name do not belong to the section either.
     f.writeIni(QStringLiteral("Kovo.Ini"),
@@ -245,7 +245,7 @@ void IniDefinitionTest::longProcedureNameUsesFirst63Characters()
     BuilderFixture::open(QStringLiteral("Invoices  "));
     readIni();
     QVERIFY(f.messageTexts().isEmpty());
-    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Trimmed"));
+    QCOMPARE(engine().text(headingControl(1)), QStringLiteral("Trimmed"));
 }
 
 void IniDefinitionTest::pageTextValues_data()
@@ -295,10 +295,10 @@ void IniDefinitionTest::decimalShiftUsesExistingPosition()
     BuilderFixture::open();
     Colvane(QStringLiteral(".XPos"), QStringLiteral("100"), QStringLiteral("1"));
     readIni();
-    QCOMPARE(report().x(fieldControl(1)), 90);
-    QCOMPARE(report().x(headingControl(1)), 100);
-    QCOMPARE(report().isHidden(fieldControl(1)), false);
-    QCOMPARE(report().text(headingControl(1)), QStringLiteral("Sum "));
+    QCOMPARE(engine().x(fieldControl(1)), 90);
+    QCOMPARE(engine().x(headingControl(1)), 100);
+    QCOMPARE(engine().isHidden(fieldControl(1)), false);
+    QCOMPARE(engine().text(headingControl(1)), QStringLiteral("Sum "));
 }
 
 QTEST_GUILESS_MAIN(IniDefinitionTest)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace colvane;
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void repeatedFlushSendsNothingMore_data();
     void repeatedFlushSendsNothingMore();
     void choicesMadeInPreviewGoWithTheJob();
+    void flushSelectsTheChosenPages_data();
+    void flushSelectsTheChosenPages();
     void flushRefusedByPrinter();
     void progressOnlyForLongFlushes_data();
     void progressOnlyForLongFlushes();
@@ -196,7 +199,7 @@ void OutputTest::closeOutcomes()
     QCOMPARE(f.notifications, (QList<QStringList>{{"Invoices", "Report", notify}}));
     QCOMPARE(f.printer->printed.size(), printedPages);
     QVERIFY(runState().queue.isEmpty());
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
 }
 
 void OutputTest::flushPrintsPagesInOrder()
@@ -278,6 +281,60 @@ void OutputTest::choicesMadeInPreviewGoWithTheJob()
     QCOMPARE(f.printer->requests.size(), 2);
     QVERIFY(f.printer->requests[0].choices == chosen);
     QVERIFY(f.printer->requests[1].choices == PrintChoices());
+}
+
+void OutputTest::flushSelectsTheChosenPages_data()
+{
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("inPreview"); // else confirmed with the printer beforehand
+    QTest::addColumn<QList<int>>("printed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a range chosen in the preview")
+        << "2-3" << false << true << QList<int>{2, 3} << "Report printed on:Fake Printer";
+    QTest::newRow("every page, last first")
+        << "" << true << true << QList<int>{4, 3, 2, 1} << "Report printed on:Fake Printer";
+    QTest::newRow("confirmed with the printer, no dialog in the preview")
+        << "1, 4" << true << false << QList<int>{4, 1} << "Report printed on:Fake Printer";
+    QTest::newRow("a range past the last page")
+        << "7-9" << false << true << QList<int>{}
+        << "Report not printed on:Fake Printer: The pages 7-9 are not in the report, which has "
+           "4 pages.";
+}
+
+void OutputTest::flushSelectsTheChosenPages()
+{
+    QFETCH(QString, pages);
+    QFETCH(bool, reverse);
+    QFETCH(bool, inPreview);
+    QFETCH(QList<int>, printed);
+    QFETCH(QString, message);
+    PrintChoices chosen;
+    chosen.pages = PageRange::parse(pages).value();
+    chosen.reverse = reverse;
+    chosen.copies = 2;
+    f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
+    const auto noChoicesAfterwards = qScopeGuard([this] { f.ui.setPreviewChoices(std::nullopt); });
+    if (inPreview)
+        f.ui.setPreviewChoices(chosen);
+    else
+        setCurrentPrinter(f.printer, chosen);
+
+    BuilderFixture::open();
+    printLines(3 * LinesPerPage + 1);
+    Colvane(QStringLiteral(".Preview"));
+    Colvane(QStringLiteral(".Flush"));
+    Colvane(QStringLiteral(".Close"));
+    QList<int> numbers;
+    for (const PageDescription& page : f.printer->printed)
+        numbers.append(page.pageNumber);
+    QCOMPARE(numbers, printed);
+    QCOMPARE(f.messageTexts(), QStringList{message});
+    if (!printed.isEmpty()) {
+        QCOMPARE(f.printer->requests.size(), 1);
+        QVERIFY(f.printer->requests[0].choices == chosen);
+    }
 }
 
 void OutputTest::flushRefusedByPrinter()
@@ -392,7 +449,7 @@ void OutputTest::closeHidesFieldsAndEndsRun()
     BuilderFixture::open();
     Colvane(QStringLiteral(".XPos"), QStringLiteral("10"), QStringLiteral("1"));
     Colvane(QStringLiteral(".Close"));
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     QVERIFY(!runState().isOpen());
     // The run-state texts keep their values until the next ".Open".
     QCOMPARE(runState().headText, QStringLiteral("Invoices"));
@@ -413,7 +470,7 @@ void OutputTest::shutdownClosesWithoutUi()
     shutdownReportBuilder();
     QVERIFY(f.ui.events().isEmpty());
     QVERIFY(f.notifications.isEmpty());
-    QVERIFY(!runState().report->isOpen());
+    QVERIFY(!runState().engine->isOpen());
     QVERIFY(runState().queue.isEmpty());
     QVERIFY(!QFile::exists(files[0]));
 }

@@ -41,9 +41,58 @@ if [ $# -ge 6 ]; then
 else
   cat > "$part" || exit 1
 fi
+printf 'copies=%s\n%s\n' "$4" "$5" > "$dir/.$1.args" || exit 1
+mv -f -- "$dir/.$1.args" "$dir/$1.args" || exit 1
 mv -f -- "$part" "$dir/$1.pdf" || exit 1
 exit 0
 )";
+
+// A printer that prints both sides, in colour, from two trays; the PDF reaches the backend
+// unchanged.
+const char DuplexPpd[] = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "DUPLEX.PPD"
+*Manufacturer: "Test"
+*Product: "(Duplex)"
+*ModelName: "Test Duplex"
+*ShortNickName: "Test Duplex"
+*NickName: "Test Duplex"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+*OpenUI *InputSlot/Paper Source: PickOne
+*DefaultInputSlot: Upper
+*InputSlot Upper/Upper Tray: "<</MediaPosition 0>>setpagedevice"
+*InputSlot Lower/Lower Tray: "<</MediaPosition 1>>setpagedevice"
+*CloseUI: *InputSlot
+)ppd";
 
 QString findTool(const QString& name)
 {
@@ -250,8 +299,20 @@ bool CupsFixture::waitForSocket(int timeoutMs)
     return false;
 }
 
+bool CupsFixture::freeze()
+{
+    return isRunning() && ::kill(pid_t(m_cupsd->processId()), SIGSTOP) == 0;
+}
+
+bool CupsFixture::thaw()
+{
+    return isRunning() && ::kill(pid_t(m_cupsd->processId()), SIGCONT) == 0;
+}
+
 void CupsFixture::stop()
 {
+    thaw(); // a frozen scheduler cannot end
+
     if (!m_cupsd)
         return;
     if (m_cupsd->state() != QProcess::NotRunning) {
@@ -270,6 +331,9 @@ bool CupsFixture::runTool(const QString& program, const QStringList& arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), serverPath());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("HOME"), clientFolder());
+    env.insert(QStringLiteral("CUPS_SERVERROOT"), clientFolder());
+    QDir().mkpath(clientFolder());
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(findTool(program), QStringList{QStringLiteral("-h"), serverPath()} + arguments);
@@ -290,6 +354,82 @@ bool CupsFixture::addQueue(const QString& name)
                    {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                     QStringLiteral("capture:") + m_folder + QStringLiteral("/jobs"),
                     QStringLiteral("-m"), QStringLiteral("raw")});
+}
+
+bool CupsFixture::addDuplexQueue(const QString& name)
+{
+    const QString ppd = m_folder + QStringLiteral("/duplex.ppd");
+    if (!writeFile(ppd, DuplexPpd)) {
+        m_error = QStringLiteral("cannot write ") + ppd;
+        return false;
+    }
+    return runTool(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                    QStringLiteral("capture:") + m_folder + QStringLiteral("/jobs"),
+                    QStringLiteral("-P"), ppd});
+}
+
+bool CupsFixture::addInstance(const QString& destination, const QStringList& options)
+{
+    QStringList arguments{QStringLiteral("-p"), destination};
+    for (const QString& option : options)
+        arguments << QStringLiteral("-o") << option;
+    return runTool(QStringLiteral("lpoptions"), arguments);
+}
+
+QString CupsFixture::clientFolder() const
+{
+    return m_folder + QStringLiteral("/client");
+}
+
+void CupsFixture::useClientFolder() const
+{
+    QDir().mkpath(clientFolder());
+    qputenv("HOME", clientFolder().toUtf8());
+    qputenv("CUPS_SERVERROOT", clientFolder().toUtf8());
+}
+
+CapturedArguments CupsFixture::capturedArguments(const QString& jobFile)
+{
+    CapturedArguments captured;
+    QFile file(QFileInfo(jobFile).absolutePath() + QLatin1Char('/') +
+               QFileInfo(jobFile).completeBaseName() + QStringLiteral(".args"));
+    if (!file.open(QIODevice::ReadOnly))
+        return captured;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.first().startsWith(QStringLiteral("copies=")))
+        captured.copies = lines.first().mid(7).toInt();
+    // argv[5]: name=value pairs and bare names, separated by spaces, values quoted where they
+    // have spaces.
+    const QString options = lines.value(1);
+    QString name, value;
+    bool inValue = false;
+    QChar quote;
+    const auto flush = [&] {
+        if (!name.isEmpty())
+            captured.options.insert(name, inValue ? value : QStringLiteral("true"));
+        name.clear();
+        value.clear();
+        inValue = false;
+    };
+    for (const QChar c : options) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                value += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(' ')) {
+            flush();
+        } else if (c == QLatin1Char('=') && !inValue) {
+            inValue = true;
+        } else {
+            (inValue ? value : name) += c;
+        }
+    }
+    flush();
+    return captured;
 }
 
 bool CupsFixture::setDefaultQueue(const QString& name)

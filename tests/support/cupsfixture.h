@@ -1,8 +1,10 @@
 #pragma once
 // A private CUPS scheduler for tests: its own folder (short, under /tmp, so that the socket
 // path stays below the 108-byte limit), listening only on a domain socket in that folder,
-// with raw queues whose backend "capture" copies every job into <folder>/jobs/<job id>.pdf.
+// with queues whose backend "capture" copies every job into <folder>/jobs/<job id>.pdf and
+// its copies and options (the backend's argv[4] and argv[5]) into <job id>.args.
 // Owns the cupsd child process and the folder; both go when the fixture is destroyed.
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QString>
@@ -11,6 +13,13 @@
 #include <memory>
 
 namespace colvane::testing {
+
+// What the scheduler handed the backend for one job.
+struct CapturedArguments
+{
+    int copies = 0;
+    QHash<QString, QString> options; // "sides" -> "two-sided-long-edge"; a bare name -> "true"
+};
 
 class CupsFixture
 {
@@ -29,6 +38,10 @@ public:
     // Kills the scheduler; the folder and the captured jobs stay until destruction.
     void stop();
     bool isRunning() const;
+    // SIGSTOP and SIGCONT to the scheduler: a scheduler that accepts connections and never
+    // answers, and the same one answering again.
+    bool freeze();
+    bool thaw();
 
     QString error() const { return m_error; }
     QString folder() const { return m_folder; }
@@ -39,6 +52,18 @@ public:
 
     // Queue administration through the scheduler; false with error() when refused.
     bool addQueue(const QString& name);
+    // A queue whose printer prints both sides ("sides"), in colour and from the paper sources
+    // "top" and "bottom".
+    bool addDuplexQueue(const QString& name);
+    // lpoptions -p destination -o option...: an instance ("office/duplex") or the
+    // destination's own defaults, kept in clientFolder().
+    bool addInstance(const QString& destination, const QStringList& options);
+    // The client settings (lpoptions) of the tools the fixture runs; useClientFolder() points
+    // this process's HOME and CUPS_SERVERROOT there, before libcups first reads them.
+    QString clientFolder() const;
+    void useClientFolder() const;
+    static CapturedArguments capturedArguments(const QString& jobFile);
+
     bool setDefaultQueue(const QString& name);
     bool rejectJobs(const QString& name);
     bool stopQueue(const QString& name);

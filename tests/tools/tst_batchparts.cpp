@@ -1,7 +1,7 @@
 // The parts of colvane-run without the process: script lines, options, the event lines
 // and the print-job events of the recording printer.
-#include "tools/eventwriter.h"
-#include "tools/recordingprinter.h"
+#include "capi/eventline.h"
+#include "capi/recordingprinter.h"
 #include "tools/runoptions.h"
 #include "tools/scriptline.h"
 
@@ -88,6 +88,18 @@ void TestBatchParts::scriptLine_data()
     QTest::newRow("bare string")
         << QByteArray("\".Open\"")
         << "malformed: a JSON array of 1 to 3 strings or nulls is expected";
+    QTest::newRow("unicode escapes") << QByteArray(R"([".Fld","\u00e9\ud83d\ude00\/\\",null])")
+                                     << "call \".Fld\" \"\u00e9\U0001F600/\\\" omitted";
+    QTest::newRow("blanks between items")
+        << QByteArray("[ \".Open\" ,\t\"R\" ]  ") << "call \".Open\" \"R\" omitted";
+    QTest::newRow("trailing text") << QByteArray("[\".Print\"] x") << "malformed: not valid JSON";
+    // Lines the one-pass reader leaves to the full parser: only the agreement is checked.
+    QTest::newRow("lone surrogate") << QByteArray(R"([".Fld","\ud800x"])") << "";
+    QTest::newRow("invalid UTF-8") << QByteArray("[\".Fld\",\"\xff\xfe\"]") << "";
+    QTest::newRow("overlong UTF-8") << QByteArray("[\".Fld\",\"\xc0\xaf\"]") << "";
+    QTest::newRow("raw tab in a text") << QByteArray("[\".Fld\",\"a\tb\"]") << "";
+    QTest::newRow("NUL escape") << QByteArray(R"([".Fld","a\u0000b"])") << "";
+    QTest::newRow("unknown escape") << QByteArray(R"([".Fld","\q"])") << "";
 }
 
 void TestBatchParts::scriptLine()
@@ -110,8 +122,22 @@ void TestBatchParts::scriptLine()
     }
     if (expected == QLatin1String("malformed: not valid JSON"))
         QVERIFY2(got.startsWith(expected), qPrintable(got)); // the parser's own wording follows
-    else
+    else if (!expected.isEmpty())
         QCOMPARE(got, expected);
+
+    // The one-pass reader and the full JSON parser agree on every line.
+    ScriptLineParser fast;
+    ScriptLineParser slow;
+    const ScriptLineParser::Kind fastKind = fast.parse(line);
+    QCOMPARE(slow.parseSlowly(line.constData(), size_t(line.size())), fastKind);
+    if (fastKind == ScriptLineParser::Kind::Malformed)
+        QCOMPARE(fast.why(), slow.why());
+    for (int i = 0; fastKind == ScriptLineParser::Kind::Call && i < 3; ++i) {
+        QCOMPARE(fast.item(i) != nullptr, slow.item(i) != nullptr);
+        if (fast.item(i))
+            QCOMPARE(QByteArray(fast.item(i), qsizetype(fast.itemSize(i))),
+                     QByteArray(slow.item(i), qsizetype(slow.itemSize(i))));
+    }
 }
 
 void TestBatchParts::options_data()

@@ -29,9 +29,13 @@ private Q_SLOTS:
     void unusableOptions_data();
     void unusableOptions();
     void help();
+    void version();
     void printIntoPdf();
     void findInThePreview_data();
     void findInThePreview();
+    void exitStatus_data();
+    void exitStatus();
+    void progressCountsPages();
     void pagesFolderOfOthersRefused_data();
     void pagesFolderOfOthersRefused();
 
@@ -256,6 +260,71 @@ void TestColvaneRun::findInThePreview()
     QCOMPARE(
         QJsonDocument::fromJson(count.toUtf8()).object().value(QStringLiteral("matches")).toInt(),
         total);
+}
+
+void TestColvaneRun::version()
+{
+    const Run r = run({QStringLiteral("--version")}, "[\"never run\"]\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.events, QStringList{QStringLiteral("colvane-run " COLVANE_VERSION)});
+}
+
+namespace {
+QByteArray reportScript(int lines)
+{
+    QByteArray script = "[\".Open\",\"Batch\"]\n[\".XPos\",\"1\",\"1\"]\n";
+    for (int i = 1; i <= lines; ++i)
+        script += "[\".Fld\",\"" + QByteArray::number(i) + "\",\"1\"]\n[\".Print\"]\n";
+    return script + "[\".Preview\"]\n[\".Flush\"]\n[\".Close\"]\n";
+}
+} // namespace
+
+void TestColvaneRun::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("printed") << QStringList{"--pdf", "out.pdf"} << reportScript(3) << 0;
+    QTest::newRow("job failed") << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3) << 1;
+    QTest::newRow("failed job, then a malformed line")
+        << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3) + "[1]\n"
+        << 2;
+    QTest::newRow("job failed when the script left the run open")
+        << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3).replace("[\".Close\"]\n", "")
+        << 1;
+    QTest::newRow("selection cancelled")
+        << QStringList{"--printer-dialog", "cancel"} << reportScript(3) << 0;
+}
+
+void TestColvaneRun::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, script);
+    QFETCH(int, exitCode);
+    const Run r = run(arguments << QStringLiteral("--preview") << QStringLiteral("print"), script);
+    QCOMPARE(r.exitCode, exitCode);
+}
+
+void TestColvaneRun::progressCountsPages()
+{
+    const Run r = run({QStringLiteral("--pdf"), QStringLiteral("long.pdf"),
+                       QStringLiteral("--preview"), QStringLiteral("print")},
+                      reportScript(53 * 30));
+    QCOMPARE(r.exitCode, 0);
+    QStringList labels;
+    for (const QString& e : r.events)
+        if (e.startsWith(QLatin1String(R"({"event":"progress")")))
+            labels << QJsonDocument::fromJson(e.toUtf8())
+                          .object()
+                          .value(QStringLiteral("label"))
+                          .toString();
+    QVERIFY(labels.size() >= 2 && labels.size() <= 101);
+    QVERIFY2(!labels.join(QLatin1Char('|')).contains(QLatin1Char('%')),
+             qPrintable(labels.join(QLatin1Char('|'))));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Printing page (\\d+) of \\1$"))
+                 .match(labels.last())
+                 .hasMatch(),
+             qPrintable(labels.last()));
 }
 
 // --pages DIR keeps page files only in a folder of the user's that nobody else can write; a

@@ -480,7 +480,7 @@ void TestDemoRunOutput::pageWords()
     QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
     QCOMPARE(out.pages, 1);
     QCOMPARE(sortedTexts(out.words.first()), expectedPageWords(1, 1, 10));
-    const QString text = pdfPageText(out.pdf, 1);
+    const QString text = pdfPageRawText(out.pdf, 1);
     QVERIFY2(text.contains(QLatin1String("Page 1")), qPrintable(text));
 }
 
@@ -528,7 +528,7 @@ void TestDemoRunOutput::refusingQueue()
     const Run r = runDriver({QStringLiteral("--printer"), RefusingQueue,
                              QStringLiteral("--preview"), QStringLiteral("print")},
                             demoScript(10), m_cups->serverPath());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1); // a refused job
     const QString reason = QStringLiteral("Destination \"Refusing\" is not accepting jobs.");
     const QStringList expected = {
         R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
@@ -565,8 +565,9 @@ void TestDemoRunOutput::longReportPages()
         const int last = std::min(Records, first + LinesPerPage - 1);
         const QList<Word>& words = out.words.at(pageIndex);
         QCOMPARE(sortedTexts(words), expectedPageWords(pageNumber, first, last));
-        QVERIFY2(pdfPageText(pdf, pageNumber).contains(QStringLiteral("Page %1").arg(pageNumber)),
-                 qPrintable(pdfPageText(pdf, pageNumber)));
+        QVERIFY2(
+            pdfPageRawText(pdf, pageNumber).contains(QStringLiteral("Page %1").arg(pageNumber)),
+            qPrintable(pdfPageRawText(pdf, pageNumber)));
         for (const auto& [word, x] :
              {std::pair{"Invoice", 21.0}, std::pair{"Recon", 60.0}, std::pair{"Status", 100.0},
               std::pair{"Amount", 140.0}, std::pair{"Hidden", 170.0}}) {

@@ -28,7 +28,7 @@ QString suggestedPdfPath()
     const QDir folder = QDir::current();
     const QString base = pdfFileBaseName(QString());
     for (int attempt = 1; attempt < MaxSuggestionAttempts; ++attempt) {
-        const QString path = folder.absoluteFilePath(pdfCandidateFileName(base, attempt));
+        QString path = folder.absoluteFilePath(pdfCandidateFileName(base, attempt));
         if (!QFileInfo::exists(path))
             return path;
     }

@@ -79,6 +79,7 @@ QtUiPort::QtUiPort() = default;
 QtUiPort::~QtUiPort()
 {
     endProgress();
+    endWaiting();
     while (m_waitDepth > 0)
         setWaitPointer(false);
 }
@@ -148,6 +149,38 @@ bool QtUiPort::stepProgress(int done)
     m_progress->setValue(std::min(done, m_progress->maximum()));
     QCoreApplication::processEvents();
     return !m_progress->wasCanceled();
+}
+
+bool QtUiPort::keepWaiting(const QString& label)
+{
+    QProgressDialog* shown = m_progress.get();
+    if (!shown) {
+        if (!m_waiting) {
+            m_waiting = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 0,
+                                                          QApplication::activeWindow());
+            m_waiting->setWindowModality(Qt::ApplicationModal);
+            m_waiting->setMinimumDuration(ProgressMinimumDurationMs);
+            m_waiting->setAutoClose(false);
+            m_waiting->setAutoReset(false);
+            m_waiting->setValue(0);
+        }
+        shown = m_waiting.get();
+        shown->setLabelText(label);
+        shown->setValue(0); // shows the dialog once the minimum duration has passed
+    }
+    // Until a modal dialog stands in front, the user's input waits: nothing may start
+    // another run meanwhile.
+    QCoreApplication::processEvents(shown->isVisible() ? QEventLoop::AllEvents
+                                                       : QEventLoop::ExcludeUserInputEvents);
+    return !shown->wasCanceled();
+}
+
+void QtUiPort::endWaiting()
+{
+    if (!m_waiting)
+        return;
+    m_waiting->close();
+    m_waiting.reset();
 }
 
 void QtUiPort::endProgress()

@@ -27,11 +27,14 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    bool keepWaiting(const QString& label) override;
+    void endWaiting() override;
 
 private:
     std::function<PreviewResult(const PageQueue&)> m_preview;
     std::unique_ptr<QProgressDialog> m_progress;
-    QString m_progressLabel; // may hold %1 (pages done) and %2 (total)
+    std::unique_ptr<QProgressDialog> m_waiting; // keepWaiting() when no progress is shown
+    QString m_progressLabel;                    // may hold %1 (pages done) and %2 (total)
     int m_waitDepth = 0;
 };
 

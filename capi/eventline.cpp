@@ -1,4 +1,4 @@
-#include "tools/eventwriter.h"
+#include "capi/eventline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,13 +51,6 @@ QByteArray eventLine(const QJsonObject& event)
     }
     line += '}';
     return line;
-}
-
-void EventWriter::write(const QJsonObject& event)
-{
-    const QByteArray line = eventLine(event) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
-    std::fflush(m_out);
 }
 
 } // namespace colvane

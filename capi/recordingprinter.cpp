@@ -1,4 +1,4 @@
-#include "tools/recordingprinter.h"
+#include "capi/recordingprinter.h"
 
 namespace colvane {
 
@@ -28,7 +28,7 @@ public:
     }
     PrintJobResult finish() override
     {
-        const PrintJobResult result = m_inner->finish();
+        PrintJobResult result = m_inner->finish();
         report(result);
         return result;
     }

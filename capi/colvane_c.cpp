@@ -1,0 +1,336 @@
+// The C API (colvane/colvane.h): one library session at a time, owned by the thread that
+// started it. The session installs the UI port (scripted or Qt Widgets, both reporting to
+// the event stream), the notification procedure and the current printer, wrapped so that
+// every print job's result becomes a "print-job" event.
+#include "capi/eventstream.h"
+#include "capi/findingui.h"
+#include "capi/observedui.h"
+#include "capi/recordingprinter.h"
+#include "engine/pagestore.h"
+#include "platform/clock.h"
+#include "preview/reportpreview.h"
+#include "printing/printers.h"
+#include "report/colvane.h"
+#include "ui/scriptedui.h"
+#include "ui/uiport.h"
+#include "ui/widgets/qtuiport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QJsonArray>
+#include <QThread>
+#include <colvane/colvane.h>
+#include <memory>
+#include <optional>
+
+using namespace colvane;
+
+namespace {
+
+struct Session
+{
+    int mode = COLVANE_HEADLESS;
+    QThread* thread = nullptr;
+    EventStream events;
+    FindingUiPort scripted;
+    std::unique_ptr<QtUiPort> qtPort;
+    std::unique_ptr<ObservedUiPort> observed;
+};
+
+std::unique_ptr<Session> g_session;
+QByteArray g_lastError;
+
+int fail(int status, const QString& why)
+{
+    g_lastError = why.toUtf8();
+    return status;
+}
+
+// The session of the calling thread, or the status to return.
+int checkSession()
+{
+    g_lastError.clear();
+    if (!g_session)
+        return fail(COLVANE_NOT_INITIALISED, QStringLiteral("colvane_init was not called."));
+    if (QThread::currentThread() != g_session->thread)
+        return COLVANE_WRONG_THREAD; // the error text belongs to the session's thread
+    return COLVANE_OK;
+}
+
+void deliver(const QJsonObject& event)
+{
+    if (g_session)
+        g_session->events.deliver(event);
+}
+
+// `makePrinter` wrapped so that its jobs are reported.
+void installPrinter(std::function<std::shared_ptr<PrinterPort>()> makePrinter)
+{
+    setCurrentPrinter(std::make_shared<RecordingPrinter>(std::move(makePrinter), &deliver));
+}
+
+void installDefaultPrinter()
+{
+    installDefaultPrinterFactory();
+    installPrinter([] { return makeDefaultPrinter(); });
+}
+
+// Creates the application object the mode needs, or says why there can be none.
+int ensureApplication(int mode)
+{
+    QCoreApplication* existing = QCoreApplication::instance();
+    if (existing) {
+        if (existing->thread() != QThread::currentThread())
+            return fail(COLVANE_WRONG_THREAD,
+                        QStringLiteral("colvane_init must be called from the thread of the "
+                                       "program's Qt application object."));
+        if (mode == COLVANE_WINDOWS && !qobject_cast<QApplication*>(existing))
+            return fail(COLVANE_UNAVAILABLE,
+                        QStringLiteral("COLVANE_WINDOWS needs a QApplication; this program's "
+                                       "application object is a %1.")
+                            .arg(QLatin1String(existing->metaObject()->className())));
+        if (mode == COLVANE_HEADLESS && !qobject_cast<QGuiApplication*>(existing))
+            return fail(COLVANE_UNAVAILABLE,
+                        QStringLiteral("Colvane needs a QGuiApplication (it draws pages with "
+                                       "fonts); this program's application object is a %1.")
+                            .arg(QLatin1String(existing->metaObject()->className())));
+        return COLVANE_OK;
+    }
+
+    // Made once and kept until the process ends, so that a later session finds it.
+    static int argc = 1;
+    static char name[] = "colvane";
+    static char* argv[] = {name, nullptr};
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (mode == COLVANE_HEADLESS) {
+        if (!platformChosen)
+            qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts, but no display
+        new QGuiApplication(argc, argv);
+    } else {
+        if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return fail(COLVANE_UNAVAILABLE,
+                        QStringLiteral("COLVANE_WINDOWS needs a display, and neither DISPLAY "
+                                       "nor WAYLAND_DISPLAY is set."));
+        new QApplication(argc, argv);
+    }
+    return COLVANE_OK;
+}
+
+std::optional<QString> text(const char* p)
+{
+    if (!p)
+        return std::nullopt;
+    return QString::fromUtf8(p);
+}
+
+// After a call: the status of the print jobs it ran.
+int printStatus()
+{
+    QString reason;
+    if (g_session->events.takePrintFailure(&reason))
+        return fail(COLVANE_PRINT_FAILED, reason);
+    return COLVANE_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int colvane_init(int mode)
+{
+    g_lastError.clear();
+    if (mode != COLVANE_HEADLESS && mode != COLVANE_WINDOWS)
+        return fail(COLVANE_BAD_ARGUMENT,
+                    QStringLiteral("colvane_init takes COLVANE_HEADLESS or COLVANE_WINDOWS."));
+    if (g_session) {
+        if (const int status = checkSession(); status != COLVANE_OK)
+            return status;
+        if (g_session->mode != mode)
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("The library is already started in the other mode; "
+                                       "call colvane_shutdown first."));
+        return COLVANE_OK;
+    }
+    if (const int status = ensureApplication(mode); status != COLVANE_OK)
+        return status;
+
+    auto session = std::make_unique<Session>();
+    session->mode = mode;
+    session->thread = QThread::currentThread();
+    g_session = std::move(session);
+
+    // The metric-compatible free fonts that stand in for the Windows typefaces.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+
+    initialiseReportBuilder();
+    setNotifyProcedure([](const QString& procedure, const QString& report, const QString& outcome) {
+        deliver({{QStringLiteral("event"), QStringLiteral("notify")},
+                 {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
+    });
+    Session& s = *g_session;
+    if (mode == COLVANE_HEADLESS) {
+        s.scripted.setKeepEvents(false);
+        s.scripted.setEventSink(&deliver);
+        installUi(&s.scripted);
+    } else {
+        s.qtPort = std::make_unique<QtUiPort>();
+        s.qtPort->setPreviewProcedure(&REPORTPREVIEW);
+        s.observed = std::make_unique<ObservedUiPort>(*s.qtPort, &deliver, [] {
+            // The selection made the chosen printer current: report its jobs too.
+            const std::shared_ptr<PrinterPort> chosen = currentPrinterShared();
+            if (!std::dynamic_pointer_cast<RecordingPrinter>(chosen))
+                installPrinter([chosen] { return chosen; });
+        });
+        installUi(s.observed.get());
+    }
+    installDefaultPrinter();
+    return COLVANE_OK;
+}
+
+int colvane_call(const char* method, const char* param2, const char* param3)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    Colvane(method ? QString::fromUtf8(method) : QString(), text(param2), text(param3));
+    return printStatus();
+}
+
+int colvane_set_event_callback(colvane_event_callback callback, void* user_data)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    g_session->events.setCallback(callback, user_data);
+    return COLVANE_OK;
+}
+
+int colvane_set_answers(int printer_selection, int preview)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    g_session->scripted.setPrinterSelectionAnswer(printer_selection != COLVANE_CANCEL);
+    g_session->scripted.setPreviewAnswer(preview == COLVANE_EXIT
+                                             ? ScriptedUiPort::PreviewAnswer::Exit
+                                             : ScriptedUiPort::PreviewAnswer::Print);
+    return COLVANE_OK;
+}
+
+int colvane_set_printer(const char* name)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    if (!name) {
+        installDefaultPrinter();
+        return COLVANE_OK;
+    }
+    const QString destination = QString::fromUtf8(name);
+    if (destination.trimmed().isEmpty())
+        return fail(COLVANE_BAD_ARGUMENT,
+                    QStringLiteral("colvane_set_printer needs the name of a CUPS destination."));
+    installPrinter([destination] { return makeCupsPrinter(destination); });
+    return COLVANE_OK;
+}
+
+int colvane_set_pdf_file(const char* path)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    if (!path || !*path)
+        return fail(COLVANE_BAD_ARGUMENT,
+                    QStringLiteral("colvane_set_pdf_file needs a file name."));
+    const QString absolute = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+    installPrinter([absolute] { return makePdfFilePrinter(absolute); });
+    return COLVANE_OK;
+}
+
+int colvane_set_option(const char* name, const char* value)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status;
+    const QByteArray option = name ? QByteArray(name) : QByteArray();
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    if (option == "pages") {
+        if (text.isEmpty()) {
+            setKeptPagesFolder({});
+            return COLVANE_OK;
+        }
+        if (!QDir().mkpath(text))
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
+        const QString folder = QFileInfo(text).absoluteFilePath();
+        if (const Status own = PageStore::checkKeptFolder(folder); !own)
+            return fail(COLVANE_BAD_ARGUMENT, own.message);
+        setKeptPagesFolder(folder);
+        return COLVANE_OK;
+    }
+    if (option == "now") {
+        if (text.isEmpty()) {
+            setFixedNow({});
+            return COLVANE_OK;
+        }
+        const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!now.isValid())
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"now\" takes a local date and time as "
+                                       "\"YYYY-MM-DD HH:MM:SS\", not \"%1\".")
+                            .arg(text));
+        setFixedNow(now);
+        return COLVANE_OK;
+    }
+    if (option == "find") {
+        FindOptions find = g_session->scripted.findOptions();
+        find.text = text;
+        g_session->scripted.setFindOptions(find);
+        return COLVANE_OK;
+    }
+    if (option == "find-match") {
+        static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
+                                          QStringLiteral("words"), QStringLiteral("case-words")};
+        if (!modes.contains(text))
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"find-match\" takes any, case, words or case-words, "
+                                       "not \"%1\".")
+                            .arg(text));
+        FindOptions find = g_session->scripted.findOptions();
+        find.matchCase = text.startsWith(QLatin1String("case"));
+        find.wholeWords = text.endsWith(QLatin1String("words"));
+        g_session->scripted.setFindOptions(find);
+        return COLVANE_OK;
+    }
+    return fail(COLVANE_BAD_ARGUMENT,
+                QStringLiteral("Unknown option \"%1\".").arg(QString::fromUtf8(option)));
+}
+
+const char* colvane_last_error(void)
+{
+    return g_lastError.constData();
+}
+
+int colvane_shutdown(void)
+{
+    if (const int status = checkSession(); status != COLVANE_OK)
+        return status == COLVANE_NOT_INITIALISED ? COLVANE_OK : status;
+    // A run the caller left open is closed; a job it completes is still reported.
+    shutdownReportBuilder();
+    const int status = printStatus();
+    const QByteArray error = g_lastError;
+    setNotifyProcedure({});
+    setCurrentPrinter(nullptr);
+    installUi(nullptr);
+    setFixedNow({});
+    setKeptPagesFolder({});
+    g_session.reset();
+    g_lastError = error;
+    return status;
+}
+
+const char* colvane_version(void)
+{
+    return COLVANE_VERSION;
+}
+
+} // extern "C"

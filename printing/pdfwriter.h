@@ -1,0 +1,155 @@
+#pragma once
+// The PDF backend of the one renderer: a page description becomes a page of a PDF document
+// with the glyphs that engine/renderer.h lays out for the screen, at 1200 dots per inch of
+// layout resolution, written as PDF text with the faces' own advances (CID fonts, Identity-H,
+// a ToUnicode map per face, shaped texts also as /ActualText in reading order), rules as
+// thinnest lines, pictures as image objects.
+//
+// A document is built in two parts that may run on different threads:
+//  - buildPdfPage() turns one page description into a compressed content stream and the
+//    list of glyphs and pictures it uses; it is safe to call from several threads at once
+//    with the same PdfResources.
+//  - PdfDocumentWriter writes the built pages in order to one output and, at the end, each
+//    face once (a subset of the glyphs the document uses, made with HarfBuzz), each picture
+//    once (scaled to the largest size any page draws it at, at most PictureDpi), the shared
+//    resources, the page tree, the document information and one cross-reference table.
+// Resource names and the order of objects depend only on the pages, so the same pages with
+// the same information give the same bytes.
+#include "engine/pagefile.h"
+#include "platform/status.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QRawFont>
+#include <QSize>
+#include <QString>
+#include <map>
+#include <memory>
+
+class QIODevice;
+
+namespace colvane {
+
+// What the document says it is.
+struct PdfDocumentInfo
+{
+    QString title;
+    QString creator = QStringLiteral("Colvane");
+    QDateTime creationTime; // invalid: no dates are written
+};
+
+// Fonts and pictures that the pages of one document use, by their resource names.
+// Thread-safe.
+class PdfResources
+{
+public:
+    // The resource name ("F3a9c01d2") of a face; the face is kept for writing it later.
+    QByteArray fontName(const QRawFont& font);
+    struct Picture
+    {
+        QByteArray name; // empty when the picture cannot be read
+        QSize pixels;
+    };
+    // The resource name and size of the picture at `path`, decoded once per document.
+    Picture picture(const QString& path);
+
+private:
+    friend class PdfDocumentWriter;
+    // What writing a face needs, taken from it when it is first seen: a QRawFont is only
+    // good in the thread that made it (its engine dies with that thread), and the document is
+    // finished on whatever thread ends the job.
+    struct Font
+    {
+        QByteArray file; // the face's tables as one font file; empty when it cannot be read
+        QString familyName;
+        QString styleName;
+        bool bold = false;
+        double unitsPerEm = 1000;
+        double ascent = 0; // font units
+        double descent = 0;
+        double capHeight = 0;
+    };
+    QMutex m_mutex;
+    std::map<QByteArray, Font> m_fonts; // by resource name
+    QHash<QByteArray, QString> m_fontKeys;
+    std::map<QByteArray, QString> m_picturePaths; // resource name -> path
+    QHash<QString, Picture> m_pictures;           // path -> name and size
+};
+
+// One page, built and compressed, with what it uses.
+struct PdfPage
+{
+    QByteArray content; // the zlib-compressed content stream
+    QSize mediaBoxPt;
+    struct GlyphUse
+    {
+        QByteArray font;
+        QList<quint32> glyphs;
+        QStringList texts; // what each glyph shows; empty strings where unknown
+    };
+    QList<GlyphUse> glyphs;
+    struct PictureUse
+    {
+        QByteArray name;
+        QSizeF drawnPt; // the size the page draws it at
+    };
+    QList<PictureUse> pictures;
+};
+
+PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources);
+
+// Writes a document to `out` (which must stay open while the writer lives). A failed write
+// of `out` is the caller's to notice; the writer stops at none.
+class PdfDocumentWriter
+{
+public:
+    // The layout resolution: pages are laid out at this many dots per inch.
+    static constexpr int LayoutDpi = 1200;
+    // Pictures are embedded with at most this many pixels per inch of their drawn size.
+    static constexpr int PictureDpi = 300;
+
+    PdfDocumentWriter(QIODevice& out, PdfResources& resources, PdfDocumentInfo info);
+    ~PdfDocumentWriter();
+    PdfDocumentWriter(const PdfDocumentWriter&) = delete;
+    PdfDocumentWriter& operator=(const PdfDocumentWriter&) = delete;
+
+    void addPage(const PdfPage& page);
+    int pageCount() const { return int(m_pageObjects.size()); }
+    // Writes everything after the pages. Fails when a face cannot be embedded.
+    Status finish();
+
+private:
+    struct FontUse
+    {
+        QHash<quint32, QString> texts; // glyph -> what it shows
+    };
+    struct PictureUse
+    {
+        QSizeF largestPt;
+    };
+    int newObject();
+    void beginObject(int number);
+    void write(const QByteArray& bytes);
+    void writeStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data);
+    Status writeFont(const QByteArray& name, const PdfResources::Font& face, const FontUse& use,
+                     int fontObject);
+    void writePicture(const QString& path, const PictureUse& use, int imageObject);
+
+    QIODevice& m_out;
+    PdfResources& m_resources;
+    PdfDocumentInfo m_info;
+    qint64 m_offset = 0;
+    QList<qint64> m_objectOffsets; // by object number - 1; -1 until written
+    QList<int> m_pageObjects;
+    std::map<QByteArray, FontUse> m_fontUse;
+    std::map<QByteArray, PictureUse> m_pictureUse;
+};
+
+// The PDF date form of a time ("D:20261217090507+01'00'").
+QByteArray pdfDate(const QDateTime& time);
+// A PDF text string: "(...)" with escapes for ASCII, else UTF-16BE in hex with a byte-order mark.
+QByteArray pdfTextString(const QString& text);
+
+} // namespace colvane

@@ -1,0 +1,209 @@
+"""Colvane, the report builder, from Python: pure Python over the C library (ctypes).
+
+    import colvane
+    with colvane.Report("Sales", pdf="sales.pdf") as report:
+        report.xpos(1, 1)
+        report.head("Invoice No", 1)
+        report.fld("Field - 1", 1)
+        report.print_line()
+        report.flush()
+
+Every method of Report is one builder call (".Open", ".Ini", ".XPos", ".Head", ".Var",
+".Fld", ".Print", ".Preview", ".Flush", ".Close"); None is an omitted parameter. What a
+person would have seen or answered arrives as events (dicts with an "event" key), kept in
+Report.events and passed to on_event. A print job that fails raises PrintJobError.
+
+The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
+library path. All calls belong to the thread that made the first Report.
+"""
+
+import ctypes
+import json
+import os
+
+__all__ = ["Report", "ColvaneError", "PrintJobError", "init", "shutdown", "version"]
+
+OK = 0
+PRINT_FAILED = 1
+BAD_ARGUMENT = 2
+NOT_INITIALISED = 3
+WRONG_THREAD = 4
+UNAVAILABLE = 5
+
+HEADLESS = 0
+WINDOWS = 1
+
+
+class ColvaneError(Exception):
+    """The library refused a call; the message is its reason."""
+
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+
+
+class PrintJobError(ColvaneError):
+    """A print job failed or was refused; nothing (or not all of it) was printed."""
+
+
+_EVENT_CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+_lib = None
+_mode = None
+_listeners = []
+
+
+def _library():
+    global _lib
+    if _lib is None:
+        lib = ctypes.CDLL(os.environ.get("COLVANE_LIBRARY") or "libcolvane.so.0")
+        for name, args in (
+            ("colvane_init", [ctypes.c_int]),
+            ("colvane_call", [ctypes.c_char_p] * 3),
+            ("colvane_set_event_callback", [_EVENT_CALLBACK, ctypes.c_void_p]),
+            ("colvane_set_answers", [ctypes.c_int, ctypes.c_int]),
+            ("colvane_set_printer", [ctypes.c_char_p]),
+            ("colvane_set_pdf_file", [ctypes.c_char_p]),
+            ("colvane_set_option", [ctypes.c_char_p, ctypes.c_char_p]),
+            ("colvane_shutdown", []),
+        ):
+            function = getattr(lib, name)
+            function.argtypes = args
+            function.restype = ctypes.c_int
+        lib.colvane_last_error.argtypes = []
+        lib.colvane_last_error.restype = ctypes.c_char_p
+        lib.colvane_version.argtypes = []
+        lib.colvane_version.restype = ctypes.c_char_p
+        _lib = lib
+    return _lib
+
+
+@_EVENT_CALLBACK
+def _on_event(text, _user_data):
+    event = json.loads(text.decode("utf-8"))
+    for listener in list(_listeners):
+        listener(event)
+
+
+def _text(value):
+    if value is None:
+        return None
+    if isinstance(value, bytes):
+        return value
+    return str(value).encode("utf-8")
+
+
+def _check(status):
+    if status == OK:
+        return
+    message = _library().colvane_last_error().decode("utf-8", "replace")
+    if status == PRINT_FAILED:
+        raise PrintJobError(status, message)
+    raise ColvaneError(status, message)
+
+
+def version():
+    """The library's version, e.g. "0.1.0"."""
+    return _library().colvane_version().decode("ascii")
+
+
+def init(windows=False):
+    """Starts the library (Report does it when needed). windows=True shows real message
+    boxes, the printer dialog and the preview; it needs a display."""
+    global _mode
+    mode = WINDOWS if windows else HEADLESS
+    _check(_library().colvane_init(mode))
+    _check(_library().colvane_set_event_callback(_on_event, None))
+    _mode = mode
+
+
+def shutdown():
+    """Ends the library; a run left open is closed (its job still printed)."""
+    global _mode
+    if _mode is None:
+        return
+    _mode = None
+    _check(_library().colvane_shutdown())
+
+
+class Report:
+    """One report run: opened by the constructor (".Open"), closed by close() or at the
+    end of a with block.
+
+    name      the procedure name (the report's title)
+    printer   a CUPS destination; pdf: a PDF file instead; neither: the system default
+    ask       True: ".Open" asks for a printer (a "printer-selection" event)
+    accept    the answer to that selection; print_in_preview: the choice in a preview
+    now       "YYYY-MM-DD HH:MM:SS": the date and time the foot line shows
+    on_event  called with each event (a dict) as it happens
+    """
+
+    def __init__(self, name, pdf=None, printer=None, ask=False, accept=True,
+                 print_in_preview=True, now=None, on_event=None, windows=False):
+        if _mode is None:
+            init(windows=windows)
+        self.events = []
+        self._on_event = on_event
+        self._closed = False
+        _listeners.append(self._record)
+        lib = _library()
+        _check(lib.colvane_set_answers(1 if accept else 0, 1 if print_in_preview else 0))
+        if pdf is not None:
+            _check(lib.colvane_set_pdf_file(_text(os.fspath(pdf))))
+        elif printer is not None:
+            _check(lib.colvane_set_printer(_text(printer)))
+        if now is not None:
+            _check(lib.colvane_set_option(b"now", _text(now)))
+        self.call(".Open", name, None if ask else "0")
+
+    def _record(self, event):
+        self.events.append(event)
+        if self._on_event:
+            self._on_event(event)
+
+    def call(self, method, param2=None, param3=None):
+        """One builder call; raises PrintJobError when a print job of it failed."""
+        _check(_library().colvane_call(_text(method), _text(param2), _text(param3)))
+
+    def messages(self):
+        """The texts of the message events so far."""
+        return [e["text"] for e in self.events if e.get("event") == "message"]
+
+    def ini(self, file_name):
+        self.call(".Ini", file_name)
+
+    def xpos(self, mm, column):
+        self.call(".XPos", mm, column)
+
+    def head(self, text, column):
+        self.call(".Head", text, column)
+
+    def var(self, name, value):
+        self.call(".Var", name, value)
+
+    def fld(self, text, column):
+        self.call(".Fld", text, column)
+
+    def print_line(self):
+        self.call(".Print")
+
+    def preview(self, param2=None, param3=None):
+        self.call(".Preview", param2, param3)
+
+    def flush(self):
+        self.call(".Flush")
+
+    def close(self):
+        if self._closed:
+            return
+        self._closed = True
+        try:
+            self.call(".Close")
+        finally:
+            _listeners.remove(self._record)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.close()
+        return False

@@ -1,0 +1,108 @@
+"""The Python package against the library of the build tree (COLVANE_LIBRARY)."""
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import colvane
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "examples")
+
+
+@pytest.fixture(autouse=True)
+def private_folder(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "config"))
+    monkeypatch.setenv("CUPS_SERVER", str(tmp_path / "no-cups.sock"))
+    yield tmp_path
+    colvane.shutdown()
+
+
+def pdf_text(path):
+    if not shutil.which("pdftotext"):
+        pytest.skip("pdftotext (poppler-utils) is not installed")
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True,
+                          capture_output=True, text=True).stdout
+
+
+def test_example_writes_the_invoice_list(private_folder):
+    env = dict(os.environ, PYTHONPATH=os.path.join(HERE, ".."))
+    subprocess.run([sys.executable, os.path.join(EXAMPLES, "invoice_list.py"),
+                    os.path.join(EXAMPLES, "invoices.csv"), "out.pdf"],
+                   check=True, env=env, cwd=private_folder)
+    text = pdf_text(private_folder / "out.pdf")
+    for word in ("Invoice list", "Customer", "INV-1001", "Café Central", "Østergaard & Co",
+                 "2999.99"):
+        assert word in text
+
+
+@pytest.mark.parametrize("ask, selections", [(True, 1), (False, 0)])
+def test_omitted_parameter_asks_for_a_printer(ask, selections):
+    with colvane.Report("Sales", pdf="s.pdf", ask=ask) as report:
+        pass
+    kinds = [e["event"] for e in report.events]
+    assert kinds.count("printer-selection") == selections
+    assert report.events[-1]["event"] == "notify"
+    assert report.events[-1]["texts"][:2] == ["Sales", "Report"]
+
+
+def test_events_are_dicts_and_texts_round_trip():
+    seen = []
+    with colvane.Report("Läufe", pdf="s.pdf", on_event=seen.append) as report:
+        report.call("Ünknown")
+    assert report.messages() == ["Unknow method:Ünknown"]
+    assert seen == report.events
+    assert seen[0] == {"event": "message", "caption": "PRINT", "icon": "stop",
+                       "text": "Unknow method:Ünknown"}
+
+
+def test_printed_report_reads_back(private_folder):
+    with colvane.Report("Sales", pdf="sales.pdf", now="2026-12-18 09:05:07") as report:
+        report.xpos(1, 1)
+        report.head("Invoice No", 1)
+        report.xpos(40, 2)
+        report.head("Amount", 2)
+        report.fld("Field - 1", 1)
+        report.fld("123456", 2)
+        report.print_line()
+        report.preview()
+        report.flush()
+    jobs = [e for e in report.events if e["event"] == "print-job"]
+    assert jobs == [{"event": "print-job", "printer": str(private_folder / "sales.pdf"),
+                     "pages": 1, "ok": True}]
+    text = pdf_text(private_folder / "sales.pdf")
+    assert "Field - 1" in text and "123456" in text and "18 Dec 2026" in text
+
+
+def test_failed_print_job_raises():
+    report = colvane.Report("Sales", pdf="missing/sales.pdf")
+    report.xpos(1, 1)
+    report.fld("x", 1)
+    report.print_line()
+    with pytest.raises(colvane.PrintJobError) as failure:
+        report.flush()
+        report.close()
+    assert "missing/sales.pdf" in str(failure.value)
+    report.close()
+
+
+def test_with_block_closes_on_an_exception():
+    with pytest.raises(KeyError):
+        with colvane.Report("Sales", pdf="s.pdf") as report:
+            raise KeyError("boom")
+    assert report.events[-1]["event"] == "notify"
+
+
+@pytest.mark.parametrize("kwargs, reason", [
+    ({"now": "yesterday"},
+     '"now" takes a local date and time as "YYYY-MM-DD HH:MM:SS", not "yesterday".'),
+    ({"printer": " "}, "colvane_set_printer needs the name of a CUPS destination."),
+])
+def test_refused_settings_raise(kwargs, reason):
+    with pytest.raises(colvane.ColvaneError) as refused:
+        colvane.Report("Sales", **kwargs)
+    assert str(refused.value) == reason
+    assert not isinstance(refused.value, colvane.PrintJobError)

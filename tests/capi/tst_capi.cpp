@@ -1,0 +1,291 @@
+// The C API as a caller meets it, linked against libcolvane.so only: statuses and their
+// reasons, omitted parameters, events as JSON, print failures, progress, memory while
+// streaming, the thread rule, and which symbols the library exports.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <colvane/colvane.h>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+QList<QJsonObject> g_events;
+
+void collect(const char* json, void*)
+{
+    g_events.append(QJsonDocument::fromJson(QByteArray(json)).object());
+}
+
+QList<QJsonObject> eventsOf(const QString& kind)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& e : g_events)
+        if (e.value(QStringLiteral("event")).toString() == kind)
+            out << e;
+    return out;
+}
+
+QStringList messageTexts()
+{
+    QStringList out;
+    for (const QJsonObject& e : eventsOf(QStringLiteral("message")))
+        out << e.value(QStringLiteral("text")).toString();
+    return out;
+}
+
+// Heap bytes in use, from the allocator.
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A report of `lines` detail lines, printed into `pdf`.
+void writeReport(int lines, const char* pdf)
+{
+    QCOMPARE(colvane_set_pdf_file(pdf), int(COLVANE_OK));
+    colvane_call(".Open", "Api", "0");
+    colvane_call(".XPos", "1", "1");
+    colvane_call(".Head", "Number", "1");
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        colvane_call(".Fld", number.constData(), "1");
+        colvane_call(".Print", nullptr, nullptr);
+    }
+}
+} // namespace
+
+class TestCApi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void statusesAndReasons_data();
+    void statusesAndReasons();
+    void omittedIsNull();
+    void printStatus_data();
+    void printStatus();
+    void progressFilledAndThinned();
+    void streamingKeepsNoEvents();
+    void otherThreadIsRefused();
+    void exportsOnlyThePublicApi();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCApi::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QDir::setCurrent(m_dir->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+    qputenv("CUPS_SERVER", QFile::encodeName(m_dir->filePath(QStringLiteral("no-cups.sock"))));
+    g_events.clear();
+    QCOMPARE(colvane_init(COLVANE_HEADLESS), int(COLVANE_OK));
+    QCOMPARE(colvane_set_event_callback(&collect, nullptr), int(COLVANE_OK));
+}
+
+void TestCApi::cleanup()
+{
+    colvane_shutdown();
+}
+
+void TestCApi::statusesAndReasons_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown option")
+        << "option nope=1" << int(COLVANE_BAD_ARGUMENT) << "Unknown option \"nope\".";
+    QTest::newRow("bad now") << "option now=yesterday" << int(COLVANE_BAD_ARGUMENT)
+                             << "\"now\" takes a local date and time as \"YYYY-MM-DD HH:MM:SS\", "
+                                "not \"yesterday\".";
+    QTest::newRow("good now") << "option now=2026-12-18 09:05:07" << int(COLVANE_OK) << "";
+    QTest::newRow("no pdf name") << "pdf" << int(COLVANE_BAD_ARGUMENT)
+                                 << "colvane_set_pdf_file needs a file name.";
+    QTest::newRow("blank printer") << "printer  " << int(COLVANE_BAD_ARGUMENT)
+                                   << "colvane_set_printer needs the name of a CUPS destination.";
+    QTest::newRow("bad mode") << "init 7" << int(COLVANE_BAD_ARGUMENT)
+                              << "colvane_init takes COLVANE_HEADLESS or COLVANE_WINDOWS.";
+    QTest::newRow("same mode again") << "init 0" << int(COLVANE_OK) << "";
+    QTest::newRow("other mode") << "init 1" << int(COLVANE_BAD_ARGUMENT)
+                                << "The library is already started in the other mode; call "
+                                   "colvane_shutdown first.";
+    QTest::newRow("after shutdown")
+        << "shutdown, call" << int(COLVANE_NOT_INITIALISED) << "colvane_init was not called.";
+}
+
+void TestCApi::statusesAndReasons()
+{
+    QFETCH(QString, what);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    int got = -1;
+    if (what.startsWith(QLatin1String("option "))) {
+        const QStringList pair = what.mid(7).split(QLatin1Char('='));
+        got = colvane_set_option(pair.at(0).toUtf8().constData(), pair.at(1).toUtf8().constData());
+    } else if (what == QLatin1String("pdf")) {
+        got = colvane_set_pdf_file("");
+    } else if (what.startsWith(QLatin1String("printer "))) {
+        got = colvane_set_printer(what.mid(8).toUtf8().constData());
+    } else if (what.startsWith(QLatin1String("init "))) {
+        got = colvane_init(what.mid(5).toInt());
+    } else if (what == QLatin1String("shutdown, init 1")) {
+        colvane_shutdown();
+        got = colvane_init(COLVANE_WINDOWS);
+    } else {
+        colvane_shutdown();
+        got = colvane_call(".Open", "x", "0");
+    }
+    QCOMPARE(got, status);
+    QCOMPARE(QString::fromUtf8(colvane_last_error()), reason);
+}
+
+void TestCApi::omittedIsNull()
+{
+    colvane_call(".Open", "Invoices", nullptr);
+    QCOMPARE(eventsOf(QStringLiteral("printer-selection")).size(), 1);
+    colvane_call(".Open", "Invoices", "");
+    QCOMPARE(eventsOf(QStringLiteral("printer-selection")).size(), 1);
+    colvane_call(".XPos", "1", "1");
+    colvane_call(".Fld", "x", "1");
+    colvane_call(".Print", nullptr, nullptr);
+    colvane_call(".Preview", nullptr, nullptr);
+    QCOMPARE(eventsOf(QStringLiteral("preview")).size(), 1);
+    colvane_call(".Preview", "3", "");
+    QCOMPARE(eventsOf(QStringLiteral("preview")).size(), 1);
+    colvane_call(nullptr, nullptr, nullptr);
+    colvane_call("L\xc3\xa4nge", nullptr, nullptr);
+    QCOMPARE(messageTexts(), (QStringList{QStringLiteral("Unknow method:"),
+                                          QStringLiteral("Unknow method:L\u00e4nge")}));
+    const QJsonObject preview = eventsOf(QStringLiteral("preview")).first();
+    QCOMPARE(preview.value(QStringLiteral("answer")).toString(), QStringLiteral("exit"));
+}
+
+void TestCApi::printStatus_data()
+{
+    QTest::addColumn<QString>("pdf");
+    QTest::addColumn<int>("status");
+    QTest::newRow("printed") << "out.pdf" << int(COLVANE_OK);
+    QTest::newRow("folder missing") << "missing/out.pdf" << int(COLVANE_PRINT_FAILED);
+}
+
+void TestCApi::printStatus()
+{
+    QFETCH(QString, pdf);
+    QFETCH(int, status);
+    writeReport(3, pdf.toUtf8().constData());
+    // The job starts at ".Flush" and is sent at ".Close": either call can fail it.
+    int got = colvane_call(".Flush", nullptr, nullptr);
+    QString reason = QString::fromUtf8(colvane_last_error());
+    if (got == COLVANE_OK) {
+        got = colvane_call(".Close", nullptr, nullptr);
+        reason = QString::fromUtf8(colvane_last_error());
+    }
+    QCOMPARE(got, status);
+    const QList<QJsonObject> jobs = eventsOf(QStringLiteral("print-job"));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs.first().value(QStringLiteral("ok")).toBool(), status == COLVANE_OK);
+    QCOMPARE(reason, jobs.first().value(QStringLiteral("reason")).toString());
+    QCOMPARE(QFile::exists(m_dir->filePath(pdf)), status == COLVANE_OK);
+    QCOMPARE(colvane_call(".Close", nullptr, nullptr), int(COLVANE_OK)); // reported once
+}
+
+void TestCApi::progressFilledAndThinned()
+{
+    writeReport(53 * 250, "long.pdf"); // 250 pages or a few more
+    QCOMPARE(colvane_call(".Flush", nullptr, nullptr), int(COLVANE_OK));
+    const QList<QJsonObject> steps = eventsOf(QStringLiteral("progress"));
+    QVERIFY2(steps.size() >= 2 && steps.size() <= 101, qPrintable(QString::number(steps.size())));
+    int lastDone = 0;
+    for (const QJsonObject& step : steps) {
+        const int done = step.value(QStringLiteral("done")).toInt();
+        const int total = step.value(QStringLiteral("total")).toInt();
+        QVERIFY(done > lastDone);
+        QCOMPARE(step.value(QStringLiteral("label")).toString(),
+                 QStringLiteral("Printing page %1 of %2").arg(done).arg(total));
+        lastDone = done;
+    }
+    QCOMPARE(lastDone, steps.last().value(QStringLiteral("total")).toInt());
+    QVERIFY2(lastDone >= 200, qPrintable(QString::number(lastDone)));
+}
+
+void TestCApi::streamingKeepsNoEvents()
+{
+    for (int i = 0; i < 2000; ++i) // warm up what is made once
+        colvane_call("nonsense", nullptr, nullptr);
+    g_events.clear();
+    g_events.squeeze();
+    int delivered = 0;
+    colvane_set_event_callback([](const char*, void* count) { ++*static_cast<int*>(count); },
+                               &delivered);
+    const size_t before = heapInUse();
+    for (int i = 0; i < 100000; ++i)
+        colvane_call("nonsense", nullptr, nullptr);
+    const size_t after = heapInUse();
+    QCOMPARE(delivered, 100000);
+    QVERIFY2(after < before + 2 * 1024 * 1024,
+             qPrintable(QStringLiteral("heap grew by %1 bytes").arg(qint64(after - before))));
+}
+
+void TestCApi::otherThreadIsRefused()
+{
+    int status = -1;
+    std::thread([&status] { status = colvane_call(".Open", "x", "0"); }).join();
+    QCOMPARE(status, int(COLVANE_WRONG_THREAD));
+    QVERIFY(g_events.isEmpty());
+    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_OK));
+    QCOMPARE(g_events.size(), 1);
+}
+
+void TestCApi::exportsOnlyThePublicApi()
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QStringLiteral("-C"), QStringLiteral(COLVANE_LIBRARY_PATH)});
+    if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
+        QSKIP("nm (binutils) is not installed");
+    QStringList exported;
+    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || fields.at(1) != "T")
+            continue; // data and weak symbols: template and inline instances of Qt and std
+        exported << QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
+    }
+    exported.sort();
+    const QStringList expected = {
+        "colvane::Colvane(QString const&, std::optional<QString> const&, std::optional<QString> "
+        "const&)",
+        "colvane::setNotifyProcedure(std::function<void (QString const&, QString const&, QString "
+        "const&)>)",
+        "colvane_call",
+        "colvane_init",
+        "colvane_last_error",
+        "colvane_set_answers",
+        "colvane_set_event_callback",
+        "colvane_set_option",
+        "colvane_set_pdf_file",
+        "colvane_set_printer",
+        "colvane_shutdown",
+        "colvane_version",
+    };
+    QCOMPARE(exported, expected);
+}
+
+QTEST_MAIN(TestCApi)
+#include "tst_capi.moc"

@@ -1,0 +1,256 @@
+// The product as a user installs it: the programs' own answers on a terminal; an install
+// into a staging folder (DESTDIR) used by a separate CMake project, a C program built with
+// pkg-config and the Python example, each printing a PDF read back with pdftotext; and the
+// Debian package built by CPack, checked by lintian (never installed here).
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Ran
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Ran runProgram(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+               const QString& folder = {}, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Ran ran;
+    if (!process.waitForStarted(30000)) {
+        ran.err = program + QStringLiteral(": ") + process.errorString();
+        return ran;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ran.err = program + QStringLiteral(" did not finish");
+        return ran;
+    }
+    ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ran.out = QString::fromUtf8(process.readAllStandardOutput());
+    ran.err += QString::fromUtf8(process.readAllStandardError());
+    return ran;
+}
+
+QString describe(const Ran& ran)
+{
+    return QStringLiteral("exit %1\n%2\n%3").arg(ran.exitCode).arg(ran.out, ran.err);
+}
+
+// pdftotext's text of the whole file, whitespace runs as single blanks.
+QString pdfText(const QString& pdf)
+{
+    const Ran ran = runProgram(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return ran.exitCode == 0 ? ran.out.simplified() : QStringLiteral("(pdftotext failed)");
+}
+
+QString missingTool(const QStringList& tools)
+{
+    for (const QString& tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool;
+    return {};
+}
+} // namespace
+
+class TestPackage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void terminalAnswers_data();
+    void terminalAnswers();
+    void stagedInstall();
+    void debianPackage();
+};
+
+void TestPackage::terminalAnswers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("firstLine"); // of standard output, or of standard error
+    const QString demo = QStringLiteral(COLVANE_DEMO_PATH);
+    const QString run = QStringLiteral(COLVANE_RUN_PATH);
+    QTest::newRow("demo --version")
+        << demo << QStringList{"--version"} << 0 << "colvane " COLVANE_VERSION;
+    QTest::newRow("demo --help") << demo << QStringList{"--help"} << 0
+                                 << "Usage: colvane [--help | --version]";
+    QTest::newRow("demo without a display")
+        << demo << QStringList{} << 1
+        << "colvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); start it in "
+           "a desktop session";
+    QTest::newRow("colvane-run --version")
+        << run << QStringList{"--version"} << 0 << "colvane-run " COLVANE_VERSION;
+}
+
+void TestPackage::terminalAnswers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, firstLine);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const Ran ran = runProgram(program, arguments, env);
+    QCOMPARE(ran.exitCode, exitCode);
+    const QString shown = exitCode == 0 ? ran.out : ran.err;
+    QCOMPARE(shown.split(QLatin1Char('\n')).first(), firstLine);
+    QCOMPARE(shown.count(QLatin1Char('\n')) >= 1, true);
+    if (exitCode != 0)
+        QCOMPARE(ran.err.trimmed().count(QLatin1Char('\n')), 0); // one plain line, nothing else
+}
+
+void TestPackage::stagedInstall()
+{
+    if (const QString tool = missingTool({QStringLiteral("pdftotext"), QStringLiteral("pkg-config"),
+                                          QStringLiteral("cc"), QStringLiteral("cmake")});
+        !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stage = dir.filePath(QStringLiteral("stage"));
+    const QString prefix = stage + QStringLiteral("/usr");
+    const QString libDir = prefix + QStringLiteral("/" COLVANE_INSTALL_LIBDIR);
+
+    QProcessEnvironment installEnv = QProcessEnvironment::systemEnvironment();
+    installEnv.insert(QStringLiteral("DESTDIR"), stage);
+    const Ran installed =
+        runProgram(QStringLiteral("cmake"),
+                   {QStringLiteral("--install"), QStringLiteral(COLVANE_BINARY_DIR),
+                    QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                   installEnv);
+    QVERIFY2(installed.exitCode == 0, qPrintable(describe(installed)));
+    for (const char* path :
+         {"/bin/colvane", "/bin/colvane-run", "/include/colvane/colvane.h",
+          "/include/colvane/Colvane", "/" COLVANE_INSTALL_LIBDIR "/libcolvane.so",
+          "/" COLVANE_INSTALL_LIBDIR "/libcolvane.so.0",
+          "/" COLVANE_INSTALL_LIBDIR "/cmake/Colvane/ColvaneConfig.cmake",
+          "/" COLVANE_INSTALL_LIBDIR "/pkgconfig/colvane.pc",
+          "/" COLVANE_PYTHON_DIR "/colvane/__init__.py", "/share/man/man1/colvane-run.1.gz",
+          "/share/man/man1/colvane.1.gz", "/share/man/man3/colvane.3.gz",
+          "/share/applications/colvane.desktop", "/share/icons/hicolor/scalable/apps/colvane.svg",
+          "/share/doc/colvane/copyright"})
+        QVERIFY2(QFile::exists(prefix + QLatin1String(path)), path);
+
+    // The programs built against the staged files run with the staged library.
+    QProcessEnvironment runEnv = QProcessEnvironment::systemEnvironment();
+    runEnv.insert(QStringLiteral("LD_LIBRARY_PATH"), libDir);
+    runEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    runEnv.insert(QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-cups.sock")));
+    runEnv.remove(QStringLiteral("QT_QPA_PLATFORM")); // the library picks offscreen itself
+    if (!QStringLiteral(COLVANE_SANITIZER_PRELOAD).isEmpty())
+        runEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(COLVANE_SANITIZER_PRELOAD));
+
+    // 1. A separate CMake project that only does find_package(Colvane).
+    const QString consumerBuild = dir.filePath(QStringLiteral("consumer"));
+    const Ran configured = runProgram(
+        QStringLiteral("cmake"),
+        {QStringLiteral("-S"), QStringLiteral(COLVANE_SOURCE_DIR "/tests/package/consumer"),
+         QStringLiteral("-B"), consumerBuild, QStringLiteral("-DCMAKE_PREFIX_PATH=") + prefix});
+    QVERIFY2(configured.exitCode == 0, qPrintable(describe(configured)));
+    const Ran built =
+        runProgram(QStringLiteral("cmake"), {QStringLiteral("--build"), consumerBuild});
+    QVERIFY2(built.exitCode == 0, qPrintable(describe(built)));
+    const Ran cxx = runProgram(consumerBuild + QStringLiteral("/consumer"),
+                               {QStringLiteral("cxx.pdf")}, runEnv, dir.path());
+    QVERIFY2(cxx.exitCode == 0, qPrintable(describe(cxx)));
+    const QString cxxText = pdfText(dir.filePath(QStringLiteral("cxx.pdf")));
+    QVERIFY2(cxxText.contains(QLatin1String("Consumer report")) &&
+                 cxxText.contains(QStringLiteral("Article Price Grüner Tee 4.20")),
+             qPrintable(cxxText));
+
+    // 2. A C program compiled with cc $(pkg-config --cflags --libs colvane).
+    QProcessEnvironment pcEnv = QProcessEnvironment::systemEnvironment();
+    pcEnv.insert(QStringLiteral("PKG_CONFIG_PATH"), libDir + QStringLiteral("/pkgconfig"));
+    const Ran flags = runProgram(
+        QStringLiteral("pkg-config"),
+        {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("colvane")}, pcEnv);
+    QVERIFY2(flags.exitCode == 0, qPrintable(describe(flags)));
+    const QString cProgram = dir.filePath(QStringLiteral("cprogram"));
+    QStringList ccArguments = {
+        QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
+        QStringLiteral("-Werror"),  QStringLiteral(COLVANE_SOURCE_DIR "/tests/package/cprogram.c"),
+        QStringLiteral("-o"),       cProgram};
+    ccArguments += flags.out.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const Ran compiled = runProgram(QStringLiteral("cc"), ccArguments);
+    QVERIFY2(compiled.exitCode == 0, qPrintable(describe(compiled)));
+    const Ran c = runProgram(cProgram, {QStringLiteral("c.pdf")}, runEnv, dir.path());
+    QVERIFY2(c.exitCode == 0, qPrintable(describe(c)));
+    QVERIFY2(
+        c.out.contains(QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})")
+                           .arg(dir.filePath(QStringLiteral("c.pdf")))),
+        qPrintable(c.out));
+    const QString cText = pdfText(dir.filePath(QStringLiteral("c.pdf")));
+    QVERIFY2(cText.contains(QLatin1String("C report")) &&
+                 cText.contains(QLatin1String("Customer Harbour Supplies")),
+             qPrintable(cText));
+
+    // 3. The Python example from the installed package.
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        QSKIP("python3 is not installed");
+    QProcessEnvironment pyEnv = runEnv;
+    pyEnv.insert(QStringLiteral("PYTHONPATH"), prefix + QStringLiteral("/" COLVANE_PYTHON_DIR));
+    pyEnv.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    const QString examples = prefix + QStringLiteral("/share/doc/colvane/examples/");
+    const Ran py = runProgram(QStringLiteral("/usr/bin/python3"),
+                              {examples + QStringLiteral("invoice_list.py"),
+                               examples + QStringLiteral("invoices.csv"), QStringLiteral("py.pdf")},
+                              pyEnv, dir.path());
+    QVERIFY2(py.exitCode == 0, qPrintable(describe(py)));
+    const QString pyText = pdfText(dir.filePath(QStringLiteral("py.pdf")));
+    QVERIFY2(pyText.contains(QLatin1String("Invoice list")) &&
+                 pyText.contains(QStringLiteral("INV-1003 Café Central 2026-11-09 430.50")),
+             qPrintable(pyText));
+}
+
+void TestPackage::debianPackage()
+{
+#ifdef COLVANE_SANITIZE_BUILD
+    QSKIP("the Debian package is built from the default preset; a sanitizer build is no product");
+#endif
+    if (const QString tool = missingTool(
+            {QStringLiteral("cpack"), QStringLiteral("dpkg-shlibdeps"), QStringLiteral("lintian")});
+        !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Ran packed = runProgram(QStringLiteral("cpack"),
+                                  {QStringLiteral("-G"), QStringLiteral("DEB"),
+                                   QStringLiteral("-B"), dir.path(), QStringLiteral("--config"),
+                                   QStringLiteral(COLVANE_BINARY_DIR "/CPackConfig.cmake")},
+                                  QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
+    QVERIFY2(packed.exitCode == 0, qPrintable(describe(packed)));
+    const QString deb = dir.filePath(QStringLiteral("colvane_" COLVANE_VERSION "_amd64.deb"));
+    QVERIFY2(QFile::exists(deb), qPrintable(QDir(dir.path()).entryList().join(QLatin1Char(' '))));
+
+    const Ran depends = runProgram(QStringLiteral("dpkg-deb"),
+                                   {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
+    QCOMPARE(depends.exitCode, 0);
+    for (const char* package :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2", "fonts-liberation", "libc6"})
+        QVERIFY2(depends.out.contains(QLatin1String(package)), qPrintable(depends.out));
+
+    const Ran lintian = runProgram(QStringLiteral("lintian"),
+                                   {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
+                                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
+    QVERIFY2(lintian.exitCode == 0, qPrintable(describe(lintian)));
+    QVERIFY2(!lintian.out.contains(QLatin1String("E: ")), qPrintable(lintian.out));
+}
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"
