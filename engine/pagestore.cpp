@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace colvane {
@@ -26,6 +30,83 @@ QString folderPrefix()
     return QStringLiteral("colvane-%1-").arg(::getpid());
 }
 
+// The writer thread: pages in the order handed over, at most PageStore::MaxPendingPages
+// waiting; started with the first page, stopped when the store is destroyed.
+class PageWriter
+{
+public:
+    ~PageWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void add(const QString& path, PageDescription page)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_room.wait(lock, [this] { return m_pending.size() < size_t(PageStore::MaxPendingPages); });
+        m_pending.push_back(Pending{path, std::move(page)});
+        ++m_unfinished;
+        lock.unlock();
+        m_wake.notify_one();
+    }
+
+    QList<PageStore::WriteFailure> takeFailures(bool wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait)
+            m_idle.wait(lock, [this] { return m_unfinished == 0; });
+        QList<PageStore::WriteFailure> out;
+        out.swap(m_failures);
+        return out;
+    }
+
+private:
+    struct Pending
+    {
+        QString path;
+        PageDescription page;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_pending.empty(); });
+            if (m_pending.empty())
+                return; // stopping, nothing left
+            Pending next = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            m_room.notify_one();
+            const Status written = writePageFile(next.path, next.page);
+            lock.lock();
+            if (!written)
+                m_failures.append(
+                    PageStore::WriteFailure{next.page.pageNumber, next.path, written.message});
+            if (--m_unfinished == 0)
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a page waits, or stop
+    std::condition_variable m_room; // the queue has room
+    std::condition_variable m_idle; // every page handed over is written
+    std::deque<Pending> m_pending;
+    int m_unfinished = 0; // queued or being written
+    bool m_stop = false;
+    QList<PageStore::WriteFailure> m_failures;
+    std::thread m_thread;
+};
+
 } // namespace
 
 struct PageStore::Impl
@@ -33,6 +114,7 @@ struct PageStore::Impl
     std::unique_ptr<QTemporaryDir> privateDir;
     QString keptDir;
     int nextPageNumber = 1;
+    PageWriter writer;
 };
 
 PageStore::PageStore() : d(std::make_unique<Impl>()) {}
@@ -40,6 +122,16 @@ PageStore::PageStore() : d(std::make_unique<Impl>()) {}
 PageStore::~PageStore()
 {
     removeAll();
+}
+
+void PageStore::writePage(const QString& path, PageDescription page)
+{
+    d->writer.add(path, std::move(page));
+}
+
+QList<PageStore::WriteFailure> PageStore::takeWriteFailures(bool wait)
+{
+    return d->writer.takeFailures(wait);
 }
 
 Status PageStore::begin(const QString& keepDir)
@@ -138,6 +230,7 @@ QString PageStore::sideFilePath(const QString& name) const
 
 void PageStore::removeAll()
 {
+    d->writer.takeFailures(true); // no file is written into a removed folder
     if (d->privateDir) {
         d->privateDir->remove();
         d->privateDir.reset();

@@ -2,8 +2,15 @@
 // Where a run's page files live: a private, owner-only folder per run with a short fixed
 // path, so that every page file name fits the queue's 80 characters. Folders carry the
 // owning process id; sweepStale() removes those of processes that are gone.
+//
+// Pages handed to writePage() are written in the order given on the store's own writer
+// thread, so the caller does not wait for the file system; at most MaxPendingPages wait at
+// any time (writePage blocks while the queue is full), which bounds the memory whatever the
+// report's length. A page file is complete on disk once takeWriteFailures(true) returned.
+#include "engine/pagefile.h"
 #include "platform/status.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -29,7 +36,22 @@ public:
     QString nextPagePath();
     // Path of a side file of this run, such as the prepared logo.
     QString sideFilePath(const QString& name) const;
+    // Waits for pending page writes, then removes the folder (unless kept).
     void removeAll();
+
+    static constexpr int MaxPendingPages = 32;
+    struct WriteFailure
+    {
+        int pageNumber = 0;
+        QString path;
+        QString reason; // writePageFile's message
+    };
+    // Writes `page` to `path` (from nextPagePath()) with writePageFile on the writer thread.
+    void writePage(const QString& path, PageDescription page);
+    // The pages whose writing failed since the last call, in the order they were handed
+    // over; each failure is returned once. With `wait`, first waits until every page handed
+    // over is written (or failed).
+    QList<WriteFailure> takeWriteFailures(bool wait);
 
     // Removes page folders left behind by processes that no longer run.
     static void sweepStale();

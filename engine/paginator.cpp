@@ -3,6 +3,7 @@
 #include "engine/pagestore.h"
 #include "platform/pictures.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace colvane {
@@ -152,16 +153,39 @@ Status Paginator::finishPage(const BandContext& context)
         return Status::success();
     }
     const QString path = m_store->nextPagePath();
-    Status written =
-        path.isEmpty() ? Status::failure(QStringLiteral("The report has no folder for its pages."))
-                       : writePageFile(path, page);
-    if (!written) {
-        losePage(page.pageNumber, written.message);
-        return written;
+    if (path.isEmpty()) {
+        const Status none =
+            Status::failure(QStringLiteral("The report has no folder for its pages."));
+        losePage(page.pageNumber, none.message);
+        return none;
     }
+    const int pageNumber = page.pageNumber;
+    m_store->writePage(path, std::move(page));
     m_queue->append(path);
-    m_queuedNumbers.append(page.pageNumber);
-    return Status::success();
+    m_queuedNumbers.append(pageNumber);
+    return settleWrites(false);
+}
+
+Status Paginator::settleWrites(bool wait)
+{
+    const QList<PageStore::WriteFailure> failed = m_store->takeWriteFailures(wait);
+    if (failed.isEmpty())
+        return Status::success();
+    // A page that was not stored leaves the queue, so the preview and the flush never see it.
+    QSet<QString> paths;
+    QSet<int> numbers;
+    for (const PageStore::WriteFailure& f : failed) {
+        paths.insert(f.path);
+        numbers.insert(f.pageNumber);
+        losePage(f.pageNumber, f.reason);
+    }
+    const QStringList files = m_queue->pageFiles();
+    m_queue->clear();
+    for (const QString& file : files)
+        if (!paths.contains(file))
+            m_queue->append(file);
+    m_queuedNumbers.removeIf([&numbers](int n) { return numbers.contains(n); });
+    return Status::failure(failed.first().reason);
 }
 
 namespace {
@@ -227,11 +251,14 @@ Status Paginator::printDetail(const BandContext& context)
 
 Status Paginator::endPage(const BandContext& context)
 {
-    if (!m_page && m_pagesStarted > 0)
-        return Status::success();
-    if (!m_page)
-        startPage(context);
-    return finishPage(context);
+    Status ended = Status::success();
+    if (m_page || m_pagesStarted == 0) {
+        if (!m_page)
+            startPage(context);
+        ended = finishPage(context);
+    }
+    const Status settled = settleWrites(true); // every queued page is on disk for the preview
+    return ended ? settled : ended;
 }
 
 Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
@@ -239,6 +266,7 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 {
     if (m_job)
         return Status::failure(QStringLiteral("The report is already printing."));
+    settleWrites(true); // lost pages are listed by losePage and fail the job below
     // The job gets the chosen pages only, last first when the printer does not reverse them.
     const PrintChoices& choices = request.choices;
     QList<int> pageNumbers = choices.pages.select(m_queue->count());
@@ -291,8 +319,10 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 
 std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
 {
-    if (!m_job)
+    if (!m_job) {
+        settleWrites(true);
         return std::nullopt;
+    }
     if (m_page)
         finishPage(context);
     std::unique_ptr<PrintJob> job = std::move(m_job);

@@ -65,6 +65,9 @@ public:
     // Numbers of the pages of this run that were finished but cannot be printed (not stored,
     // or unreadable at the flush), in order; a job of a run that lost any page fails.
     const QList<int>& lostPages() const { return m_lostPages; }
+    // Takes the outcome of the page writes so far (waiting for all of them with `wait`):
+    // each page not stored is lost and leaves the queue; the first one's reason is returned.
+    Status settleWrites(bool wait);
 
 private:
     void startPage(const BandContext& context);

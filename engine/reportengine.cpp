@@ -245,7 +245,10 @@ int ReportEngine::pagesFinished() const
 
 QList<int> ReportEngine::lostPages() const
 {
-    return d->paginator ? d->paginator->lostPages() : QList<int>();
+    if (!d->paginator)
+        return {};
+    d->paginator->settleWrites(true);
+    return d->paginator->lostPages();
 }
 
 } // namespace colvane

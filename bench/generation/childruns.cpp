@@ -75,11 +75,13 @@ int generation(int records, bool thenFlush, const QString& workDir)
     QElapsedTimer timer;
     timer.start();
     const double cpu0 = cpuSeconds();
+    const double thread0 = threadCpuSeconds();
     run.open();
     run.printRecords(records);
     run.preview();
     out.insert(QStringLiteral("genSeconds"), seconds(timer));
     out.insert(QStringLiteral("genCpuSeconds"), cpuSeconds() - cpu0);
+    out.insert(QStringLiteral("genThreadCpuSeconds"), threadCpuSeconds() - thread0);
     out.insert(QStringLiteral("hwmGenKb"), peakResidentKb());
     out.insert(QStringLiteral("pages"), run.previewPages());
     timer.restart();
@@ -156,6 +158,75 @@ int wholeWay(int records, const QString& workDir)
     return emit(out, run);
 }
 
+// The builder's generation, then the page files painted straight onto one QPdfWriter on one
+// thread instead of ".Flush": the QPdfWriter peer of the whole-process runs.
+int directWay(int records, const QString& workDir)
+{
+    const QString pdf = QDir(workDir).filePath(QStringLiteral("direct.pdf"));
+    setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
+    setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages")));
+    InvoiceRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const double generated = seconds(timer);
+    const Result<int> painted = paintPageFiles(run.previewedPageFiles(), pdf);
+    if (!painted)
+        return fail(painted.error());
+    const double drawn = seconds(timer);
+    PreviewOutcome = 2; // the builder prints nothing itself
+    run.close();
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("direct")},
+                    {QStringLiteral("records"), records},
+                    {QStringLiteral("genSeconds"), generated},
+                    {QStringLiteral("drawSeconds"), drawn - generated},
+                    {QStringLiteral("pages"), painted.value()},
+                    {QStringLiteral("pdfBytes"), fileSize(pdf)}};
+    return emit(out, run);
+}
+
+// The JSON string of a plain text (the benchmark's texts need no escapes but quotes and
+// backslashes).
+QByteArray jsonText(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + out + '"';
+}
+
+// Writes the colvane-run script of the same report into `scriptPath` (JSON Lines); the INI
+// and configuration folder are those of `workDir`, made by InvoiceRun::prepare.
+int writeScript(int records, const QString& scriptPath, const QString& workDir)
+{
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("%1 cannot be written").arg(scriptPath));
+    QByteArray text;
+    text.reserve(qsizetype(records) * 110 + 1024);
+    text += "[\".Open\"," + jsonText(InvoiceRun::ProcedureName) + ",\"0\"]\n";
+    text += "[\".Ini\"," + jsonText(QDir(workDir).filePath(QStringLiteral("Kovo.Ini"))) + "]\n";
+    for (int n = 1; n <= records; ++n) {
+        const InvoiceTexts t = invoiceTexts(n);
+        text += "[\".Fld\"," + jsonText(t.invoiceNo) + ",\"1\"]\n";
+        text += "[\".Fld\"," + jsonText(t.date) + ",\"2\"]\n";
+        text += "[\".Fld\"," + jsonText(t.amount) + ",\"3\"]\n";
+        text += "[\".Fld\"," + jsonText(t.hidden) + ",\"4\"]\n";
+        text += "[\".Print\"]\n";
+        if (text.size() > (1 << 22)) {
+            if (file.write(text) != text.size())
+                return fail(QStringLiteral("%1 cannot be written").arg(scriptPath));
+            text.clear();
+        }
+    }
+    text += "[\".Preview\"]\n[\".Flush\"]\n[\".Close\"]\n";
+    if (file.write(text) != text.size() || !file.flush())
+        return fail(QStringLiteral("%1 cannot be written").arg(scriptPath));
+    std::printf("RESULT {\"kind\":\"script\",\"records\":%d}\n", records);
+    return 0;
+}
+
 // The listing of the first and the last page (the layout reportlab_peer.py reproduces).
 int listing(int records)
 {
@@ -196,8 +267,17 @@ int runChild(const QStringList& arguments)
     bool ok = false;
     const int records = arguments.value(1).toInt(&ok);
     if (!ok || records < 1)
-        return fail(QStringLiteral("usage: child gen|flush|whole|listing <records> [order]"));
+        return fail(
+            QStringLiteral("usage: child gen|flush|whole|direct|script|listing <records> [...]"));
     const int extra = arguments.value(2).toInt();
+    if (kind == QLatin1String("script")) {
+        // script <records> <folder>: the folder keeps the INI and its configuration folder.
+        const QString folder = QFileInfo(arguments.value(2)).absoluteFilePath();
+        const Status ready = InvoiceRun::prepare(folder);
+        if (arguments.value(2).isEmpty() || !ready)
+            return fail(QStringLiteral("usage: child script <records> <folder>: ") + ready.message);
+        return writeScript(records, QDir(folder).filePath(QStringLiteral("run.jsonl")), folder);
+    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-generation-XXXXXX"));
     if (!work.isValid())
         return fail(QStringLiteral("no work folder: ") + work.errorString());
@@ -211,6 +291,8 @@ int runChild(const QStringList& arguments)
         status = flushBesideDirect(records, extra, work.path());
     else if (kind == QLatin1String("whole"))
         status = wholeWay(records, work.path());
+    else if (kind == QLatin1String("direct"))
+        status = directWay(records, work.path());
     else if (kind == QLatin1String("listing"))
         status = listing(records);
     else

@@ -14,6 +14,10 @@ namespace colvane::bench {
 //   whole <records>           first call to finished PDF through the builder
 // A flush draws on PdfJobWriter::drawingThreads() threads: COLVANE_PDF_THREADS=1 in the
 // child's environment makes it one.
+//   direct <records>          the builder's generation, then the page files painted onto one
+//                             QPdfWriter on one thread (no ".Flush")
+//   script <records> <folder> writes <folder>/run.jsonl, the colvane-run script of the same
+//                             report, with the INI and configuration folder it needs there
 //   listing <records>         prints the listing of the first and the last page
 int runChild(const QStringList& arguments);
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace colvane::bench {
@@ -44,6 +45,14 @@ double cpuSeconds()
         return double(t.tv_sec) + double(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 } // namespace colvane::bench

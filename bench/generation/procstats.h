@@ -10,5 +10,7 @@ qint64 peakResidentKb();
 qint64 residentKb();
 // User plus system CPU seconds of this process, all threads.
 double cpuSeconds();
+// CPU seconds of the calling thread alone.
+double threadCpuSeconds();
 
 } // namespace colvane::bench

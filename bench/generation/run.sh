@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# The report-generation benchmark in one run: builds bench_generation in Release in its own
-# build folder, runs every measurement (fresh child processes, interleaved repetitions, the
-# ReportLab peer beside it) and prints the table of medians.
+# The report-generation benchmark in one run: installs the peers when missing
+# (bench/setup.sh), builds bench_generation and colvane-run in Release in their own build
+# folder, runs the whole-process side-by-side table (wholeprocess.py: colvane-run, the
+# builder in process, the QPdfWriter, ReportLab and PHP FPDF peers, one core and every core,
+# interleaved rounds, medians) and then every in-process measurement (fresh child processes,
+# interleaved repetitions), and prints the tables.
 #
-#   bench/generation/run.sh [bench_generation options]
+#   bench/generation/run.sh [--whole-only] [--whole-rounds N] [--whole-records LIST]
+#                           [bench_generation options]
+#
+#   --whole-only        only the whole-process table
+#   --whole-rounds N    rounds of the whole-process table (default 3)
+#   --whole-records L   record counts of the whole-process table (default 10000,100000;
+#                       add 1000000 for the optional largest run)
 #
 #   options      --reps N (runs up to 10,000 records, default 5), --large-reps N (100,000,
 #                default 3), --big-reps N (1,000,000, default 1), --threads N
@@ -19,9 +28,23 @@ root=$(cd "$here/../.." && pwd)
 build=${BENCH_GENERATION_BUILD:-$root/build-bench-release}
 jobs=${BENCH_GENERATION_JOBS:-6}
 
-args=("$@")
+"$root/bench/setup.sh"
 
-for tool in cmake ninja /usr/bin/python3 pdfinfo; do
+whole_only=0
+whole_rounds=3
+whole_records=10000,100000
+args=()
+while (($#)); do
+  case $1 in
+    --whole-only) whole_only=1 ;;
+    --whole-rounds) whole_rounds=$2; shift ;;
+    --whole-records) whole_records=$2; shift ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+
+for tool in cmake ninja /usr/bin/python3 pdfinfo php taskset; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
 /usr/bin/python3 -c 'import reportlab' 2>/dev/null \
@@ -37,6 +60,15 @@ build_and_run() { # <source tree> <build folder> <title>
   echo
   "$dir/bench/generation/bench_generation" --json "$dir/bench-generation-results.jsonl" ${args[@]+"${args[@]}"}
 }
+
+echo "== building bench_generation and colvane-run (Release) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target bench_generation colvane-run -j "$jobs" >/dev/null
+echo "== whole processes side by side (progress on stderr, table on stdout)" >&2
+/usr/bin/python3 "$here/wholeprocess.py" --build "$build" --rounds "$whole_rounds" \
+  --records "$whole_records"
+echo
+((whole_only)) && exit 0
 
 build_and_run "$root" "$build" "Colvane as committed in $root"
 

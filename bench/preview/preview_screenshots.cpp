@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -52,6 +53,15 @@ bool saveScreenOf(QWidget& dialog, const QString& path)
         dialog.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const bool saved = !shot.isNull() && shot.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    // What the window manager offers for the dialog and the hints it was given.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(dialog.winId()),
+                 QStringLiteral("_NET_WM_ALLOWED_ACTIONS"), QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                 QStringLiteral("WM_TRANSIENT_FOR"), QStringLiteral("_MOTIF_WM_HINTS"),
+                 QStringLiteral("WM_NORMAL_HINTS")});
+    if (xprop.waitForFinished(5000))
+        std::printf("%s", xprop.readAllStandardOutput().constData());
     dialog.close();
     return saved;
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer runtime's
 #else
 #include <malloc.h>
 #endif
@@ -208,7 +208,7 @@ void TestCApi::printStatus()
 
 void TestCApi::progressFilledAndThinned()
 {
-    writeReport(53 * 250, "long.pdf"); // 250 pages or a few more
+    writeReport(53 * 150, "long.pdf"); // more pages than percent steps
     QCOMPARE(colvane_call(".Flush", nullptr, nullptr), int(COLVANE_OK));
     const QList<QJsonObject> steps = eventsOf(QStringLiteral("progress"));
     QVERIFY2(steps.size() >= 2 && steps.size() <= 101, qPrintable(QString::number(steps.size())));
@@ -222,7 +222,7 @@ void TestCApi::progressFilledAndThinned()
         lastDone = done;
     }
     QCOMPARE(lastDone, steps.last().value(QStringLiteral("total")).toInt());
-    QVERIFY2(lastDone >= 200, qPrintable(QString::number(lastDone)));
+    QVERIFY2(lastDone > 101, qPrintable(QString::number(lastDone)));
 }
 
 void TestCApi::streamingKeepsNoEvents()

@@ -529,7 +529,11 @@ private Q_SLOTS:
             if (!printed && failed)
                 failed = printed;
         }
-        QVERIFY(run.engine.endPage());
+        // Pages are stored on the page store's writer thread: a failure is returned once, by
+        // the call that hands over a later page or by endPage, which waits for every write.
+        const Status ended = run.engine.endPage();
+        if (!ended && failed)
+            failed = ended;
         QVERIFY2(!failed, "the disk never filled");
         QVERIFY2(failed.message.endsWith(QStringLiteral(": No space left on device")),
                  qPrintable(failed.message));

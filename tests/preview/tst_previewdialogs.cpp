@@ -207,16 +207,27 @@ void TestPreviewDialogs::titleBarOnly()
     QFETCH(QString, dialog);
     qint32 across = 2;
     qint32 down = 2;
+    QWidget owner; // the preview window that opens the dialog
+    owner.resize(400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
     std::unique_ptr<QDialog> shown;
     if (dialog == QLatin1String("jump"))
-        shown = std::make_unique<JumpDialog>(3, 9);
+        shown = std::make_unique<JumpDialog>(3, 9, &owner);
     else
-        shown = std::make_unique<SelectDisplayDialog>(across, down);
+        shown = std::make_unique<SelectDisplayDialog>(across, down, &owner);
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
     const Qt::WindowFlags wanted = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     QCOMPARE(shown->windowFlags(), wanted);
     QCOMPARE(shown->windowHandle()->flags(), wanted);
+    // The hints window managers honour: a fixed size (no resize, no maximise) and a dialog
+    // that belongs to its owner's window (WM_TRANSIENT_FOR).
+    QWindow* window = shown->windowHandle();
+    QCOMPARE(window->minimumSize(), shown->size());
+    QCOMPARE(window->maximumSize(), shown->size());
+    QCOMPARE(window->type(), Qt::Dialog);
+    QCOMPARE(window->transientParent(), owner.windowHandle());
 }
 
 void TestPreviewDialogs::selectCaptionsClearOfFrames_data()

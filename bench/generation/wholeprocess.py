@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""Whole-process side-by-side runs of the invoice report: each tool started as a user starts
+it, timed from the start of the process to its exit with the PDF on disk, interleaved round
+by round (the order rotates), medians over the rounds, on one core (taskset -c 0) and on
+every core. Prints a markdown table with ratios and the machine (from /proc/cpuinfo, read at
+run time).
+
+Tools: colvane-run with a JSON Lines script; bench_generation "child whole" (the builder in
+process, its own timer beside); bench_generation "child direct" (the builder's page files
+painted onto one QPdfWriter); reportlab_peer.py; fpdf_peer.php. Generation alone
+("child gen <records> noflush", one core) with its peak resident memory.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def note(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def machine():
+    model, cores = "?", 0
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name") and model == "?":
+                model = line.split(":", 1)[1].strip()
+            if line.startswith("processor"):
+                cores += 1
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
+    return model, cores, load
+
+
+def timed(argv, env=None, stdout=subprocess.DEVNULL):
+    """Runs argv; returns (wall seconds, peak RSS KiB, exit status, standard output)."""
+    with tempfile.TemporaryFile() as errfile:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, env=env, stdout=stdout, stderr=errfile)
+        out = b""
+        if stdout == subprocess.PIPE:
+            out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        errfile.seek(0)
+        err = errfile.read().decode(errors="replace")
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        note("    FAILED (%d): %s: %s" % (proc.returncode, " ".join(argv), err.strip()[-400:]))
+    return wall, usage.ru_maxrss, proc.returncode, out.decode(errors="replace")
+
+
+def result_line(out):
+    for line in out.splitlines():
+        if line.startswith("RESULT "):
+            return json.loads(line[7:])
+    return {}
+
+
+def pdf_pages(path):
+    try:
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    except OSError:
+        return 0
+    for line in info.splitlines():
+        if line.startswith("Pages:"):
+            return int(line.split()[1])
+    return 0
+
+
+class Bench:
+    def __init__(self, build, work):
+        self.gen = os.path.join(build, "bench", "generation", "bench_generation")
+        self.run = os.path.join(build, "tools", "colvane-run")
+        self.work = work
+        self.fonts = os.path.join(work, "fpdf-fonts")
+        for tool in (self.gen, self.run):
+            if not os.access(tool, os.X_OK):
+                sys.exit("wholeprocess.py: %s is not built" % tool)
+
+    def script_folder(self, records):
+        folder = os.path.join(self.work, "script-%d" % records)
+        if not os.path.exists(os.path.join(folder, "run.jsonl")):
+            subprocess.run([self.gen, "child", "script", str(records), folder], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return folder
+
+    def tools(self, records):
+        """(name, argv, env, pdf, inner-time key) for every whole-process measurement."""
+        out = os.path.join(self.work, "out.pdf")
+        base = dict(os.environ)
+        base.pop("COLVANE_PDF_THREADS", None)
+        base.setdefault("QT_QPA_PLATFORM", "offscreen")
+        folder = self.script_folder(records)
+        run_env = dict(base, XDG_CONFIG_HOME=folder)
+        return [
+            ("colvane-run", [self.run, "--pdf", out, "--preview", "print",
+                             os.path.join(folder, "run.jsonl")], run_env, out, None),
+            ("bench_generation whole (in process)", [self.gen, "child", "whole", str(records)],
+             base, None, "wholeSeconds"),
+            ("QPdfWriter direct", [self.gen, "child", "direct", str(records)], base, None,
+             None),
+            ("ReportLab", ["/usr/bin/python3", os.path.join(HERE, "reportlab_peer.py"),
+                           "--records", str(records), "--compress", "0", "--out", out], base,
+             out, "seconds"),
+            ("PHP FPDF", ["php", os.path.join(HERE, "fpdf_peer.php"), "--records",
+                          str(records), "--out", out, "--fonts", self.fonts], base, out,
+             "seconds"),
+        ]
+
+
+SINGLE_THREADED = ("ReportLab", "PHP FPDF", "QPdfWriter direct")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--records", default="10000,100000",
+                        help="comma-separated record counts (1000000 is optional)")
+    parser.add_argument("--gen-records", default="1000,100000,1000000",
+                        help="record counts of the generation-only runs")
+    args = parser.parse_args()
+    records_list = [int(r) for r in args.records.split(",") if r]
+    gen_list = [int(r) for r in args.gen_records.split(",") if r]
+    work = tempfile.mkdtemp(prefix="bench-whole-")
+    bench = Bench(args.build, work)
+    model, cores, load_start = machine()
+    started = time.strftime("%Y-%m-%d %H:%M:%S")
+    # Font definitions for FPDF made once, outside every timed run.
+    subprocess.run(["php", os.path.join(HERE, "fpdf_peer.php"), "--records", "1", "--out",
+                    os.path.join(work, "warm.pdf"), "--fonts", bench.fonts], check=True,
+                   stdout=subprocess.DEVNULL)
+
+    walls, rss, inner, pages = {}, {}, {}, {}
+    gen_rate, gen_rss, gen_thread = {}, {}, {}
+    for rnd in range(args.rounds):
+        note("round %d of %d" % (rnd + 1, args.rounds))
+        jobs = []
+        for records in records_list:
+            for name, argv, env, pdf, key in bench.tools(records):
+                for mode in ("one core", "all cores"):
+                    if mode == "all cores" and name in SINGLE_THREADED:
+                        continue
+                    jobs.append((records, name, mode, argv, env, pdf, key))
+        for records in gen_list:
+            jobs.append((records, "generation", "one core",
+                         [bench.gen, "child", "gen", str(records), "noflush"], None, None, None))
+        shift = rnd % len(jobs)
+        for records, name, mode, argv, env, pdf, key in jobs[shift:] + jobs[:shift]:
+            full = (["taskset", "-c", "0"] if mode == "one core" else []) + argv
+            if pdf and os.path.exists(pdf):
+                os.remove(pdf)
+            note("  %s, %d records, %s" % (name, records, mode))
+            wall, peak, status, out = timed(full, env=env, stdout=subprocess.PIPE)
+            if status != 0:
+                continue
+            res = result_line(out)
+            k = (records, name, mode)
+            if name == "generation":
+                gen_rate.setdefault(records, []).append(res["pages"] / res["genSeconds"])
+                gen_thread.setdefault(records, []).append(
+                    res["pages"] / max(1e-9, res.get("genThreadCpuSeconds", 0)))
+                gen_rss.setdefault(records, []).append(res["hwmGenKb"] / 1024)
+                pages[k] = res["pages"]
+                continue
+            walls.setdefault(k, []).append(wall)
+            rss.setdefault(k, []).append(peak / 1024)
+            if key and key in res:
+                inner.setdefault(k, []).append(res[key])
+            if k not in pages:
+                pages[k] = res.get("pages") or (pdf_pages(pdf) if pdf else 0)
+    _, _, load_end = machine()
+
+    med = lambda v: statistics.median(v) if v else float("nan")
+    print("## Whole processes, %s" % started)
+    print()
+    print("Machine: %s, %d cores (/proc/cpuinfo); load average %s at the start, %s at the "
+          "end. %d rounds, interleaved; medians." % (model, cores, load_start, load_end,
+                                                      args.rounds))
+    print()
+    print("| records (pages) | tool | cores | whole process, s | pages/s | its own timer, s "
+          "| peak RSS, MiB |")
+    print("|---|---|---|---:|---:|---:|---:|")
+    for (records, name, mode), v in sorted(walls.items(), key=lambda kv: (kv[0][0],)):
+        k = (records, name, mode)
+        p = pages.get(k, 0)
+        print("| %s (%s) | %s | %s | %.3f | %.0f | %s | %.1f |" % (
+            format(records, ","), format(p, ","), name, mode, med(v), p / med(v), (
+                "%.3f" % med(inner[k])) if k in inner else "", med(rss[k])))
+    print()
+    print("Ratios (the peer's median whole-process time over Colvane's, colvane-run):")
+    print()
+    print("| records | vs FPDF, one core (target >= 2) | vs FPDF, Colvane on all cores "
+          "(target >= 5) | vs ReportLab, one core (target >= 10) | vs QPdfWriter direct, "
+          "one core | colvane-run / in process, one core (target <= 1.25) | all cores / one "
+          "core |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    for records in records_list:
+        w = lambda name, mode="one core": med(walls.get((records, name, mode), []))
+        one, many = w("colvane-run"), w("colvane-run", "all cores")
+        print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
+            format(records, ","), w("PHP FPDF") / one, w("PHP FPDF") / many,
+            w("ReportLab") / one, w("QPdfWriter direct") / one,
+            one / w("bench_generation whole (in process)"), one / many))
+    print()
+    print("Generation alone (\".Open\" to the end of \".Preview\", page files written; "
+          "bench_generation child gen, taskset -c 0):")
+    print()
+    print("| records (pages) | pages/s, median (wall) | pages per CPU second of the caller's "
+          "thread, median (target >= 10,000) | peak RSS after generation, MiB |")
+    print("|---|---:|---:|---:|")
+    for records in gen_list:
+        p = pages.get((records, "generation", "one core"), 0)
+        print("| %s (%s) | %.0f | %.0f | %.1f |" % (format(records, ","), format(p, ","),
+                                            med(gen_rate.get(records, [])),
+                                            med(gen_thread.get(records, [])),
+                                            med(gen_rss.get(records, []))))
+    if len(gen_list) >= 2 and gen_rss.get(gen_list[0]) and gen_rss.get(gen_list[-1]):
+        print()
+        print("Peak RSS %s / %s records: %.3f (target <= 1.10)." % (
+            format(gen_list[-1], ","), format(gen_list[0], ","),
+            med(gen_rss[gen_list[-1]]) / med(gen_rss[gen_list[0]])))
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
