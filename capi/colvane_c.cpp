@@ -3,6 +3,7 @@
 // the event stream), the notification procedure and the current printer, wrapped so that
 // every print job's result becomes a "print-job" event.
 #include "capi/eventstream.h"
+#include "capi/findingui.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
@@ -33,7 +34,7 @@ struct Session
     int mode = COLVANE_HEADLESS;
     QThread* thread = nullptr;
     EventStream events;
-    ScriptedUiPort scripted;
+    FindingUiPort scripted;
     std::unique_ptr<QtUiPort> qtPort;
     std::unique_ptr<ObservedUiPort> observed;
     PrintChoices choices; // what the caller chose for every job (options copies, page-range, sides)
@@ -313,6 +314,26 @@ int colvane_set_option(const char* name, const char* value)
         }
         g_session->choices = choices;
         setCurrentPrinter(currentPrinterShared(), choices); // the printer stays, its choices change
+        return COLVANE_OK;
+    }
+    if (option == "find") {
+        FindOptions find = g_session->scripted.findOptions();
+        find.text = text;
+        g_session->scripted.setFindOptions(find);
+        return COLVANE_OK;
+    }
+    if (option == "find-match") {
+        static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
+                                          QStringLiteral("words"), QStringLiteral("case-words")};
+        if (!modes.contains(text))
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"find-match\" takes any, case, words or case-words, "
+                                       "not \"%1\".")
+                            .arg(text));
+        FindOptions find = g_session->scripted.findOptions();
+        find.matchCase = text.startsWith(QLatin1String("case"));
+        find.wholeWords = text.endsWith(QLatin1String("words"));
+        g_session->scripted.setFindOptions(find);
         return COLVANE_OK;
     }
     return fail(COLVANE_BAD_ARGUMENT,

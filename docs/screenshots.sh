@@ -35,7 +35,8 @@ if [ "${1:-}" = "--with-window-manager" ]; then # inside xvfb-run, see below
 fi
 build="${1:-build/default}"
 
-# --- Preview: a 12-page report in a 3 x 2 grid, then page 1 at Page Width; the two dialogs --
+# --- Preview: a 12-page report in a 3 x 2 grid, page 1 at Page Width, the two dialogs, the
+# --- find bar and the Save as PDF dialog -----------------------------------------------------
 cmake --build "$build" --target preview_screenshots
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$here" --with-window-manager "$build/bench/preview/preview_screenshots" docs

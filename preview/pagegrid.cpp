@@ -123,6 +123,9 @@ void PageGrid::paintEvent(QPaintEvent* event)
             painter.drawImage(QRectF(cell.rect), cell.image);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
+        if (const auto marks = m_highlights.constFind(cell.pageNumber);
+            marks != m_highlights.cend())
+            drawHighlights(painter, *marks, m_paperMm, QRectF(cell.rect));
         // The black frame as four filled lines: much cheaper than stroking a rectangle.
         const QRect& r = cell.rect;
         painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::black);
@@ -130,6 +133,16 @@ void PageGrid::paintEvent(QPaintEvent* event)
         painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::black);
         painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
     }
+}
+
+void PageGrid::setHighlights(const QHash<int, QList<PageHighlight>>& highlights,
+                             const QSizeF& paperMm)
+{
+    if (highlights == m_highlights && paperMm == m_paperMm)
+        return;
+    m_highlights = highlights;
+    m_paperMm = paperMm;
+    update();
 }
 
 void PageGrid::mousePressEvent(QMouseEvent* event)

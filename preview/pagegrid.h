@@ -5,8 +5,10 @@
 // last picture of the same page stretched, or plain white. The cells are plain values,
 // created and destroyed only through setCellCount. Geometry is device-independent pixels.
 // Moving the cells asks the window system for the pointer at most once, not per page key.
+#include "preview/highlight.h"
 #include "preview/pageimagecache.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -50,6 +52,16 @@ public:
     // to do while the pointer is outside the grid.
     void refreshCursor();
 
+    // Find matches to mark, by page number, on a sheet of `paperMm`.
+    void setHighlights(const QHash<int, QList<PageHighlight>>& highlights, const QSizeF& paperMm);
+    QList<PageHighlight> highlightsOf(int pageNumber) const
+    {
+        return m_highlights.value(pageNumber);
+    }
+    // The report's page count, for the cells' accessible names ("Page 3 of 12").
+    void setTotalPages(int totalPages) { m_totalPages = totalPages; }
+    int totalPages() const { return m_totalPages; }
+
 Q_SIGNALS:
     void cellClicked(int cellIndex);
 
@@ -69,6 +81,9 @@ private:
     bool m_overCell = false;
     QPoint m_pointer; // last known pointer position, valid while m_pointerKnown
     bool m_pointerKnown = false;
+    QHash<int, QList<PageHighlight>> m_highlights;
+    QSizeF m_paperMm;
+    int m_totalPages = 0;
 };
 
 } // namespace colvane

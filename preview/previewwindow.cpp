@@ -3,8 +3,11 @@
 #include "preview/previewwindow.h"
 
 #include "engine/pagefile.h"
+#include "preview/findbar.h"
 #include "preview/naturalsize.h"
 #include "preview/pagegrid.h"
+#include "preview/pagegridaccessible.h"
+#include "preview/pagesearch.h"
 #include "preview/previewform.h"
 #include "preview/previewspinbox.h"
 #include "preview/thumbnailrenderer.h"
@@ -50,8 +53,9 @@ QIcon stockIcon(const QString& name)
 
 PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     : QMainWindow(parent), m_queue(queue), m_font(previewFont()), m_units(m_font),
-      m_thumbnails(std::make_unique<ThumbnailRenderer>())
+      m_thumbnails(std::make_unique<ThumbnailRenderer>()), m_search(std::make_unique<PageSearch>())
 {
+    installPageGridAccessibility();
     const WindowForm& form = previewWindowForm();
     setFont(m_font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Report Preview") : form.title);
@@ -75,13 +79,24 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     m_pageArea->setPalette(grey);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_pageArea, 1);
-    setCentralWidget(m_client);
+    // The find bar goes below the area that Refresh lays out, so the cells make room for it.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    m_client->setParent(central);
+    centralLayout->addWidget(m_client, 1);
+    m_findBar = new FindBar(central);
+    m_findBar->hide();
+    centralLayout->addWidget(m_findBar);
+    setCentralWidget(central);
     m_client->installEventFilter(this);
 
     buildMenus();
     buildToolbar(m_toolbar);
     buildStatusBar();
     installKeys();
+    buildExtras();
     connect(m_thumbnails.get(), &ThumbnailRenderer::pageReady, this, &PreviewWindow::onPageReady);
     connect(m_pageArea, &PageGrid::cellClicked, this,
             [this](int k) { handle(cellClicked(m_state, k)); });
@@ -96,7 +111,10 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
     measurePageOne(naturalWidth, naturalHeight);
     openPreview(m_state, m_queue.count(), naturalWidth, naturalHeight);
     applyOpeningStates();
+    m_pageArea->setTotalPages(m_state.TotalPages);
+    restoreRememberedView();
     refresh();
+    describeForAccessibility();
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -107,6 +125,7 @@ void PreviewWindow::measurePageOne(int& naturalWidth, int& naturalHeight)
     // (its cell then shows why it cannot be drawn).
     const Result<PageDescription> page = readPageFile(m_queue.pageFile(1));
     const QSizeF paperMm = page ? page->paperMm : PageDescription{}.paperMm;
+    m_paperMm = paperMm;
     const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
     const double dpiX = where ? where->logicalDotsPerInchX() : 96.0;
     const double dpiY = where ? where->logicalDotsPerInchY() : 96.0;
@@ -249,6 +268,8 @@ void PreviewWindow::closeEvent(QCloseEvent* event)
     if (m_finished)
         return;
     m_finished = true;
+    m_search->cancel();
+    rememberView();
     Q_EMIT finished();
 }
 

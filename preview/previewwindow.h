@@ -6,21 +6,29 @@
 // REPORTPREVIEW shows it modally. Geometry comes from :/forms/preview.json in window units.
 // The queue must outlive the window; the window never changes it.
 #include "platform/pagequeue.h"
+#include "platform/printchoices.h"
+#include "preview/model/findresults.h"
 #include "preview/model/previewmodel.h"
+#include "preview/pageoutput.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QWheelEvent;
 
 namespace colvane {
 
+class FindBar;
 class PageGrid;
+class PageSearch;
+struct PageOutputChoice;
 class PreviewSpinBox;
 class ThumbnailRenderer;
 class ZoomPageWidget;
@@ -57,10 +65,35 @@ public:
     // The zoom popup as it would open now (built from its definition text).
     std::unique_ptr<QMenu> createZoomPopup();
 
+    // Find: the bar, the matches, and the worker that searches the page files.
+    FindBar* findBar() const { return m_findBar; }
+    const FindResults& findResults() const { return m_find; }
+    PageSearch* pageSearch() const { return m_search.get(); }
+    void openFind();
+    void findNext();
+    void findPrevious();
+
+    // Save as PDF and export as images, as the dialogs start them: on a worker thread with
+    // progress and Cancel; returns when done. Neither prints, closes or changes the outcome.
+    PageOutputResult savePdf(const PageOutputChoice& choice);
+    PageOutputResult exportImages(const PageOutputChoice& choice);
+    // The dialogs of "Save as PDF...", "Export page as image..." and "Print...".
+    void saveAsPdfDialog();
+    void exportImageDialog();
+    void printRangeDialog();
+    // What "Print..." chose (pages, copies); none after the plain Print or Exit.
+    const std::optional<PrintChoices>& printChoices() const { return m_printChoices; }
+
+    // Ctrl+wheel and Ctrl+plus/minus: the next zoom mode in the Zoom menu's order.
+    void zoomStep(int direction);
+    // Where the window keeps its grid and zoom when the user asked it to remember them.
+    static QString settingsPath();
+
 Q_SIGNALS:
     void finished(); // the window closed; outcome() is final
     void viewRefreshed();
     void cellsCompleted(); // every visible cell shows its page
+    void findUpdated();    // matches, the current match or the find's state changed
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +119,20 @@ private:
     void onSpinStepped(int control, int value);
     void onSpinEntry(int control, int typed);
 
+    void buildExtras();
+    void describeForAccessibility();
+    void restoreRememberedView();
+    void rememberView() const;
+    void startFind();
+    void onFound(const QList<FindHit>& hits, int searchedUpTo);
+    void onFindFinished();
+    void showCurrentMatch();
+    void updateHighlights();
+    void measureMatches(int page); // the boxes of the matches on `page`, once
+    PageOutputResult runOutput(const QString& label,
+                               const std::function<PageOutputResult(const PageProgress&)>& work);
+    bool wheelOnZoomView(QWheelEvent* event);
+
     const PageQueue& m_queue;
     QFont m_font;
     WindowUnits m_units;
@@ -107,6 +154,13 @@ private:
     QScrollArea* m_zoomView = nullptr;
     ZoomPageWidget* m_zoomPage = nullptr;
     std::unique_ptr<ThumbnailRenderer> m_thumbnails;
+
+    FindBar* m_findBar = nullptr;
+    std::unique_ptr<PageSearch> m_search;
+    FindResults m_find;
+    QSizeF m_paperMm;
+    std::optional<PrintChoices> m_printChoices;
+    bool m_outputRunning = false;
 };
 
 } // namespace colvane

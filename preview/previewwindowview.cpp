@@ -77,6 +77,7 @@ void PreviewWindow::refresh()
             break;
     }
     m_refreshing = false;
+    updateHighlights();
     Q_EMIT viewRefreshed();
 }
 
@@ -100,6 +101,8 @@ void PreviewWindow::applyView()
 
     m_pageZone->setText(m_view.pageStatusText);
     m_zoomZone->setText(m_view.zoomStatusText);
+    m_pageZone->setAccessibleDescription(m_view.pageStatusText);
+    m_zoomZone->setAccessibleDescription(m_view.zoomStatusText);
     if (QAction* next = m_actions.value(NextItem))
         next->setEnabled(m_view.nextEnabled);
     if (QAction* previous = m_actions.value(PreviousItem))
@@ -243,6 +246,10 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize) {
         refresh();
+    } else if (event->type() == QEvent::Wheel &&
+               ((m_zoomView && watched == m_zoomView->viewport()) || watched == m_pageArea)) {
+        if (wheelOnZoomView(static_cast<QWheelEvent*>(event)))
+            return true;
     } else if (m_zoomView && watched == m_zoomView->viewport() &&
                event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

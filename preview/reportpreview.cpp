@@ -23,6 +23,8 @@ PreviewResult REPORTPREVIEW(const PageQueue& queue)
         if (!window.isFinished())
             loop.exec(QEventLoop::DialogExec);
         result.print = window.outcome() == 1;
+        if (result.print)
+            result.choices = window.printChoices();
     }
     return result;
 }

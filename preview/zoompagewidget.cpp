@@ -37,12 +37,30 @@ void ZoomPageWidget::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_haveDescription) {
         renderPage(painter, m_page, QRectF(rect()));
+        drawHighlights(painter, m_highlights, m_page.paperMm, QRectF(rect()));
     } else if (!m_error.isEmpty()) {
         painter.setPen(Qt::darkRed);
         painter.drawText(rect().adjusted(8, 8, -8, -8),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          QStringLiteral("This page cannot be shown: %1").arg(m_error));
     }
+}
+
+void ZoomPageWidget::setHighlights(const QList<PageHighlight>& highlights)
+{
+    if (highlights == m_highlights)
+        return;
+    m_highlights = highlights;
+    update();
+}
+
+QRectF ZoomPageWidget::boxInWidget(const QRectF& boxMm) const
+{
+    if (!m_haveDescription || m_page.paperMm.isEmpty())
+        return {};
+    const double sx = width() / m_page.paperMm.width();
+    const double sy = height() / m_page.paperMm.height();
+    return QRectF(boxMm.left() * sx, boxMm.top() * sy, boxMm.width() * sx, boxMm.height() * sy);
 }
 
 void ZoomPageWidget::mousePressEvent(QMouseEvent* event)

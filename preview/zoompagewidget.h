@@ -4,6 +4,7 @@
 // The page file is read once per page shown and its description kept; each paint renders
 // only the exposed area. A left click is reported as clicked().
 #include "engine/pagefile.h"
+#include "preview/highlight.h"
 
 #include <QWidget>
 
@@ -21,6 +22,11 @@ public:
     QString pageFile() const { return m_pageFile; }
     // The error of the last read, empty when the page was read.
     QString error() const { return m_error; }
+    // Find matches to mark on the page shown.
+    void setHighlights(const QList<PageHighlight>& highlights);
+    const QList<PageHighlight>& highlights() const { return m_highlights; }
+    // Where the sheet's form millimetres lie in the widget (for scrolling a match into view).
+    QRectF boxInWidget(const QRectF& boxMm) const;
 
 Q_SIGNALS:
     void clicked();
@@ -34,6 +40,7 @@ private:
     bool m_haveDescription = false;
     PageDescription m_page;
     QString m_error;
+    QList<PageHighlight> m_highlights;
 };
 
 } // namespace colvane

@@ -70,6 +70,14 @@ bool applyOptions(const RunOptions& options)
     if (choices.sides != PrintChoices::Sides::Default &&
         refused(colvane_set_option("sides", sides[int(choices.sides)])))
         return false;
+    if (!options.findText.isEmpty() &&
+        (refused(colvane_set_option("find", options.findText.toUtf8().constData())) ||
+         refused(colvane_set_option("find-match", options.findMatchCase && options.findWholeWords
+                                                      ? "case-words"
+                                                  : options.findMatchCase  ? "case"
+                                                  : options.findWholeWords ? "words"
+                                                                           : "any"))))
+        return false;
     if (options.now.isValid() &&
         refused(colvane_set_option(
             "now",

@@ -13,7 +13,8 @@ const QStringList& valueOptions()
         QStringLiteral("--printer"),        QStringLiteral("--pdf"),
         QStringLiteral("--pages"),          QStringLiteral("--now"),
         QStringLiteral("--copies"),         QStringLiteral("--page-range"),
-        QStringLiteral("--sides"),
+        QStringLiteral("--sides"),          QStringLiteral("--find"),
+        QStringLiteral("--find-match"),
     };
     return options;
 }
@@ -119,6 +120,20 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
                                                  "\"YYYY-MM-DD HH:MM:SS\", not \"%1\"")
                                       .arg(value));
             options.now = now;
+        } else if (argument == QLatin1String("--find")) {
+            if (value.isEmpty())
+                return R::failure(QStringLiteral("--find needs the text to find"));
+            options.findText = value;
+        } else if (argument == QLatin1String("--find-match")) {
+            static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
+                                              QStringLiteral("words"),
+                                              QStringLiteral("case-words")};
+            if (!modes.contains(value))
+                return R::failure(QStringLiteral("--find-match takes any, case, words or "
+                                                 "case-words, not \"%1\"")
+                                      .arg(value));
+            options.findMatchCase = value.startsWith(QLatin1String("case"));
+            options.findWholeWords = value.endsWith(QLatin1String("words"));
         }
     }
     if (!options.cupsPrinter.isEmpty() && !options.pdfFile.isEmpty())
@@ -161,6 +176,12 @@ QString usageText()
         "  --page-range RANGE              print only these pages, as \"1-3, 7\"\n"
         "  --sides one|two-long|two-short  one-sided, or two-sided bound on the long or\n"
         "                                  the short edge\n"
+        "  --find TEXT                     find TEXT in every preview: a \"find\" event per\n"
+        "                                  match (page, box in form millimetres: x, y,\n"
+        "                                  width, height), then \"find-count\"\n"
+        "  --find-match any|case|words|case-words\n"
+        "                                  how --find matches: in any letter case (any),\n"
+        "                                  as typed (case), whole words only (words)\n"
         "  --version                       show the version\n"
         "  --help                          show this text\n"
         "\n"

@@ -24,6 +24,9 @@ struct RunOptions
     // --copies N, --page-range RANGE, --sides one|two-long|two-short: the choices confirmed
     // with the printer, as a printer selection would give them.
     PrintChoices choices;
+    QString findText;           // --find TEXT: searched in every preview
+    bool findMatchCase = false; // --find-match case|words|case-words
+    bool findWholeWords = false;
 };
 
 // `arguments` without the program name.

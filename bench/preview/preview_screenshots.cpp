@@ -2,19 +2,27 @@
 // and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
 // and OUTDIR/preview-zoom.png; then the two dialogs over it, as the screen shows them (with
 // the window manager's title bar, when one runs), as OUTDIR/change-display-dialog.png and
-// OUTDIR/jump-dialog.png. Run under a real X server (docs/screenshots.sh uses Xvfb with a
+// OUTDIR/jump-dialog.png; then finds "Customer 1" (the find bar, the matches marked on the
+// zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF dialog with a range
+// (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh uses Xvfb with a
 // window manager).
+#include "preview/findbar.h"
 #include "preview/jumpdialog.h"
+#include "preview/model/findresults.h"
 #include "preview/pagegrid.h"
+#include "preview/pageoutputdialog.h"
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
 #include "preview/selectdisplaydialog.h"
 #include "preview/zoompagewidget.h"
 #include "samplepages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -103,5 +111,23 @@ int main(int argc, char** argv)
          ok;
     JumpDialog jump(7, 12, &window);
     ok = saveScreenOf(jump, QDir(outDir).filePath(QStringLiteral("jump-dialog.png"))) && ok;
+
+    // Find: the bar below the page, the current match in orange, the others in yellow.
+    window.activateWindow();
+    window.openFind();
+    QTest::keyClicks(window.findBar()->textEdit(), QStringLiteral("Customer 1"));
+    if (!QTest::qWaitFor([&] { return window.findResults().finished(); }, 30000))
+        std::fprintf(stderr, "the find did not finish\n");
+    window.findNext();
+    window.findNext();
+    QTest::qWait(300);
+    ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-find.png"))) && ok;
+
+    // The Save as PDF dialog over the window, with a range typed.
+    PageOutputDialog saveDialog(PageOutputDialog::Kind::SavePdf, window.state(),
+                                QStringLiteral("/home/ana/Invoices March.pdf"), {}, &window);
+    saveDialog.scopes()->button(int(PageScope::Pages))->setChecked(true);
+    saveDialog.pagesEdit()->setText(QStringLiteral("1-3, 7"));
+    ok = saveScreenOf(saveDialog, QDir(outDir).filePath(QStringLiteral("preview-save.png"))) && ok;
     return ok ? 0 : 1;
 }

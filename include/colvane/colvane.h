@@ -104,10 +104,14 @@ COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
  *   "now"    "YYYY-MM-DD HH:MM:SS": the local date and time the builder reads ("" = clock);
  *   "copies" 1 to 9999 copies of every job ("" = the printer's own default);
  *   "page-range" the pages every job prints, as "1-3, 7" ("" = all);
- *   "sides"  "one", "two-long" or "two-short" ("" = the printer's own default).
- * The last three are the choices a printer selection confirms: they stay with the current
- * printer and with every printer set after them; a CUPS destination's own options hold for
- * the rest.
+ *   "sides"  "one", "two-long" or "two-short" ("" = the printer's own default);
+ *   "find"   a text that every headless preview finds on its pages first: a "find" event
+ *            per match (page, box in form millimetres), then "find-count" ("" = none);
+ *   "find-match" how "find" matches: "any" (letter case ignored), "case", "words" (whole
+ *            words only) or "case-words".
+ * "copies", "page-range" and "sides" are the choices a printer selection confirms: they stay
+ * with the current printer and every printer set after them; a CUPS destination's own
+ * options hold for the rest.
  * An unknown name or an unusable value gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_set_option(const char* name, const char* value);
 

@@ -339,6 +339,50 @@ private Q_SLOTS:
         QCOMPARE(printer.log->jobsStarted, 1);
     }
 
+    void flushSendsOnlyTheChosenPages_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QList<int>>("printed"); // empty: the flush is refused
+        QTest::newRow("every page") << QString() << QList<int>{1, 2, 3, 4};
+        QTest::newRow("one page") << QStringLiteral("3") << QList<int>{3};
+        QTest::newRow("list, in page order") << QStringLiteral("4, 1-2") << QList<int>{1, 2, 4};
+        QTest::newRow("open end") << QStringLiteral("3-") << QList<int>{3, 4};
+        QTest::newRow("beyond the report") << QStringLiteral("9") << QList<int>{};
+    }
+
+    void flushSendsOnlyTheChosenPages()
+    {
+        QFETCH(QString, range);
+        QFETCH(QList<int>, printed);
+        EngineRun run;
+        FakePrinter printer;
+        QVERIFY(run.open());
+        for (int i = 0; i < 160; ++i)
+            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        QCOMPARE(run.queue.count(), 4);
+        PrintJobRequest request;
+        request.choices.pages = PageRange::parse(range).value();
+        QList<int> steps;
+        const Status flushed = run.engine.flushPreview(printer, request, [&](int done, int total) {
+            steps << done;
+            return total == int(printed.size());
+        });
+        if (printed.isEmpty()) {
+            QVERIFY(!flushed);
+            QCOMPARE(run.queue.count(), 4); // nothing taken, nothing lost
+            return;
+        }
+        QVERIFY2(flushed, qPrintable(flushed.message));
+        QVERIFY(run.queue.isEmpty());
+        QCOMPARE(steps.size(), printed.size()); // one step per page sent
+        QVERIFY(run.engine.close().has_value());
+        QList<int> numbers;
+        for (const PageDescription& page : printer.log->pages)
+            numbers << page.pageNumber;
+        QCOMPARE(numbers, printed);
+    }
+
     // A column placed far off the sheet is simply not seen: every previewed page prints.
     void offSheetColumnsKeepEveryPage_data()
     {

@@ -150,17 +150,19 @@ void TestPreviewWindow::form()
     QCOMPARE(pageArea->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
     QCOMPARE(pageArea->y(), window->units().toPixelsY(18));
 
-    // Menu bar: the three menus in order, with their separators.
+    // Menu bar: the form's three menus in order, with their separators, each first; the
+    // window's own additions follow them.
     QStringList titles;
     for (QAction* top : window->menuBar()->actions())
         titles << top->text();
-    QCOMPARE(titles, (QStringList{"&File", "&View", "&Zoom"}));
+    QCOMPARE(titles, (QStringList{"&File", "&View", "&Zoom", "&Edit"}));
     QStringList zoomItems;
     for (QAction* item : window->menu(pc::ZoomMenu)->actions())
         zoomItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(zoomItems,
              (QStringList{"No &Zoom", "-", "Page &Width", "-", "&50 Percent", "&75 Percent",
-                          "&100 Percent", "&200 Percent", "&300 Percent"}));
+                          "&100 Percent", "&200 Percent", "&300 Percent", "-", "Zoom &In",
+                          "Zoom &Out", "-", "&Remember Grid and Zoom"}));
     QStringList viewItems;
     for (QAction* item : window->menu(pc::ViewMenu)->actions())
         viewItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -169,7 +171,8 @@ void TestPreviewWindow::form()
     QStringList fileItems;
     for (QAction* item : window->menu(pc::FileMenu)->actions())
         fileItems << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(fileItems, (QStringList{"&Print", "-", "E&xit"}));
+    QCOMPARE(fileItems, (QStringList{"&Print", "-", "E&xit", "-", "&Save as PDF...",
+                                     "Export page as &image...", "P&rint..."}));
 }
 
 void TestPreviewWindow::menuItems_data()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void help();
     void version();
     void printIntoPdf();
+    void findInThePreview_data();
+    void findInThePreview();
     void exitStatus_data();
     void exitStatus();
     void progressCountsPages();
@@ -208,6 +211,55 @@ void TestColvaneRun::printIntoPdf()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
     QVERIFY(!QDir(pages).isEmpty());
+}
+
+void TestColvaneRun::findInThePreview_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("pages"); // page of each match, in order
+    QTest::addColumn<int>("total");
+    // Three pages of 53 lines, "Line 1" to "Line 120".
+    QTest::newRow("one line on page 2")
+        << QStringList{"--find", "Line 60"} << QStringList{"2"} << 1;
+    QTest::newRow("part of lines, in page order")
+        << QStringList{"--find", "line 11"}
+        << QStringList{"1", "3", "3", "3", "3", "3", "3", "3", "3", "3", "3"} << 11;
+    QTest::newRow("whole words") << QStringList{"--find", "line 11", "--find-match", "words"}
+                                 << QStringList{"1"} << 1;
+    QTest::newRow("letter case") << QStringList{"--find=line 11", "--find-match=case"}
+                                 << QStringList{} << 0;
+}
+
+void TestColvaneRun::findInThePreview()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pages);
+    QFETCH(int, total);
+    QByteArray script = "[\".Open\",\"Batch\"]\n[\".XPos\",\"10\",\"1\"]\n";
+    for (int i = 1; i <= 120; ++i)
+        script += QStringLiteral("[\".Fld\",\"Line %1\",\"1\"]\n[\".Print\"]\n").arg(i).toUtf8();
+    script += "[\".Preview\"]\n[\".Close\"]\n";
+    const Run r = run(arguments, script);
+    QCOMPARE(r.exitCode, 0);
+    QStringList found;
+    QString count;
+    for (const QString& e : r.events) {
+        const QJsonObject event = QJsonDocument::fromJson(e.toUtf8()).object();
+        if (event.value(QStringLiteral("event")) == QLatin1String("find")) {
+            found << QString::number(event.value(QStringLiteral("page")).toInt());
+            const QJsonArray box = event.value(QStringLiteral("box")).toArray();
+            QCOMPARE(box.size(), 4);
+            // Detail lines stand left of the sheet's middle, 10 mm in, each on its own line.
+            QVERIFY2(box.at(0).toDouble() >= 10 && box.at(0).toDouble() < 100, qPrintable(e));
+            QVERIFY(box.at(2).toDouble() > 1 && box.at(3).toDouble() > 1);
+        } else if (event.value(QStringLiteral("event")) == QLatin1String("find-count")) {
+            count = e;
+        }
+    }
+    QCOMPARE(found, pages);
+    QCOMPARE(
+        QJsonDocument::fromJson(count.toUtf8()).object().value(QStringLiteral("matches")).toInt(),
+        total);
 }
 
 void TestColvaneRun::version()

@@ -1,0 +1,56 @@
+#pragma once
+// The preview's find bar, below the pages: the text, Match case, Whole words, Previous and
+// Next, and the count ("3 of 12"). Every change of the text or of an option asks for a new
+// search; Enter goes to the next match, Shift+Enter to the previous, Escape cancels a running
+// search or, when none runs, closes the bar. The bar itself searches nothing.
+#include "engine/pagesearch.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace colvane {
+
+class FindBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FindBar(QWidget* parent = nullptr);
+
+    FindOptions options() const;
+    void setStatusText(const QString& text);
+    void setSearching(bool searching) { m_searching = searching; }
+    // Shows the bar and puts the focus in the text, all of it selected.
+    void open();
+
+    QLineEdit* textEdit() const { return m_text; }
+    QCheckBox* matchCase() const { return m_matchCase; }
+    QCheckBox* wholeWords() const { return m_wholeWords; }
+    QLabel* statusLabel() const { return m_status; }
+
+Q_SIGNALS:
+    void searchChanged(); // text or options changed
+    void nextRequested();
+    void previousRequested();
+    void cancelRequested(); // Escape while a search runs
+    void closed();          // the bar was hidden
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_text = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QCheckBox* m_wholeWords = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_close = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_searching = false;
+};
+
+} // namespace colvane
