@@ -580,10 +580,10 @@ void TestDemoRunOutput::chosenCopiesSidesAndPagesReachTheQueue()
     QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
     // Pages 2 and 3 of the four, in order.
     QCOMPARE(out.pages, 2);
-    QVERIFY2(pdfPageText(out.pdf, 1).contains(QStringLiteral("Page 2")),
-             qPrintable(pdfPageText(out.pdf, 1)));
-    QVERIFY2(pdfPageText(out.pdf, 2).contains(QStringLiteral("Page 3")),
-             qPrintable(pdfPageText(out.pdf, 2)));
+    QVERIFY2(pdfPageRawText(out.pdf, 1).contains(QStringLiteral("Page 2")),
+             qPrintable(pdfPageRawText(out.pdf, 1)));
+    QVERIFY2(pdfPageRawText(out.pdf, 2).contains(QStringLiteral("Page 3")),
+             qPrintable(pdfPageRawText(out.pdf, 2)));
     const QString device = toPdf ? pdf : printer;
     QCOMPARE(
         out.run.events.at(2),
