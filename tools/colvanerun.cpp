@@ -59,6 +59,15 @@ bool applyOptions(const RunOptions& options)
     if (!options.pagesFolder.isEmpty() &&
         refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
         return false;
+    if (options.copies > 0 &&
+        refused(colvane_set_option("copies", QByteArray::number(options.copies).constData())))
+        return false;
+    if (!options.pageRange.isEmpty() &&
+        refused(colvane_set_option("page-range", options.pageRange.toUtf8().constData())))
+        return false;
+    if (!options.sides.isEmpty() &&
+        refused(colvane_set_option("sides", options.sides.toUtf8().constData())))
+        return false;
     if (options.now.isValid() &&
         refused(colvane_set_option(
             "now",

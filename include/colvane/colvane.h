@@ -101,7 +101,10 @@ COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
 /* A setting of later runs, by name:
  *   "pages"  a folder of the caller's own that nobody else can write (made when missing):
  *            page files go there and are kept ("" = private and removed);
- *   "now"    "YYYY-MM-DD HH:MM:SS": the local date and time the builder reads ("" = clock).
+ *   "now"    "YYYY-MM-DD HH:MM:SS": the local date and time the builder reads ("" = clock);
+ *   "copies" "1" to "9999", "page-range" pages as a person writes them ("1-3, 7"; "" all),
+ *   "sides"  "one", "two-long" or "two-short": print choices confirmed with the current
+ *            printer, as a printer selection would; they stay when the printer changes.
  * An unknown name or an unusable value gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_set_option(const char* name, const char* value);
 
