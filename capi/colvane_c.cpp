@@ -37,7 +37,6 @@ struct Session
     FindingUiPort scripted;
     std::unique_ptr<QtUiPort> qtPort;
     std::unique_ptr<ObservedUiPort> observed;
-    PrintChoices choices; // what the caller chose for every job (options copies, page-range, sides)
 };
 
 std::unique_ptr<Session> g_session;
@@ -67,10 +66,19 @@ void deliver(const QJsonObject& event)
 }
 
 // `makePrinter` wrapped so that its jobs are reported.
+// The choices confirmed so far (a printer selection's, or the options "copies", "page-range"
+// and "sides") stay with it.
 void installPrinter(std::function<std::shared_ptr<PrinterPort>()> makePrinter)
 {
     setCurrentPrinter(std::make_shared<RecordingPrinter>(std::move(makePrinter), &deliver),
-                      g_session ? g_session->choices : PrintChoices());
+                      confirmedChoices());
+}
+
+// Confirms `choices` with the current printer, as a printer selection would.
+int confirmChoices(const PrintChoices& choices)
+{
+    setCurrentPrinter(currentPrinterShared(), choices);
+    return COLVANE_OK;
 }
 
 void installDefaultPrinter()
@@ -283,38 +291,39 @@ int colvane_set_option(const char* name, const char* value)
         setFixedNow(now);
         return COLVANE_OK;
     }
-    if (option == "copies" || option == "page-range" || option == "sides") {
-        PrintChoices choices = g_session->choices;
-        if (option == "copies") {
-            bool ok = false;
-            const int copies = text.toInt(&ok);
-            if (!text.isEmpty() && (!ok || copies < 1 || copies > 9999))
-                return fail(COLVANE_BAD_ARGUMENT,
-                            QStringLiteral("\"copies\" takes a number from 1 to 9999, not \"%1\".")
-                                .arg(text));
-            choices.copies = text.isEmpty() ? 0 : copies;
-        } else if (option == "page-range") {
-            const Result<PageRange> range = PageRange::parse(text);
-            if (!range)
-                return fail(COLVANE_BAD_ARGUMENT,
-                            QStringLiteral("\"page-range\": %1.").arg(range.error()));
-            choices.pages = range.value();
-        } else if (text.isEmpty()) {
-            choices.sides = PrintChoices::Sides::Default;
-        } else if (text == QLatin1String("one")) {
+    if (option == "copies") {
+        bool ok = false;
+        const int copies = text.toInt(&ok);
+        if (!ok || copies < 1 || copies > 9999)
+            return fail(
+                COLVANE_BAD_ARGUMENT,
+                QStringLiteral("\"copies\" takes a number from 1 to 9999, not \"%1\".").arg(text));
+        PrintChoices choices = confirmedChoices();
+        choices.copies = copies;
+        return confirmChoices(choices);
+    }
+    if (option == "page-range") {
+        const Result<PageRange> range = PageRange::parse(text);
+        if (!range)
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"page-range\": %1").arg(range.error()));
+        PrintChoices choices = confirmedChoices();
+        choices.pages = range.value();
+        return confirmChoices(choices);
+    }
+    if (option == "sides") {
+        PrintChoices choices = confirmedChoices();
+        if (text == QLatin1String("one"))
             choices.sides = PrintChoices::Sides::OneSided;
-        } else if (text == QLatin1String("two-long")) {
+        else if (text == QLatin1String("two-long"))
             choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
-        } else if (text == QLatin1String("two-short")) {
+        else if (text == QLatin1String("two-short"))
             choices.sides = PrintChoices::Sides::TwoSidedShortEdge;
-        } else {
+        else
             return fail(COLVANE_BAD_ARGUMENT,
                         QStringLiteral("\"sides\" takes one, two-long or two-short, not \"%1\".")
                             .arg(text));
-        }
-        g_session->choices = choices;
-        setCurrentPrinter(currentPrinterShared(), choices); // the printer stays, its choices change
-        return COLVANE_OK;
+        return confirmChoices(choices);
     }
     if (option == "find") {
         FindOptions find = g_session->scripted.findOptions();

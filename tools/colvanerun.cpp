@@ -59,16 +59,14 @@ bool applyOptions(const RunOptions& options)
     if (!options.pagesFolder.isEmpty() &&
         refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
         return false;
-    const PrintChoices& choices = options.choices;
-    if (choices.copies > 0 &&
-        refused(colvane_set_option("copies", QByteArray::number(choices.copies).constData())))
+    if (options.copies > 0 &&
+        refused(colvane_set_option("copies", QByteArray::number(options.copies).constData())))
         return false;
-    if (!choices.pages.isAll() &&
-        refused(colvane_set_option("page-range", choices.pages.toString().toUtf8().constData())))
+    if (!options.pageRange.isEmpty() &&
+        refused(colvane_set_option("page-range", options.pageRange.toUtf8().constData())))
         return false;
-    static const char* const sides[] = {"", "one", "two-long", "two-short"};
-    if (choices.sides != PrintChoices::Sides::Default &&
-        refused(colvane_set_option("sides", sides[int(choices.sides)])))
+    if (!options.sides.isEmpty() &&
+        refused(colvane_set_option("sides", options.sides.toUtf8().constData())))
         return false;
     if (!options.findText.isEmpty() &&
         (refused(colvane_set_option("find", options.findText.toUtf8().constData())) ||

@@ -95,19 +95,15 @@ Result<RunOptions> parseRunOptions(const QStringList& arguments)
                 return R::failure(QStringLiteral("--copies takes a number from 1 to %1, not \"%2\"")
                                       .arg(MaxCopies)
                                       .arg(value));
-            options.choices.copies = copies;
+            options.copies = copies;
         } else if (argument == QLatin1String("--page-range")) {
-            const Result<PageRange> range = PageRange::parse(value);
-            if (!range)
-                return R::failure(QStringLiteral("--page-range: %1").arg(range.error()));
-            options.choices.pages = range.value();
+            if (value.trimmed().isEmpty())
+                return R::failure(QStringLiteral("--page-range needs the pages, as \"1-3, 7\""));
+            options.pageRange = value;
         } else if (argument == QLatin1String("--sides")) {
-            if (value == QLatin1String("one"))
-                options.choices.sides = PrintChoices::Sides::OneSided;
-            else if (value == QLatin1String("two-long"))
-                options.choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
-            else if (value == QLatin1String("two-short"))
-                options.choices.sides = PrintChoices::Sides::TwoSidedShortEdge;
+            if (value == QLatin1String("one") || value == QLatin1String("two-long") ||
+                value == QLatin1String("two-short"))
+                options.sides = value;
             else
                 return R::failure(
                     QStringLiteral("--sides takes one, two-long or two-short, not \"%1\"")

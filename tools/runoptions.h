@@ -1,7 +1,6 @@
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). Parsing never exits; an unusable command line gives the reason.
-#include "platform/printchoices.h"
 #include "platform/status.h"
 
 #include <QDateTime>
@@ -22,8 +21,10 @@ struct RunOptions
     QDateTime now;                      // --now "YYYY-MM-DD HH:MM:SS"; invalid = the clock
     QString scriptFile;                 // empty = standard input
     // --copies N, --page-range RANGE, --sides one|two-long|two-short: the choices confirmed
-    // with the printer, as a printer selection would give them.
-    PrintChoices choices;
+    // with the printer, as a printer selection would give them. The library checks the range.
+    int copies = 0;             // 0: not given
+    QString pageRange;          // as given, "1-3, 7"
+    QString sides;              // "one", "two-long", "two-short"; empty: not given
     QString findText;           // --find TEXT: searched in every preview
     bool findMatchCase = false; // --find-match case|words|case-words
     bool findWholeWords = false;

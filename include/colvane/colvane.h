@@ -102,9 +102,9 @@ COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
  *   "pages"  a folder of the caller's own that nobody else can write (made when missing):
  *            page files go there and are kept ("" = private and removed);
  *   "now"    "YYYY-MM-DD HH:MM:SS": the local date and time the builder reads ("" = clock);
- *   "copies" 1 to 9999 copies of every job ("" = the printer's own default);
+ *   "copies" "1" to "9999" copies of every job;
  *   "page-range" the pages every job prints, as "1-3, 7" ("" = all);
- *   "sides"  "one", "two-long" or "two-short" ("" = the printer's own default);
+ *   "sides"  "one", "two-long" or "two-short";
  *   "find"   a text that every headless preview finds on its pages first: a "find" event
  *            per match (page, box in form millimetres), then "find-count" ("" = none);
  *   "find-match" how "find" matches: "any" (letter case ignored), "case", "words" (whole

@@ -203,16 +203,15 @@ void TestBatchParts::options()
 void TestBatchParts::printChoiceOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected"); // copies, sides, pages; or "error: why"
+    QTest::addColumn<QString>("expected"); // copies, sides, page range; or "error: why"
 
-    QTest::newRow("none") << QStringList{} << "0 - all";
+    QTest::newRow("none") << QStringList{} << "0 - -";
     QTest::newRow("all three") << QStringList{"--copies", "3", "--sides=two-long", "--page-range",
                                               "2-3"}
-                               << "3 two-sided-long-edge 2-3";
+                               << "3 two-long 2-3";
     QTest::newRow("one-sided, a range as a person writes it")
-        << QStringList{"--sides", "one", "--page-range", "7, 1-3"} << "0 one-sided 1-3,7";
-    QTest::newRow("short edge") << QStringList{"--sides", "two-short"}
-                                << "0 two-sided-short-edge all";
+        << QStringList{"--sides", "one", "--page-range", "7, 1-3"} << "0 one 7, 1-3";
+    QTest::newRow("short edge") << QStringList{"--sides", "two-short"} << "0 two-short -";
     QTest::newRow("no copies") << QStringList{"--copies", "0"}
                                << "error: --copies takes a number from 1 to 9999, not \"0\"";
     QTest::newRow("copies not a number")
@@ -221,8 +220,8 @@ void TestBatchParts::printChoiceOptions_data()
     QTest::newRow("unknown sides") << QStringList{"--sides", "both"}
                                    << "error: --sides takes one, two-long or two-short, not "
                                       "\"both\"";
-    QTest::newRow("a range that is not one")
-        << QStringList{"--page-range", "2-x"} << "error: --page-range: ";
+    QTest::newRow("an empty range")
+        << QStringList{"--page-range", " "} << "error: --page-range needs the pages, as \"1-3, 7\"";
 }
 
 void TestBatchParts::printChoiceOptions()
@@ -230,19 +229,14 @@ void TestBatchParts::printChoiceOptions()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
     const auto parsed = parseRunOptions(arguments);
-    if (!parsed.ok()) {
-        QVERIFY2(expected.startsWith(QStringLiteral("error: ")), qPrintable(parsed.error()));
-        QVERIFY2((QStringLiteral("error: ") + parsed.error()).startsWith(expected),
-                 qPrintable(parsed.error()));
-        return;
-    }
-    const PrintChoices& choices = parsed->choices;
-    const QString sides = sidesKeyword(choices.sides);
-    QCOMPARE(QStringLiteral("%1 %2 %3")
-                 .arg(choices.copies)
-                 .arg(sides.isEmpty() ? QStringLiteral("-") : sides,
-                      choices.pages.isAll() ? QStringLiteral("all") : choices.pages.toString()),
-             expected);
+    const QString got =
+        !parsed.ok()
+            ? QStringLiteral("error: ") + parsed.error()
+            : QStringLiteral("%1 %2 %3")
+                  .arg(parsed->copies)
+                  .arg(parsed->sides.isEmpty() ? QStringLiteral("-") : parsed->sides,
+                       parsed->pageRange.isEmpty() ? QStringLiteral("-") : parsed->pageRange);
+    QCOMPARE(got, expected);
 }
 
 void TestBatchParts::eventMemberOrder()

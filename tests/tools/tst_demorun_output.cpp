@@ -578,12 +578,16 @@ void TestDemoRunOutput::chosenCopiesSidesAndPagesReachTheQueue()
               : printDemo(200, QStringList{QStringLiteral("--printer"), printer} + choices, {},
                           m_cups->serverPath(), m_cups->folder());
     QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
-    // Pages 2 and 3 of the four, in order.
+    // Pages 2 and 3 of the four, in order: their texts are those of the whole report's.
     QCOMPARE(out.pages, 2);
-    QVERIFY2(pdfPageRawText(out.pdf, 1).contains(QStringLiteral("Page 2")),
-             qPrintable(pdfPageRawText(out.pdf, 1)));
-    QVERIFY2(pdfPageRawText(out.pdf, 2).contains(QStringLiteral("Page 3")),
-             qPrintable(pdfPageRawText(out.pdf, 2)));
+    m_folders.push_back(std::make_unique<QTemporaryDir>());
+    const QString whole = m_folders.back()->filePath(QStringLiteral("whole.pdf"));
+    const Output all = printDemo(200, {QStringLiteral("--pdf"), whole}, whole,
+                                 m_folders.back()->filePath(QStringLiteral("no-cups.sock")), {});
+    QVERIFY2(all.why.isEmpty(), qPrintable(all.why));
+    QCOMPARE(all.pages, 4);
+    QCOMPARE(pdfPageText(out.pdf, 1), pdfPageText(whole, 2));
+    QCOMPARE(pdfPageText(out.pdf, 2), pdfPageText(whole, 3));
     const QString device = toPdf ? pdf : printer;
     QCOMPARE(
         out.run.events.at(2),

@@ -6,6 +6,7 @@
 #include "printing/printers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -15,6 +16,9 @@
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 
 namespace colvane {
 
@@ -53,11 +57,42 @@ int titleBarWidth(const QString& title, const QFont& font)
 // on some platforms, fills the file field with a default of its own): a PDF printer selects
 // the list's last entry, "Print to File (PDF)"; the file field always offers the first free
 // file name of the current folder.
+// What the dialog's widgets show; `fallback` for any the dialog does not have.
+DialogValues widgetValues(QObject* dialog, DialogValues values)
+{
+    if (auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies")))
+        values.copies = copies->value();
+    if (auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate")))
+        values.collate = collate->isChecked();
+    if (auto* reverse = dialog->findChild<QCheckBox*>(QStringLiteral("reverse")))
+        values.reverse = reverse->isChecked();
+    const auto checked = [dialog](const char* name) {
+        auto* button = dialog->findChild<QRadioButton*>(QLatin1String(name));
+        return button && button->isChecked();
+    };
+    if (checked("noDuplex"))
+        values.duplex = QPrinter::DuplexNone;
+    else if (checked("duplexLong"))
+        values.duplex = QPrinter::DuplexLongSide;
+    else if (checked("duplexShort"))
+        values.duplex = QPrinter::DuplexShortSide;
+    if (checked("color"))
+        values.color = QPrinter::Color;
+    else if (checked("grayscale"))
+        values.color = QPrinter::GrayScale;
+    if (checked("printAll"))
+        values.pages.clear();
+    return values;
+}
+
+// Puts the dialog right as it shows (see below) and notes what it shows of the choices once
+// it has set itself up for a printer (on showing, and when the user picks another printer):
+// only what the user changes from that is chosen.
 class DialogPreparer : public QObject
 {
 public:
-    DialogPreparer(bool selectFileEntry, QObject* parent)
-        : QObject(parent), m_selectFileEntry(selectFileEntry)
+    DialogPreparer(bool selectFileEntry, DialogValues* shown, QObject* parent)
+        : QObject(parent), m_selectFileEntry(selectFileEntry), m_shown(shown)
     {
     }
 
@@ -74,16 +109,29 @@ protected:
                 if (printers->count() > 0)
                     printers->setCurrentIndex(printers->count() - 1);
         // Choices that no job honours are not offered; nor is the dialog's own field of page
-        // ranges, which refuses every text on OK here (from/to stays).
-        for (const char* name :
-             {"properties", "pageSetCombo", "pageSetLabel", "pagesRadioButton", "pagesLineEdit"})
+        // ranges, which refuses every text on OK here (from/to stays), nor its colour mode,
+        // which it reports as colour for printers that have none.
+        for (const char* name : {"properties", "pageSetCombo", "pageSetLabel", "pagesRadioButton",
+                                 "pagesLineEdit", "colorMode"})
             if (auto* widget = watched->findChild<QWidget*>(QLatin1String(name)))
                 widget->hide();
+        noteShown(watched);
+        if (auto* printers = watched->findChild<QComboBox*>(QStringLiteral("printers")))
+            // Connected after the dialog's own handler, which sets the widgets up first.
+            connect(printers, &QComboBox::currentIndexChanged, this,
+                    [this, watched] { *m_shown = widgetValues(watched, *m_shown); });
         return false;
     }
 
 private:
+    // After the dialog's own handling of the same event.
+    void noteShown(QObject* dialog)
+    {
+        QTimer::singleShot(0, this, [this, dialog] { *m_shown = widgetValues(dialog, *m_shown); });
+    }
+
     bool m_selectFileEntry;
+    DialogValues* m_shown;
 };
 
 } // namespace
@@ -179,7 +227,7 @@ void initialisePrinterFromCurrent(QPrinter& printer)
     if (const auto* cups = dynamic_cast<const CupsPrinter*>(current.get())) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(cups->deviceName());
-    } else if (const auto* pdf = dynamic_cast<const PdfFilePrinter*>(current.get())) {
+    } else if (dynamic_cast<const PdfFilePrinter*>(current.get())) {
         printer.setOutputFileName(suggestedPdfPath());
         printer.setOutputFormat(QPrinter::PdfFormat);
     }
@@ -205,11 +253,13 @@ bool runPrinterSelection(const QString& title)
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies);
     dialog.setMinMax(1, MaxPageNumber);
-    dialog.installEventFilter(new DialogPreparer(toFile, &dialog));
-    const DialogValues shown = dialogValues(printer);
+    DialogValues shown = dialogValues(printer);
+    dialog.installEventFilter(new DialogPreparer(toFile, &shown, &dialog));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    adoptPrinterChoice(printer, takenChoices(shown, dialogValues(printer), confirmedChoices()));
+    DialogValues confirmed = dialogValues(printer);
+    confirmed.color = shown.color; // not offered
+    adoptPrinterChoice(printer, takenChoices(shown, confirmed, confirmedChoices()));
     return true;
 }
 

@@ -6,10 +6,11 @@
 // folder, so that a plain OK never replaces a file. The dialog is at least as wide as a title
 // bar needs to show the whole title.
 // The dialog offers what a job honours: copies, collation, reverse order, pages (all or
-// from/to), two-sided printing and colour where the printer has them. The choices changed
+// from/to) and two-sided printing where the printer has it. The choices changed
 // there are confirmed with the printer (engine/printerport.h), so that a flush without a
 // dialog prints with them. What no job honours (the printer's properties, odd or even pages,
-// the current page or a selection) is not offered.
+// the current page or a selection) is not offered, nor the colour mode, which the dialog
+// reports wrongly for printers without colour.
 #include "platform/printchoices.h"
 
 #include <QPrinter>
