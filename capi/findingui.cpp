@@ -6,7 +6,7 @@
 
 namespace colvane {
 
-PreviewResult FindingUiPort::preview(const PageQueue& queue)
+PreviewResult FindingUiPort::preview(const PageQueue& queue, const PreviewRequest& request)
 {
     if (!m_options.text.isEmpty()) {
         int matches = 0;
@@ -35,7 +35,7 @@ PreviewResult FindingUiPort::preview(const PageQueue& queue)
             count.insert(QStringLiteral("unreadable-pages"), unreadable);
         record(count);
     }
-    return ScriptedUiPort::preview(queue);
+    return ScriptedUiPort::preview(queue, request);
 }
 
 } // namespace colvane

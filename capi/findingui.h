@@ -13,7 +13,7 @@ public:
     void setFindOptions(const FindOptions& options) { m_options = options; }
     const FindOptions& findOptions() const { return m_options; }
 
-    PreviewResult preview(const PageQueue& queue) override;
+    PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) override;
 
 private:
     FindOptions m_options;

@@ -35,10 +35,10 @@ bool ObservedUiPort::selectPrinter(const QString& title)
     return accepted;
 }
 
-PreviewResult ObservedUiPort::preview(const PageQueue& queue)
+PreviewResult ObservedUiPort::preview(const PageQueue& queue, const PreviewRequest& request)
 {
     const int pages = queue.count();
-    const PreviewResult result = m_inner.preview(queue);
+    const PreviewResult result = m_inner.preview(queue, request);
     m_sink({{QStringLiteral("event"), QStringLiteral("preview")},
             {QStringLiteral("pages"), pages},
             {QStringLiteral("answer"),

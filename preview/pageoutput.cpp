@@ -91,7 +91,8 @@ Status checkTarget(const QString& path, bool replace)
 } // namespace
 
 PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& pages,
-                                const QString& path, bool replace, const PageProgress& progress)
+                                const QString& path, bool replace, const PageProgress& progress,
+                                const PrintJobRequest& request)
 {
     if (const Status target = checkTarget(path, replace); !target)
         return failed(target.message);
@@ -101,7 +102,7 @@ PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& 
         return failed(error);
 
     PdfFilePrinter printer(temporary);
-    Result<std::unique_ptr<PrintJob>> started = printer.startJob(PrintJobRequest{});
+    Result<std::unique_ptr<PrintJob>> started = printer.startJob(request);
     if (!started)
         return failed(started.error());
     std::unique_ptr<PrintJob> job = std::move(started.value());

@@ -5,6 +5,7 @@
 // failed write leaves nothing behind, and an existing file is replaced only when `replace`
 // says that the user confirmed it. Both run on any thread; `progress` (may be empty) is
 // called after each page and returns false to cancel.
+#include "engine/printerport.h"
 #include "platform/status.h"
 
 #include <QList>
@@ -25,9 +26,11 @@ struct PageOutputResult
     QStringList written; // the files made
 };
 
-// `pageFiles` are the report's pages (page 1 first); `pages` the page numbers to write.
+// `pageFiles` are the report's pages (page 1 first); `pages` the page numbers to write. The
+// file is made by the same print job as a flush to a PDF file, with `request`'s title and date.
 PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& pages,
-                                const QString& path, bool replace, const PageProgress& progress);
+                                const QString& path, bool replace, const PageProgress& progress,
+                                const PrintJobRequest& request = {});
 // One PNG per page; `paths` as many as `pages` (see numberedImagePath).
 PageOutputResult exportPagesAsImages(const QStringList& pageFiles, const QList<int>& pages,
                                      const QStringList& paths, int dpi, bool replace,

@@ -52,8 +52,14 @@ QIcon stockIcon(const QString& name)
 } // namespace
 
 PreviewWindow::PreviewWindow(const PageQueue& queue, QWidget* parent)
-    : QMainWindow(parent), m_queue(queue), m_font(previewFont()), m_units(m_font),
-      m_thumbnails(std::make_unique<ThumbnailRenderer>()), m_search(std::make_unique<PageSearch>())
+    : PreviewWindow(queue, PreviewRequest{}, parent)
+{
+}
+
+PreviewWindow::PreviewWindow(const PageQueue& queue, PreviewRequest request, QWidget* parent)
+    : QMainWindow(parent), m_queue(queue), m_request(std::move(request)), m_font(previewFont()),
+      m_units(m_font), m_thumbnails(std::make_unique<ThumbnailRenderer>()),
+      m_search(std::make_unique<PageSearch>())
 {
     installPageGridAccessibility();
     const WindowForm& form = previewWindowForm();

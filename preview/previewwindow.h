@@ -10,6 +10,7 @@
 #include "preview/model/findresults.h"
 #include "preview/model/previewmodel.h"
 #include "preview/pageoutput.h"
+#include "ui/uiport.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QHash>
@@ -40,6 +41,8 @@ class PreviewWindow : public QMainWindow
 
 public:
     explicit PreviewWindow(const PageQueue& queue, QWidget* parent = nullptr);
+    // `request`: what a PDF saved from the window is titled after.
+    PreviewWindow(const PageQueue& queue, PreviewRequest request, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     const PreviewState& state() const { return m_state; }
@@ -134,6 +137,7 @@ private:
     bool wheelOnZoomView(QWheelEvent* event);
 
     const PageQueue& m_queue;
+    const PreviewRequest m_request;
     QFont m_font;
     WindowUnits m_units;
     PreviewState m_state;

@@ -369,10 +369,14 @@ PreviewWindow::runOutput(const QString& label,
 PageOutputResult PreviewWindow::savePdf(const PageOutputChoice& choice)
 {
     const QStringList files = m_queue.pageFiles();
-    const PageOutputResult result = runOutput(
-        QStringLiteral("Saving page %1 of %2"), [files, choice](const PageProgress& progress) {
-            return savePagesAsPdf(files, choice.pages, choice.path, choice.replace, progress);
-        });
+    PrintJobRequest request;
+    request.procedureName = m_request.procedureName;
+    const PageOutputResult result =
+        runOutput(QStringLiteral("Saving page %1 of %2"),
+                  [files, choice, request](const PageProgress& progress) {
+                      return savePagesAsPdf(files, choice.pages, choice.path, choice.replace,
+                                            progress, request);
+                  });
     if (result.outcome == PageOutputResult::Outcome::Written)
         statusBar()->showMessage(
             QStringLiteral("%1 %2 saved in %3")

@@ -7,7 +7,7 @@
 
 namespace colvane {
 
-PreviewResult REPORTPREVIEW(const PageQueue& queue)
+PreviewResult REPORTPREVIEW(const PageQueue& queue, const PreviewRequest& request)
 {
     // Without a page there is nothing to show or print: the preview does not open and the
     // outcome is "not printed". Without a widget application there is no screen to show on.
@@ -15,7 +15,7 @@ PreviewResult REPORTPREVIEW(const PageQueue& queue)
         return {};
     PreviewResult result;
     {
-        PreviewWindow window(queue);
+        PreviewWindow window(queue, request);
         window.setWindowModality(Qt::ApplicationModal);
         QEventLoop loop;
         QObject::connect(&window, &PreviewWindow::finished, &loop, &QEventLoop::quit);

@@ -7,6 +7,7 @@
 
 namespace colvane {
 
-PreviewResult REPORTPREVIEW(const PageQueue& queue);
+// `request` carries what a PDF saved from the window is titled after.
+PreviewResult REPORTPREVIEW(const PageQueue& queue, const PreviewRequest& request = {});
 
 } // namespace colvane

@@ -148,7 +148,7 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
     if (!ended)
         reportEngineFailure(state, ended.message);
     if (previewRuleShows(param2, param3Omitted) && !state.queue.isEmpty()) {
-        const PreviewResult answer = ui().preview(state.queue);
+        const PreviewResult answer = ui().preview(state.queue, PreviewRequest{state.procedureName});
         PreviewOutcome = answer.print ? 1 : 2;
         state.previewChoices = answer.choices;
     }

@@ -46,8 +46,9 @@ bool ScriptedUiPort::selectPrinter(const QString& title)
     return m_acceptPrinter;
 }
 
-PreviewResult ScriptedUiPort::preview(const PageQueue& queue)
+PreviewResult ScriptedUiPort::preview(const PageQueue& queue, const PreviewRequest& request)
 {
+    (void)request;
     const bool print = m_previewAnswer == PreviewAnswer::Print;
     record({{QStringLiteral("event"), QStringLiteral("preview")},
             {QStringLiteral("pages"), queue.count()},

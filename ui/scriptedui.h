@@ -42,7 +42,7 @@ public:
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
     void setWaitPointer(bool on) override;
     bool selectPrinter(const QString& title) override;
-    PreviewResult preview(const PageQueue& queue) override;
+    PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) override;
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;

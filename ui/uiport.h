@@ -20,6 +20,13 @@ struct PreviewResult
     std::optional<PrintChoices> choices; // set only when the user chose them in the preview
 };
 
+// What the preview knows of the run beyond its pages: what a file saved from the preview is
+// titled after, as the flush's print job is.
+struct PreviewRequest
+{
+    QString procedureName; // the run's procedure name
+};
+
 class UiPort
 {
 public:
@@ -34,7 +41,7 @@ public:
     virtual bool selectPrinter(const QString& title) = 0;
     // REPORTPREVIEW: shows the pages modally and returns how the user left. Never changes
     // the queue; the caller sets PreviewOutcome from the result.
-    virtual PreviewResult preview(const PageQueue& queue) = 0;
+    virtual PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) = 0;
 
     // Progress of long work (a flush). begin/step/end are always called in that order;
     // step returns false when the user asked to cancel.

@@ -27,11 +27,11 @@ InvoiceTexts invoiceTexts(int recordNumber);
 class BenchUiPort : public ScriptedUiPort
 {
 public:
-    PreviewResult preview(const PageQueue& queue) override
+    PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) override
     {
         if (m_keepPageFiles)
             m_pageFiles = queue.pageFiles();
-        return ScriptedUiPort::preview(queue);
+        return ScriptedUiPort::preview(queue, request);
     }
     // Off: the port keeps nothing, so that a generation run measures the builder's memory only.
     void setKeepPageFiles(bool keep) { m_keepPageFiles = keep; }

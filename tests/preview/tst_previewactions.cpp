@@ -14,6 +14,8 @@
 #include "preview/previewwindow.h"
 #include "preview/reportpreview.h"
 #include "preview/zoompagewidget.h"
+#include "printing/pdffileprinter.h"
+#include "printing/pdftools.h"
 #include "printing/printers.h"
 #include "report/builderfixture.h"
 #include "samplepages.h"
@@ -124,7 +126,10 @@ QStringList accessibleNames(QAccessibleInterface* node, int depth = 0)
 class PreviewingUi : public ScriptedUiPort
 {
 public:
-    PreviewResult preview(const PageQueue& queue) override { return REPORTPREVIEW(queue); }
+    PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) override
+    {
+        return REPORTPREVIEW(queue, request);
+    }
 };
 
 } // namespace
@@ -137,6 +142,7 @@ private Q_SLOTS:
     void initTestCase();
     void saveRangeAsPdf_data();
     void saveRangeAsPdf();
+    void savedPdfIsTitledAndDatedAsTheFlushed();
     void existingFileReplacedOnlyWhenConfirmed();
     void cancelledOrFailedSaveLeavesNothing();
     void exportPages_data();
@@ -175,10 +181,14 @@ void TestPreviewActions::saveRangeAsPdf_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("grid"); // cells across and down
     QTest::addColumn<QList<int>>("pages");
-    QTest::newRow("written range") << int(PageScope::Pages) << "7, 2-3" << 1 << QList<int>{2, 3, 7};
+    QTest::addColumn<QString>("procedure"); // the run's procedure name: the file's title
+    QTest::newRow("written range")
+        << int(PageScope::Pages) << "7, 2-3" << 1 << QList<int>{2, 3, 7} << "";
     QTest::newRow("current block of 2x2 from page 5")
-        << int(PageScope::CurrentBlock) << "" << 2 << QList<int>{5, 6, 7, 8};
-    QTest::newRow("current page") << int(PageScope::CurrentPage) << "" << 1 << QList<int>{5};
+        << int(PageScope::CurrentBlock) << "" << 2 << QList<int>{5, 6, 7, 8} << "";
+    QTest::newRow("current page") << int(PageScope::CurrentPage) << "" << 1 << QList<int>{5} << "";
+    QTest::newRow("titled after the run's procedure")
+        << int(PageScope::Pages) << "1-2" << 1 << QList<int>{1, 2} << "Month End Statements";
 }
 
 void TestPreviewActions::saveRangeAsPdf()
@@ -189,7 +199,8 @@ void TestPreviewActions::saveRangeAsPdf()
     QFETCH(QString, text);
     QFETCH(int, grid);
     QFETCH(QList<int>, pages);
-    PreviewWindow window(m_pages);
+    QFETCH(QString, procedure);
+    PreviewWindow window(m_pages, PreviewRequest{procedure});
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     for (int step = 1; step < grid; ++step) {
@@ -218,11 +229,66 @@ void TestPreviewActions::saveRangeAsPdf()
     QVERIFY(saw);
     QVERIFY2(QFileInfo::exists(path), qPrintable(window.statusBar()->currentMessage()));
     QCOMPARE(samplePagesOf(pdfPages(path)), pages);
+    QCOMPARE(testing::pdfTitle(path), procedure);
     // Saving neither prints nor closes the preview.
     QVERIFY(!window.isFinished());
     QVERIFY(!window.state().PrintRequested);
     QCOMPARE(window.outcome(), 2);
     QVERIFY(!window.printChoices().has_value());
+}
+
+// A PDF saved from the builder's preview has the /Title and /CreationDate of the same run's
+// flush to a PDF file: the procedure name and the run's (fixed) clock.
+void TestPreviewActions::savedPdfIsTitledAndDatedAsTheFlushed()
+{
+    if (!testing::missingPdfTools().isEmpty())
+        QSKIP(qPrintable(testing::missingPdfTools()));
+    const QString saved = m_dir.filePath(QStringLiteral("titled-saved.pdf"));
+    const QString flushed = m_dir.filePath(QStringLiteral("titled-flushed.pdf"));
+    testing::BuilderFixture builder;
+    builder.setUp();
+    PreviewingUi ui;
+    installUi(&ui);
+    setCurrentPrinter(std::make_shared<PdfFilePrinter>(flushed));
+    testing::BuilderFixture::open(QStringLiteral("Quarter Invoices"));
+    Colvane(QStringLiteral(".XPos"), QStringLiteral("10"), QStringLiteral("1"));
+    for (int i = 0; i < 60; ++i) { // two pages
+        Colvane(QStringLiteral(".Fld"), QStringLiteral("Line %1").arg(i + 1), QStringLiteral("1"));
+        Colvane(QStringLiteral(".Print"));
+    }
+    bool saw = false;
+    whenModalUp([&](QWidget* up) {
+        auto* window = qobject_cast<PreviewWindow*>(up);
+        QVERIFY(window);
+        whenModalUp(
+            [&](QWidget* inner) {
+                auto* dialog = qobject_cast<PageOutputDialog*>(inner);
+                QVERIFY(dialog);
+                saw = true;
+                dialog->pathEdit()->setText(saved);
+                chooseScope(dialog, PageScope::All);
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            },
+            window);
+        window->action(pc::SavePdfItem)->trigger(); // returns when the file is written
+        window->action(pc::ExitItem)->trigger();
+    });
+    Colvane(QStringLiteral(".Preview"));
+    QVERIFY(saw);
+    QCOMPARE(PreviewOutcome, 2);
+    Colvane(QStringLiteral(".Flush"));
+    Colvane(QStringLiteral(".Close"));
+    installUi(&builder.ui);
+    builder.tearDown();
+
+    QVERIFY(QFileInfo::exists(saved));
+    QVERIFY(QFileInfo::exists(flushed));
+    QCOMPARE(testing::pdfPageCount(saved), 2);
+    QCOMPARE(testing::pdfTitle(saved), QStringLiteral("Quarter Invoices"));
+    QCOMPARE(testing::pdfTitle(saved), testing::pdfTitle(flushed));
+    const QString created = testing::pdfCreationDate(saved);
+    QVERIFY2(created.contains(QLatin1String("2026")), qPrintable(created));
+    QCOMPARE(created, testing::pdfCreationDate(flushed));
 }
 
 void TestPreviewActions::existingFileReplacedOnlyWhenConfirmed()

@@ -75,6 +75,11 @@ QString pdfTitle(const QString& path)
     return infoField(path, QStringLiteral("Title"));
 }
 
+QString pdfCreationDate(const QString& path)
+{
+    return infoField(path, QStringLiteral("CreationDate"));
+}
+
 int pdfEmbeddedFontCount(const QString& path)
 {
     bool ok = false;

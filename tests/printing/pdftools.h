@@ -17,6 +17,8 @@ QString pdfPageSize(const QString& path);
 QString pdfPageSizeOf(const QString& path, int pageNumber);
 // The document's title as pdfinfo shows it.
 QString pdfTitle(const QString& path);
+// The document's creation date as pdfinfo shows it.
+QString pdfCreationDate(const QString& path);
 // How many fonts pdffonts lists as embedded; -1 when pdffonts fails.
 int pdfEmbeddedFontCount(const QString& path);
 // What poppler complains about while extracting every page's text ("Syntax Error: ..."),

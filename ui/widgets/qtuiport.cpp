@@ -84,7 +84,8 @@ QtUiPort::~QtUiPort()
         setWaitPointer(false);
 }
 
-void QtUiPort::setPreviewProcedure(std::function<PreviewResult(const PageQueue&)> procedure)
+void QtUiPort::setPreviewProcedure(
+    std::function<PreviewResult(const PageQueue&, const PreviewRequest&)> procedure)
 {
     m_preview = std::move(procedure);
 }
@@ -121,10 +122,10 @@ bool QtUiPort::selectPrinter(const QString& title)
     return runPrinterSelection(title);
 }
 
-PreviewResult QtUiPort::preview(const PageQueue& queue)
+PreviewResult QtUiPort::preview(const PageQueue& queue, const PreviewRequest& request)
 {
     const NormalPointerWhileModal normalPointer(m_waitDepth);
-    return m_preview ? m_preview(queue) : placeholderPreview(queue);
+    return m_preview ? m_preview(queue, request) : placeholderPreview(queue);
 }
 
 void QtUiPort::beginProgress(const QString& label, int total)

@@ -18,12 +18,13 @@ public:
     QtUiPort();
     ~QtUiPort() override;
 
-    void setPreviewProcedure(std::function<PreviewResult(const PageQueue&)> procedure);
+    void setPreviewProcedure(
+        std::function<PreviewResult(const PageQueue&, const PreviewRequest&)> procedure);
 
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
     void setWaitPointer(bool on) override;
     bool selectPrinter(const QString& title) override;
-    PreviewResult preview(const PageQueue& queue) override;
+    PreviewResult preview(const PageQueue& queue, const PreviewRequest& request) override;
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
@@ -31,7 +32,7 @@ public:
     void endWaiting() override;
 
 private:
-    std::function<PreviewResult(const PageQueue&)> m_preview;
+    std::function<PreviewResult(const PageQueue&, const PreviewRequest&)> m_preview;
     std::unique_ptr<QProgressDialog> m_progress;
     std::unique_ptr<QProgressDialog> m_waiting; // keepWaiting() when no progress is shown
     QString m_progressLabel;                    // may hold %1 (pages done) and %2 (total)

@@ -302,13 +302,17 @@ private Q_SLOTS:
         queue.append(QStringLiteral("/tmp/p1"));
         queue.append(QStringLiteral("/tmp/p2"));
         int pagesSeen = -1;
+        QString procedureSeen;
         QtUiPort port;
-        port.setPreviewProcedure([&](const PageQueue& shown) -> PreviewResult {
-            pagesSeen = shown.count();
-            return {true, std::nullopt};
-        });
-        QVERIFY(port.preview(queue).print);
+        port.setPreviewProcedure(
+            [&](const PageQueue& shown, const PreviewRequest& request) -> PreviewResult {
+                pagesSeen = shown.count();
+                procedureSeen = request.procedureName;
+                return {true, std::nullopt};
+            });
+        QVERIFY(port.preview(queue, PreviewRequest{QStringLiteral("Invoices")}).print);
         QCOMPARE(pagesSeen, 2);
+        QCOMPARE(procedureSeen, QStringLiteral("Invoices"));
     }
 
     void placeholderPreview_data()
@@ -335,7 +339,7 @@ private Q_SLOTS:
                 modal->close();
         });
         QtUiPort port;
-        const PreviewResult result = port.preview(queue);
+        const PreviewResult result = port.preview(queue, {});
         QCOMPARE(label, QStringLiteral("The report has 3 pages."));
         QCOMPARE(result.print ? 1 : 2, outcome);
     }
