@@ -22,6 +22,7 @@ QString run(const QString& tool, const QStringList& arguments, bool* ok = nullpt
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The value of one line of pdfinfo's report; empty when the field is empty or missing.
 QString infoField(const QString& path, const QString& field)
 {
     bool ok = false;
@@ -29,7 +30,7 @@ QString infoField(const QString& path, const QString& field)
     if (!ok)
         return {};
     const QRegularExpression line(
-        QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
+        QStringLiteral("^%1:[ \\t]*(.*)$").arg(QRegularExpression::escape(field)),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(info);
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
