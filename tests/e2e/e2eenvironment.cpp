@@ -35,8 +35,9 @@ bool E2eEnvironment::start()
         return false;
     }
     qputenv("CUPS_SERVER", QFile::encodeName(m_cups.serverPath()));
-    if (!m_cups.addQueue(CaptureQueue) || !m_cups.addQueue(RefusingQueue) ||
-        !m_cups.rejectJobs(RefusingQueue) || !m_cups.setDefaultQueue(CaptureQueue)) {
+    if (!m_cups.addQueue(CaptureQueue) || !m_cups.addDuplexQueue(DuplexQueue) ||
+        !m_cups.addQueue(RefusingQueue) || !m_cups.rejectJobs(RefusingQueue) ||
+        !m_cups.setDefaultQueue(CaptureQueue)) {
         m_why = QStringLiteral("the private CUPS scheduler refused its queues: ") + m_cups.error();
         return false;
     }

@@ -2,8 +2,9 @@
 // The process-wide set-up of an end-to-end run, made before the QApplication exists so that
 // Qt's print dialog and the program's libcups calls see only the private scheduler: a
 // private runtime folder (XDG_RUNTIME_DIR) and a private CUPS scheduler (CUPS_SERVER set to
-// its socket) with the queues "Capture", the default, which captures every job as a PDF, and
-// "Refusing", which rejects jobs. Owns the scheduler and the folders.
+// its socket) with the queues "Capture", the default, which captures every job as a PDF,
+// "Duplex", which captures them as well and prints both sides, and "Refusing", which rejects
+// jobs. Owns the scheduler and the folders.
 #include "support/cupsfixture.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 namespace colvane::testing {
 
 inline const QString CaptureQueue = QStringLiteral("Capture");
+inline const QString DuplexQueue = QStringLiteral("Duplex");
 inline const QString RefusingQueue = QStringLiteral("Refusing");
 
 class E2eEnvironment

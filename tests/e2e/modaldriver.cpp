@@ -10,6 +10,8 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 namespace colvane::testing {
 
@@ -19,6 +21,18 @@ constexpr int PollIntervalMs = 20;
 QDialogButtonBox* buttonBoxOf(QWidget* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>();
+}
+
+// The dialog's control `name` when it is offered (not hidden, enabled; it may be on a tab
+// that is not the current one); otherwise null, with the name appended to `refused`.
+template <class W> W* offeredControl(QWidget* dialog, const char* name, QStringList* refused)
+{
+    W* control = dialog->findChild<W*>(QLatin1String(name));
+    if (!control || !control->isEnabled() || control->isHidden()) {
+        refused->append(QLatin1String(name));
+        return nullptr;
+    }
+    return control;
 }
 } // namespace
 
@@ -102,9 +116,10 @@ void ModalDriver::poll()
     step.act(modal);
 }
 
-ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures)
+ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures,
+                                  const SelectionSettings& settings)
 {
-    return [queue, failures](QWidget* dialog) {
+    return [queue, failures, settings](QWidget* dialog) {
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
         const int index = printers ? printers->findText(queue) : -1;
         if (index < 0) {
@@ -117,6 +132,28 @@ ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures)
             return;
         }
         printers->setCurrentIndex(index);
+        QStringList refused;
+        if (settings.copies > 0)
+            if (auto* copies = offeredControl<QSpinBox>(dialog, "copies", &refused))
+                copies->setValue(settings.copies);
+        if (settings.twoSidedLongEdge)
+            if (auto* duplex = offeredControl<QRadioButton>(dialog, "duplexLong", &refused))
+                duplex->setChecked(true);
+        if (settings.fromPage > 0) {
+            if (auto* range = offeredControl<QRadioButton>(dialog, "printRange", &refused))
+                range->setChecked(true);
+            // "to" first: "from" may not pass it.
+            if (auto* to = offeredControl<QSpinBox>(dialog, "to", &refused))
+                to->setValue(settings.toPage);
+            if (auto* from = offeredControl<QSpinBox>(dialog, "from", &refused))
+                from->setValue(settings.fromPage);
+        }
+        if (!refused.isEmpty()) {
+            failures->append(QStringLiteral("the printer selection does not offer %1 for %2")
+                                 .arg(refused.join(QStringLiteral(", ")), queue));
+            qobject_cast<QDialog*>(dialog)->reject();
+            return;
+        }
         QDialogButtonBox* buttons = buttonBoxOf(dialog);
         QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
         if (ok)

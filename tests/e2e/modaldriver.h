@@ -58,10 +58,22 @@ private:
     QStringList m_seen;
 };
 
+// What a person sets in the printer selection besides the printer; a zero or false member
+// leaves its control as the dialog shows it.
+struct SelectionSettings
+{
+    int copies = 0;
+    bool twoSidedLongEdge = false;
+    int fromPage = 0; // with toPage: prints the pages from fromPage to toPage
+    int toPage = 0;
+};
+
 // Common answers.
-// The printer selection: picks `queue` in the printer list and presses the dialog's OK
-// button ("Print"). An unknown queue is recorded in `failures` and the dialog cancelled.
-ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures);
+// The printer selection: picks `queue` in the printer list, sets `settings` and presses the
+// dialog's OK button ("Print"). An unknown queue, or a setting the dialog does not offer
+// (a control missing or disabled), is recorded in `failures` and the dialog cancelled.
+ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures,
+                                  const SelectionSettings& settings = {});
 // Presses the dialog's Cancel button.
 ModalDriver::Action cancelDialog();
 // Clicks toolbar button `control` of the preview window (17 Print, 18 Exit).

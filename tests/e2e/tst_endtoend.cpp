@@ -10,9 +10,11 @@
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
 #include "engine/printerport.h"
+#include "platform/clock.h"
 #include "platform/daytime.h"
 #include "platform/pictures.h"
 #include "platform/programvalues.h"
+#include "preview/previewwindow.h"
 #include "printing/printers.h"
 #include "support/demoini.h"
 
@@ -37,7 +39,20 @@ const QString PrintedOnCapture = QStringLiteral("PRINT|Report printed on:Capture
 
 const QByteArray SeededFile(testsupport::DemoIniText);
 
-enum class Answer { PickCapture, PickRefusing, CancelSelection, Print, Exit, Message };
+// Enough of the demo's records for a report of four pages, the last one not full.
+constexpr int FourPagesOfRecords = 200;
+// What the person sets in the printer selection of a print-choices run.
+const SelectionSettings ThreeCopiesTwoSidedPages2To3{3, true, 2, 3};
+
+enum class Answer {
+    PickCapture,
+    PickRefusing,
+    PickDuplexWithChoices, // the two-sided queue with ThreeCopiesTwoSidedPages2To3
+    CancelSelection,
+    Print,
+    Exit,
+    Message
+};
 
 // What one click of a print button showed.
 struct RunSeen
@@ -45,6 +60,7 @@ struct RunSeen
     QStringList failures; // of the modal driver: unexpected, missing or late windows
     QStringList messages; // "<caption>|<text>" of each message box answered
     QStringList windows;  // every modal window, "<class>: <title>"
+    int previewPages = 0; // the pages the preview showed when Print was chosen
 };
 
 QByteArray readAll(const QString& path)
@@ -67,6 +83,43 @@ QStringList nonBlankLines(const QString& text)
         if (!line.trimmed().isEmpty())
             lines << line.trimmed();
     return lines;
+}
+
+// Records numbered from 1 ("Inv 001"), so that a page's text says which records it holds.
+QList<InvoiceRecord> numberedRecords(int count)
+{
+    QList<InvoiceRecord> records;
+    const int today = todayDayNumber();
+    for (int n = 1; n <= count; ++n) {
+        InvoiceRecord record;
+        record.InvoiceNo = blankPadded(QStringLiteral("Inv %1").arg(n, 3, 10, QLatin1Char('0')),
+                                       InvoiceTextCapacity);
+        record.ReconDate = today - n;
+        record.Amount = 10000 + n;
+        record.Hidden = blankPadded(QStringLiteral("Hid %1").arg(n, 3, 10, QLatin1Char('0')),
+                                    InvoiceTextCapacity);
+        records.append(record);
+    }
+    return records;
+}
+
+// The numbers of the numbered records on one page's text, in the order printed.
+QList<int> recordNumbersOn(const QString& pageText)
+{
+    QList<int> numbers;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("\\bInv (\\d{3})\\b")).globalMatch(pageText);
+    while (it.hasNext())
+        numbers.append(it.next().captured(1).toInt());
+    return numbers;
+}
+
+QList<int> consecutive(int first, int count)
+{
+    QList<int> numbers;
+    for (int n = first; n < first + count; ++n)
+        numbers.append(n);
+    return numbers;
 }
 
 int countMatches(const QString& text, const QString& pattern)
@@ -104,6 +157,7 @@ private Q_SLOTS:
     void printHardcodedNeverTouchesTheIniFile();
     void printHardcodedAfterPrintWithIni();
     void queueThatRefusesJobs();
+    void printChoicesOfTheDialogReachTheQueue();
 
 private:
     void startProgram();
@@ -169,11 +223,19 @@ RunSeen TestEndToEnd::click(int control, const QList<Answer>& answers)
         case Answer::PickRefusing:
             driver.expect("QPrintDialog", choosePrinter(RefusingQueue, &seen.failures));
             break;
+        case Answer::PickDuplexWithChoices:
+            driver.expect("QPrintDialog",
+                          choosePrinter(DuplexQueue, &seen.failures, ThreeCopiesTwoSidedPages2To3));
+            break;
         case Answer::CancelSelection:
             driver.expect("QPrintDialog", cancelDialog());
             break;
         case Answer::Print:
-            driver.expect("colvane::PreviewWindow", clickPreviewButton(17));
+            driver.expect("colvane::PreviewWindow", [&seen](QWidget* window) {
+                if (auto* preview = qobject_cast<PreviewWindow*>(window))
+                    seen.previewPages = preview->state().TotalPages;
+                clickPreviewButton(17)(window);
+            });
             break;
         case Answer::Exit:
             driver.expect("colvane::PreviewWindow", clickPreviewButton(18));
@@ -431,6 +493,39 @@ void TestEndToEnd::queueThatRefusesJobs()
                  "accepting jobs.")});
     QCOMPARE(m_environment.cups().capturedJobFiles().size(), capturedBefore);
     QCOMPARE(listRows().size(), 10);
+}
+
+// Copies, two-sided and a page range set in the real dialog reach the queue: of a report of
+// four pages, pages 2 and 3 only, three copies, both sides.
+void TestEndToEnd::printChoicesOfTheDialogReachTheQueue()
+{
+    startProgram();
+    m_kovo->demo().InvoiceQueue = numberedRecords(FourPagesOfRecords);
+    const RunSeen seen = click(5, {Answer::PickDuplexWithChoices, Answer::Print, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages, QStringList{QStringLiteral("PRINT|Report printed on:") + DuplexQueue});
+    QCOMPARE(seen.previewPages, 4);
+
+    const QString job = m_environment.cups().waitForJobFile();
+    QVERIFY2(!job.isEmpty(), qPrintable(m_environment.cups().log()));
+    const CapturedArguments arguments = CupsFixture::capturedArguments(job);
+    QCOMPARE(arguments.copies, 3);
+    QCOMPARE(arguments.options.value(QStringLiteral("sides")),
+             QStringLiteral("two-sided-long-edge"));
+    QStringList pages = pdfLayoutText(job).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QCOMPARE(pages.size(), 2);
+    // Page 2 holds the full page of records after page 1's, page 3 the next; what remains
+    // fills a fourth page.
+    const QList<int> second = recordNumbersOn(pages.at(0));
+    const QList<int> third = recordNumbersOn(pages.at(1));
+    const int perPage = int(second.size());
+    QVERIFY2(perPage > 0, qPrintable(pages.at(0)));
+    QCOMPARE(second, consecutive(perPage + 1, perPage));
+    QCOMPARE(third, consecutive(2 * perPage + 1, perPage));
+    QVERIFY2(FourPagesOfRecords > 3 * perPage && FourPagesOfRecords <= 4 * perPage,
+             qPrintable(QStringLiteral("%1 records a page").arg(perPage)));
 }
 
 int main(int argc, char** argv)
