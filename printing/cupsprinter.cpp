@@ -426,11 +426,8 @@ private:
 
 QString cupsJobTitle(const PrintJobRequest& request)
 {
-    if (!request.documentName.trimmed().isEmpty())
-        return request.documentName;
-    if (!request.procedureName.trimmed().isEmpty())
-        return request.procedureName.trimmed();
-    return QStringLiteral("Report");
+    const QString name = jobDocumentName(request);
+    return name.isEmpty() ? QStringLiteral("Report") : name;
 }
 
 Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& request)
