@@ -312,17 +312,13 @@ int colvane_set_option(const char* name, const char* value)
         return confirmChoices(choices);
     }
     if (option == "sides") {
-        PrintChoices choices = confirmedChoices();
-        if (text == QLatin1String("one"))
-            choices.sides = PrintChoices::Sides::OneSided;
-        else if (text == QLatin1String("two-long"))
-            choices.sides = PrintChoices::Sides::TwoSidedLongEdge;
-        else if (text == QLatin1String("two-short"))
-            choices.sides = PrintChoices::Sides::TwoSidedShortEdge;
-        else
+        const std::optional<PrintChoices::Sides> sides = sidesFromName(text);
+        if (!sides)
             return fail(COLVANE_BAD_ARGUMENT,
                         QStringLiteral("\"sides\" takes one, two-long or two-short, not \"%1\".")
                             .arg(text));
+        PrintChoices choices = confirmedChoices();
+        choices.sides = *sides;
         return confirmChoices(choices);
     }
     if (option == "find") {

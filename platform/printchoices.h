@@ -25,6 +25,19 @@ struct PrintChoices
     bool operator==(const PrintChoices& other) const = default;
 };
 
+// The sides choice that a short name names: "one", "two-long" or "two-short"; none for any
+// other text.
+inline std::optional<PrintChoices::Sides> sidesFromName(QStringView name)
+{
+    if (name == u"one")
+        return PrintChoices::Sides::OneSided;
+    if (name == u"two-long")
+        return PrintChoices::Sides::TwoSidedLongEdge;
+    if (name == u"two-short")
+        return PrintChoices::Sides::TwoSidedShortEdge;
+    return std::nullopt;
+}
+
 // The IPP keyword of a sides choice ("two-sided-long-edge"); empty for Default.
 inline QString sidesKeyword(PrintChoices::Sides sides)
 {
