@@ -622,7 +622,25 @@ Result<PageDescription> readPageFile(const QString& path)
             QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
     if (file.size() > qint64(HeaderSize) + MaxPayloadBytes)
         return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
-    const QByteArray bytes = file.read(qint64(HeaderSize) + MaxPayloadBytes + 1);
+    // Read what the file holds now (one more byte shows a file that grew past the bound):
+    // asking for the bound itself would allocate it for every page.
+    const qint64 expected = std::max<qint64>(file.size(), 0) + 1;
+    QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(bytes.data() + got, expected - got);
+        if (n < 0)
+            return R::failure(QStringLiteral("The page file %1 cannot be read: %2")
+                                  .arg(path, file.errorString()));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got == expected) { // it grew while being read: take the rest up to the bound
+        bytes += file.read(qint64(HeaderSize) + MaxPayloadBytes + 1 - got);
+        got = bytes.size();
+    }
+    bytes.truncate(qsizetype(got));
     R page = decodePage(bytes);
     if (!page)
         return R::failure(
