@@ -4,11 +4,11 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,26 +112,6 @@ qint64 utf8Length(QStringView s)
             n += 3;
     }
     return n;
-}
-
-// CRC-32 tables for slicing by eight: table k advances the CRC over k more zero bytes.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
-const CrcTables& crcTables()
-{
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (quint32 i = 0; i < 256; ++i)
-            for (size_t k = 1; k < t.size(); ++k)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
-        return t;
-    }();
-    return tables;
 }
 
 // Appends to one growing buffer; the caller sizes it so that it rarely grows.
@@ -296,21 +276,11 @@ private:
 
 } // namespace
 
+// libdeflate picks the fastest CRC-32 this processor has (carry-less multiplication where
+// present), several times faster than table lookups on a page of a few kilobytes.
 quint32 pageFileChecksum(QByteArrayView bytes)
 {
-    const CrcTables& t = crcTables();
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    quint32 c = 0xFFFFFFFFu;
-    for (; n >= 8; p += 8, n -= 8) {
-        const quint32 lo = c ^ qFromLittleEndian<quint32>(p);
-        const quint32 hi = qFromLittleEndian<quint32>(p + 4);
-        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
-    }
-    for (; n > 0; ++p, --n)
-        c = t[0][(c ^ quint8(*p)) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return libdeflate_crc32(0, bytes.data(), size_t(bytes.size()));
 }
 
 QByteArray encodePage(const PageDescription& page)

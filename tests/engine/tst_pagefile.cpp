@@ -114,6 +114,18 @@ double& fieldOf(PageDescription& page, const QString& name)
 
 constexpr double Huge = std::numeric_limits<double>::infinity();
 
+// CRC-32 (IEEE, reflected) bit by bit, as its definition reads.
+quint32 bitwiseCrc32(QByteArrayView bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
 } // namespace
 
 class TstPageFile : public QObject
@@ -433,6 +445,46 @@ private Q_SLOTS:
         QCOMPARE(readPageFile(path).error(), QStringLiteral("The page file ") + path +
                                                  QStringLiteral(" is damaged: not a page file"));
         QVERIFY(!writePageFile(dir.filePath(QStringLiteral("no/such/3.cvp")), samplePage()));
+    }
+
+    // The header's checksum is zlib's CRC-32: the standard check values, and inputs of every
+    // length and alignment around the block sizes of fast implementations against the bitwise
+    // definition.
+    void checksumIsCrc32()
+    {
+        QCOMPARE(pageFileChecksum(QByteArrayView()), 0u);
+        QCOMPARE(pageFileChecksum(QByteArrayView("a")), 0xE8B7BE43u);
+        QCOMPARE(pageFileChecksum(QByteArrayView("123456789")), 0xCBF43926u);
+        QByteArray data(70000, Qt::Uninitialized);
+        QRandomGenerator random(20261218);
+        for (char& c : data)
+            c = char(random.bounded(256));
+        for (int offset = 0; offset < 16; ++offset)
+            for (int length = 0; length <= 300; ++length) {
+                const QByteArrayView part = QByteArrayView(data).sliced(offset, length);
+                QCOMPARE(pageFileChecksum(part), bitwiseCrc32(part));
+            }
+        QCOMPARE(pageFileChecksum(data), bitwiseCrc32(data));
+    }
+
+    // The format is fixed: the page files of the fuzz corpus (an empty page, a report page, a
+    // page at the limits) are encoded again byte for byte.
+    void corpusPagesEncodeByteForByte_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty page") << "empty-page.cvp";
+        QTest::newRow("report page") << "report-page.cvp";
+        QTest::newRow("limits") << "limits.cvp";
+    }
+    void corpusPagesEncodeByteForByte()
+    {
+        QFETCH(QString, name);
+        QFile file(QStringLiteral(COLVANE_SOURCE_DIR "/tests/fuzz/corpus/pagefile/") + name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+        const QByteArray bytes = file.readAll();
+        const Result<PageDescription> page = decodePage(bytes);
+        QVERIFY2(page.ok(), qPrintable(page.error()));
+        QCOMPARE(encodePage(page.value()).toHex(), bytes.toHex());
     }
 
     // Truncations at every length and random byte flips, with and without a matching checksum:
