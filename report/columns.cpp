@@ -33,12 +33,9 @@ void setColumnField(RunState& state, const QString& field, const QString& column
     static const QString names[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                     QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
-    for (int column = FirstColumn; column <= LastColumn; ++column) {
-        if (textrules::matchesName(columnText, names[column - FirstColumn])) {
-            state.engine->setText(fieldControl(column), field);
-            return;
-        }
-    }
+    const int index = textrules::matchingName(columnText, names);
+    if (index >= 0)
+        state.engine->setText(fieldControl(FirstColumn + index), field);
 }
 
 void printDetailLine(RunState& state)

@@ -60,46 +60,83 @@ void readIni(RunState& state, const QString& fileName)
         readIniDefinition(state);
 }
 
+// The method names, in the order of methodNames().
+enum class MethodName {
+    Unknown = -1,
+    Fld,
+    Print,
+    Open,
+    Ini,
+    Preview,
+    Flush,
+    Close,
+    XPos,
+    Head,
+    Var
+};
+const QString (&methodNames())[10]
+{
+    static const QString names[] = {QStringLiteral(".FLD"),     QStringLiteral(".PRINT"),
+                                    QStringLiteral(".OPEN"),    QStringLiteral(".INI"),
+                                    QStringLiteral(".PREVIEW"), QStringLiteral(".FLUSH"),
+                                    QStringLiteral(".CLOSE"),   QStringLiteral(".XPOS"),
+                                    QStringLiteral(".HEAD"),    QStringLiteral(".VAR")};
+    return names;
+}
+
 } // namespace
 
 void Colvane(const QString& Method, const std::optional<QString>& Param2,
              const std::optional<QString>& Param3)
 {
     RunState& state = runState();
-    const QString param2 = Param2.value_or(QString());
-    const QString param3 = Param3.value_or(QString());
+    static const QString omitted;
+    const QString& param2 = Param2 ? *Param2 : omitted;
+    const QString& param3 = Param3 ? *Param3 : omitted;
     const bool param3Omitted = !Param3.has_value();
 
-    using textrules::matchesName;
-    const bool isOpen = matchesName(Method, QStringLiteral(".OPEN"));
-    if (isOpen)
+    // One match of the method text against every name: a long report makes millions of
+    // ".Fld" and ".Print" calls.
+    const auto method = MethodName(textrules::matchingName(Method, methodNames()));
+    if (method == MethodName::Open)
         state.abortFlag = 0;
     else if (state.abortFlag != 0)
         return;
 
-    // The per-record methods first: a long report makes millions of these calls.
-    if (matchesName(Method, QStringLiteral(".FLD")))
+    switch (method) {
+    case MethodName::Fld:
         setColumnField(state, param2, param3);
-    else if (matchesName(Method, QStringLiteral(".PRINT")))
+        break;
+    case MethodName::Print:
         printDetailLine(state);
-    else if (isOpen)
+        break;
+    case MethodName::Open:
         openRun(state, param2, param3Omitted);
-    else if (matchesName(Method, QStringLiteral(".INI")))
+        break;
+    case MethodName::Ini:
         readIni(state, param2);
-    else if (matchesName(Method, QStringLiteral(".PREVIEW")))
+        break;
+    case MethodName::Preview:
         previewRun(state, param2, param3Omitted);
-    else if (matchesName(Method, QStringLiteral(".FLUSH")))
+        break;
+    case MethodName::Flush:
         flushRun(state);
-    else if (matchesName(Method, QStringLiteral(".CLOSE")))
+        break;
+    case MethodName::Close:
         closeRun(state);
-    else if (matchesName(Method, QStringLiteral(".XPOS")))
+        break;
+    case MethodName::XPos:
         placeColumn(state, param2, param3);
-    else if (matchesName(Method, QStringLiteral(".HEAD")))
+        break;
+    case MethodName::Head:
         setColumnHeading(state, param2, param3);
-    else if (matchesName(Method, QStringLiteral(".VAR")))
+        break;
+    case MethodName::Var:
         setPageText(state, param2, param3);
-    else
+        break;
+    case MethodName::Unknown:
         messages::showStop(messages::UnknownMethod + Method);
+    }
 }
 
 void setNotifyProcedure(NotifyProcedure procedure)

@@ -84,6 +84,37 @@ bool matchesName(const QString& text, const QString& upperName)
     return true;
 }
 
+int matchingName(const QString& text, std::span<const QString> upperNames)
+{
+    QStringView name(text);
+    while (!name.isEmpty() && name.back() == Blank)
+        name.chop(1);
+    constexpr qsizetype Room = 16; // longer than every method and column name
+    const qsizetype size = name.size();
+    if (size <= Room) {
+        char16_t upper[Room];
+        char16_t all = 0;
+        const char16_t* in = name.utf16();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = in[i];
+            all |= c;
+            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+        }
+        if (all < 0x80) { // ASCII: upper-cased in place, compared unit by unit
+            for (size_t k = 0; k < upperNames.size(); ++k) {
+                const QString& candidate = upperNames[k];
+                if (candidate.size() == size && std::equal(upper, upper + size, candidate.utf16()))
+                    return int(k);
+            }
+            return -1;
+        }
+    }
+    for (size_t k = 0; k < upperNames.size(); ++k)
+        if (matchesName(text, upperNames[k]))
+            return int(k);
+    return -1;
+}
+
 int readNumber(const QString& text)
 {
     qsizetype i = 0;

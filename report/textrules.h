@@ -4,6 +4,7 @@
 // method and name matching, and the number-reading rule shared by columns, INI entries and
 // the logo settings.
 #include <QString>
+#include <span>
 
 namespace colvane::textrules {
 
@@ -19,6 +20,9 @@ bool isBlank(const QString& text);
 // Whole-text equality of `text` upper-cased with `upperName`, trailing blanks of `text` not
 // counting: ".open  " matches ".OPEN"; " .open" and ".openx" do not.
 bool matchesName(const QString& text, const QString& upperName);
+// The index of the first of `upperNames` that `text` matches by matchesName(); -1 for none.
+// Upper-cases `text` once for all the names.
+int matchingName(const QString& text, std::span<const QString> upperNames);
 
 // Leading blanks skipped, an optional minus sign, then ASCII digits up to the first other
 // character; no digits gives 0. Saturates at the limits of int instead of wrapping.

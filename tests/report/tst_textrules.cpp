@@ -70,23 +70,44 @@ void TextRulesTest::readNumber()
     QCOMPARE(colvane::textrules::readNumber(text), number);
 }
 
+// Each text against ".OPEN" alone, and against a list of names (the first that matches
+// counts), which must agree with matching the names one by one.
 void TextRulesTest::matching_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("exact") << ".OPEN" << true;
-    QTest::newRow("lower") << ".open" << true;
-    QTest::newRow("trailing blanks") << ".Open  " << true;
-    QTest::newRow("leading blank") << " .Open" << false;
-    QTest::newRow("more behind") << ".Open." << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::addColumn<int>("index");
+    QTest::newRow("exact") << ".OPEN" << true << 2;
+    QTest::newRow("lower") << ".open" << true << 2;
+    QTest::newRow("trailing blanks") << ".Open  " << true << 2;
+    QTest::newRow("many trailing blanks") << ".open                    " << true << 2;
+    QTest::newRow("leading blank") << " .Open" << false << -1;
+    QTest::newRow("more behind") << ".Open." << false << -1;
+    QTest::newRow("empty") << "" << false << -1;
+    QTest::newRow("first of the list") << ".fld" << false << 0;
+    QTest::newRow("mixed case") << ".pRiNt " << false << 1;
+    QTest::newRow("upper-cases onto ASCII") << ".pr\u0131nt" << false << 1;
+    QTest::newRow("beyond ASCII") << ".fld\u00e9" << false << -1;
+    QTest::newRow("column") << "1 " << false << 3;
+    QTest::newRow("column with a blank before") << " 1" << false << -1;
+    QTest::newRow("long text") << ".OPEN.OPEN.OPEN.OPEN" << false << -1;
+    QTest::newRow("a name's start") << ".PRIN" << false << -1;
 }
 
 void TextRulesTest::matching()
 {
     QFETCH(QString, text);
     QFETCH(bool, matches);
+    QFETCH(int, index);
     QCOMPARE(matchesName(text, QStringLiteral(".OPEN")), matches);
+    const QString names[] = {QStringLiteral(".FLD"), QStringLiteral(".PRINT"),
+                             QStringLiteral(".OPEN"), QStringLiteral("1")};
+    QCOMPARE(matchingName(text, names), index);
+    int oneByOne = -1;
+    for (int k = 3; k >= 0; --k)
+        if (matchesName(text, names[k]))
+            oneByOne = k;
+    QCOMPARE(oneByOne, index);
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)
