@@ -94,7 +94,8 @@ bool pathFits(const QString& path)
     return path.size() <= MaxTextUnits;
 }
 
-// Bytes of s as the writer stores it (QString::toUtf8: a lone surrogate becomes U+FFFD).
+// Bytes of s as the writer stores it, at most (QString::toUtf8 stores a lone surrogate as
+// "?", counted here as 3 bytes).
 qint64 utf8Length(QStringView s)
 {
     qint64 n = 0;
@@ -114,68 +115,73 @@ qint64 utf8Length(QStringView s)
     return n;
 }
 
-// Appends to one growing buffer; the caller sizes it so that it rarely grows.
+// Fills a buffer that the caller may keep for the next page. Each item first makes room for
+// its largest encoding (reserve: a string takes at most 3 bytes a UTF-16 unit), then its
+// fields are put without further checks.
 class Writer
 {
 public:
-    explicit Writer(qsizetype expectedBytes) { m_bytes.resize(expectedBytes); }
+    explicit Writer(QByteArray& bytes) : m_bytes(bytes), m_data(bytes.data()) {}
 
     qsizetype size() const { return m_size; }
-    char* at(qsizetype offset) { return m_bytes.data() + offset; }
-    QByteArray take()
-    {
-        m_bytes.truncate(m_size);
-        return std::move(m_bytes);
-    }
+    char* at(qsizetype offset) { return m_data + offset; }
 
-    void raw(const void* data, qsizetype n) { std::memcpy(room(n), data, size_t(n)); }
-    void u8(quint8 v) { *room(1) = char(v); }
-    void u16(quint16 v) { qToLittleEndian(v, room(2)); }
-    void u32(quint32 v) { qToLittleEndian(v, room(4)); }
+    void reserve(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size()) {
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+            m_data = m_bytes.data();
+        }
+    }
+    void raw(const void* data, qsizetype n)
+    {
+        std::memcpy(m_data + m_size, data, size_t(n));
+        m_size += n;
+    }
+    void u8(quint8 v) { m_data[m_size++] = char(v); }
+    void u16(quint16 v)
+    {
+        qToLittleEndian(v, m_data + m_size);
+        m_size += 2;
+    }
+    void u32(quint32 v)
+    {
+        qToLittleEndian(v, m_data + m_size);
+        m_size += 4;
+    }
     void i32(qint32 v) { u32(quint32(v)); }
     void f64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        qToLittleEndian(bits, room(8));
+        qToLittleEndian(bits, m_data + m_size);
+        m_size += 8;
     }
-    void str(const QString& s)
+    // A string of at most MaxTextUnits units, with room reserved for 4 + 3 * its size bytes.
+    void str(QStringView s)
     {
-        if (isShortAscii(s)) { // UTF-8 is the same units, one byte each
-            u32(quint32(s.size()));
-            char* out = room(s.size());
-            const ushort* in = s.utf16();
-            for (qsizetype i = 0; i < s.size(); ++i)
-                out[i] = char(in[i]);
-            return;
+        char* out = m_data + m_size + 4;
+        const char16_t* in = s.utf16();
+        const qsizetype units = s.size();
+        char16_t all = 0;
+        for (qsizetype i = 0; i < units; ++i) { // ASCII: the same units, one byte each
+            all |= in[i];
+            out[i] = char(in[i]);
         }
-        const QByteArray utf8 = cutText(s, TextAlign::Left).toUtf8();
-        u32(quint32(utf8.size()));
-        raw(utf8.constData(), utf8.size());
+        qsizetype n = units;
+        if (all >= 0x80) {
+            const QByteArray utf8 = s.toUtf8(); // a lone surrogate becomes "?"
+            n = utf8.size();
+            std::memcpy(out, utf8.constData(), size_t(n));
+        }
+        qToLittleEndian(quint32(n), m_data + m_size);
+        m_size += 4 + n;
     }
+    static constexpr qsizetype strRoom(qsizetype units) { return 4 + 3 * units; }
 
 private:
-    static bool isShortAscii(const QString& s)
-    {
-        if (s.size() > qsizetype(MaxTextUnits))
-            return false;
-        const ushort* in = s.utf16();
-        for (qsizetype i = 0; i < s.size(); ++i)
-            if (in[i] >= 0x80)
-                return false;
-        return true;
-    }
-
-    char* room(qsizetype n)
-    {
-        if (m_size + n > m_bytes.size())
-            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
-        char* p = m_bytes.data() + m_size;
-        m_size += n;
-        return p;
-    }
-
-    QByteArray m_bytes;
+    QByteArray& m_bytes;
+    char* m_data;
     qsizetype m_size = 0;
 };
 
@@ -283,14 +289,22 @@ quint32 pageFileChecksum(QByteArrayView bytes)
     return libdeflate_crc32(0, bytes.data(), size_t(bytes.size()));
 }
 
-QByteArray encodePage(const PageDescription& page)
+namespace {
+
+// Encodes the page into `buffer` (grown when too small, never shrunk); returns the length of
+// the page's bytes at its start.
+qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
 {
-    qsizetype imageCount = 0;
-    for (const PageImage& im : page.images)
-        imageCount += pathFits(im.path) ? 1 : 0;
     // Room for the usual page: fixed parts plus each item with a short text.
-    Writer w(HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
-             page.images.size() * 128);
+    const qsizetype expected = HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
+                               page.images.size() * 128;
+    if (buffer.size() < expected)
+        buffer.resize(expected);
+    Writer w(buffer);
+    const QString family = page.fontFamily.size() > MaxTextUnits
+                               ? cutText(page.fontFamily, TextAlign::Left)
+                               : page.fontFamily;
+    w.reserve(HeaderSize + FixedPayloadBytes + Writer::strRoom(family.size()));
     w.raw(Magic, 4);
     w.u16(FormatVersion);
     w.u16(0);
@@ -298,12 +312,21 @@ QByteArray encodePage(const PageDescription& page)
     w.u32(0);
     w.f64(paperSide(page.paperMm.width()));
     w.f64(paperSide(page.paperMm.height()));
-    w.str(page.fontFamily);
+    w.str(family);
     w.i32(std::max(1, page.pageNumber));
+    qsizetype imageCount = 0;
+    for (const PageImage& im : page.images)
+        imageCount += pathFits(im.path) ? 1 : 0;
     w.u32(quint32(page.texts.size()));
     w.u32(quint32(page.rules.size()));
     w.u32(quint32(imageCount));
+    QString cut;
     for (const PageText& t : page.texts) {
+        const bool tooLong = t.text.size() > MaxTextUnits;
+        if (tooLong)
+            cut = cutText(t.text, t.align);
+        const QString& text = tooLong ? cut : t.text;
+        w.reserve(TextBytes + Writer::strRoom(text.size()));
         w.f64(position(t.xMm));
         w.f64(position(t.yMm));
         w.f64(extent(t.widthMm));
@@ -312,11 +335,9 @@ QByteArray encodePage(const PageDescription& page)
         w.u16(quint16(weight(t.weight)));
         w.u8(quint8(t.align));
         w.f64(position(t.decimalStopMm));
-        if (t.text.size() > MaxTextUnits)
-            w.str(cutText(t.text, t.align));
-        else
-            w.str(t.text);
+        w.str(text);
     }
+    w.reserve(page.rules.size() * RuleBytes);
     for (const PageRule& r : page.rules) {
         w.f64(position(r.x1Mm));
         w.f64(position(r.y1Mm));
@@ -326,6 +347,7 @@ QByteArray encodePage(const PageDescription& page)
     for (const PageImage& im : page.images) {
         if (!pathFits(im.path))
             continue;
+        w.reserve(ImageBytes + Writer::strRoom(im.path.size()));
         w.f64(position(im.xMm));
         w.f64(position(im.yMm));
         w.f64(extent(im.widthMm));
@@ -335,7 +357,16 @@ QByteArray encodePage(const PageDescription& page)
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
     qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
-    return w.take();
+    return w.size();
+}
+
+} // namespace
+
+QByteArray encodePage(const PageDescription& page)
+{
+    QByteArray bytes;
+    bytes.truncate(encodePageInto(page, bytes));
+    return bytes;
 }
 
 void fitToPageLimits(PageDescription& page)
@@ -528,10 +559,8 @@ int createPageFile(const QByteArray& path, QString* reason)
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, const char* p, qsizetype left)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -555,6 +584,12 @@ bool writeAll(int fd, const QByteArray& bytes)
 // and no sync: those cost more than the page.
 Status writePageFile(const QString& path, const PageDescription& page)
 {
+    QByteArray buffer;
+    return writePageFile(path, page, buffer);
+}
+
+Status writePageFile(const QString& path, const PageDescription& page, QByteArray& buffer)
+{
     const auto failure = [&path](const QString& reason) {
         return Status::failure(
             QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
@@ -563,8 +598,8 @@ Status writePageFile(const QString& path, const PageDescription& page)
     const QString tooMany = countProblem(page);
     if (!tooMany.isEmpty())
         return failure(tooMany);
-    const QByteArray bytes = encodePage(page);
-    const QString tooLarge = sizeProblem(bytes.size() - HeaderSize);
+    const qsizetype size = encodePageInto(page, buffer);
+    const QString tooLarge = sizeProblem(size - HeaderSize);
     if (!tooLarge.isEmpty())
         return failure(tooLarge);
     const QByteArray native = QFile::encodeName(path);
@@ -572,7 +607,7 @@ Status writePageFile(const QString& path, const PageDescription& page)
     const int fd = createPageFile(native, &reason);
     if (fd < 0)
         return failure(reason);
-    const bool written = writeAll(fd, bytes);
+    const bool written = writeAll(fd, buffer.constData(), size);
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {

@@ -92,6 +92,9 @@ QString pageLimitProblem(const PageDescription& page);
 // user's file) makes the write fail. The page is fitted to the limits first; a page that is
 // still too large is refused. Fails with a readable reason that names the system's cause.
 Status writePageFile(const QString& path, const PageDescription& page);
+// Same, encoding into `buffer`, which keeps its memory for the next page of a writer that
+// writes many.
+Status writePageFile(const QString& path, const PageDescription& page, QByteArray& buffer);
 // Reads and fully validates a page file; a damaged or foreign file is an error value.
 Result<PageDescription> readPageFile(const QString& path);
 // Same, from bytes already in memory.

@@ -86,7 +86,9 @@ private:
             m_pending.pop_front();
             lock.unlock();
             m_room.notify_one();
-            const Status written = writePageFile(next.path, next.page);
+            const Status written = writePageFile(next.path, next.page, m_buffer);
+            if (m_buffer.size() > KeptBufferBytes)
+                m_buffer = QByteArray(); // an unusually large page does not stay in memory
             lock.lock();
             if (!written)
                 m_failures.append(
@@ -104,6 +106,9 @@ private:
     int m_unfinished = 0; // queued or being written
     bool m_stop = false;
     QList<PageStore::WriteFailure> m_failures;
+    // The encoded page, reused from page to page (the writer thread's alone).
+    static constexpr qsizetype KeptBufferBytes = 1024 * 1024;
+    QByteArray m_buffer;
     std::thread m_thread;
 };
 

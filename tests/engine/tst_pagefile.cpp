@@ -248,6 +248,46 @@ private Q_SLOTS:
         QCOMPARE(page.texts[0].text, cut);
     }
 
+    // A writer that keeps one buffer for page after page writes each page whole and nothing of
+    // the one before: pages of every size, in both orders, with texts beyond ASCII (a lone
+    // surrogate is stored as "?"), over-long ones, a family and a picture path beyond ASCII.
+    void aReusedBufferWritesEachPageWhole()
+    {
+        PageDescription mixed = samplePage();
+        mixed.fontFamily = QStringLiteral("Tim\u00e9s");
+        mixed.images[0].path = QStringLiteral("/tmp/colvane-1-abc/b\u00eeld.png");
+        PageText t = mixed.texts[0];
+        t.text = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c");
+        mixed.texts.append(t);
+        t.text = QString(5000, u'x') + QStringLiteral("\u00e9");
+        mixed.texts.append(t);
+        PageDescription large = samplePage();
+        for (int i = 0; i < 3000; ++i) {
+            t.text = QStringLiteral("INV%1 \u20ac").arg(i);
+            large.texts.append(t);
+        }
+        const PageDescription pages[] = {mixed, large, samplePage(), PageDescription{},
+                                         large, mixed};
+        QTemporaryDir dir;
+        QByteArray buffer;
+        int n = 0;
+        for (const PageDescription& page : pages) {
+            const QString path = dir.filePath(QStringLiteral("%1.cvp").arg(++n));
+            QVERIFY(writePageFile(path, page, buffer));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll().toHex(), encodePage(page).toHex());
+            const Result<PageDescription> back = readPageFile(path);
+            QVERIFY2(back.ok(), qPrintable(back.error()));
+            QCOMPARE(back.value().texts.size(), page.texts.size());
+        }
+        const Result<PageDescription> back = readPageFile(dir.filePath(QStringLiteral("1.cvp")));
+        QCOMPARE(back.value().texts.at(2).text, QStringLiteral("ab?c"));
+        QCOMPARE(back.value().fontFamily, mixed.fontFamily);
+        QCOMPARE(back.value().images.at(0).path, mixed.images.at(0).path);
+        QCOMPARE(back.value().texts.at(3).text.size(), pagelimits::MaxTextUnits);
+    }
+
     // The writer never writes a page that the reader refuses: too large a page is an error
     // with the reason, and no file is left.
     void tooLargePagesAreRefused_data()
