@@ -32,9 +32,17 @@ QString folderPrefix()
 
 // The writer thread: pages in the order handed over, at most PageStore::MaxPendingPages
 // waiting; started with the first page, stopped when the store is destroyed.
+//
+// Both sides wake the other in batches, not page by page: an idle writer is woken once
+// WakeBatch pages wait (or when someone waits for the writes, or at the end), and a caller
+// blocked on a full queue once half of it is written. On one core, each wake-up is a switch
+// between the threads, which would otherwise cost two switches a page.
 class PageWriter
 {
 public:
+    static constexpr size_t MaxPending = size_t(PageStore::MaxPendingPages);
+    static constexpr size_t WakeBatch = 8;
+
     ~PageWriter()
     {
         {
@@ -51,18 +59,29 @@ public:
         std::unique_lock lock(m_mutex);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
-        m_room.wait(lock, [this] { return m_pending.size() < size_t(PageStore::MaxPendingPages); });
+        if (m_pending.size() >= MaxPending) {
+            m_callerWaits = true;
+            m_room.wait(lock, [this] { return m_pending.size() < MaxPending; });
+            m_callerWaits = false;
+        }
         m_pending.push_back(Pending{path, std::move(page)});
         ++m_unfinished;
+        const bool wake = m_writerIdle && m_pending.size() >= WakeBatch;
         lock.unlock();
-        m_wake.notify_one();
+        if (wake)
+            m_wake.notify_one();
     }
 
     QList<PageStore::WriteFailure> takeFailures(bool wait)
     {
         std::unique_lock lock(m_mutex);
-        if (wait)
+        if (wait && m_unfinished > 0) {
+            ++m_waiters;
+            if (m_writerIdle)
+                m_wake.notify_one();
             m_idle.wait(lock, [this] { return m_unfinished == 0; });
+            --m_waiters;
+        }
         QList<PageStore::WriteFailure> out;
         out.swap(m_failures);
         return out;
@@ -79,31 +98,49 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_pending.empty(); });
-            if (m_pending.empty())
+            if (m_pending.empty() || !(m_stop || m_waiters > 0 || m_pending.size() >= WakeBatch)) {
+                // Idle until a batch waits; pages already queued are written once woken.
+                m_writerIdle = true;
+                m_wake.wait(lock, [this] {
+                    return m_stop ||
+                           (!m_pending.empty() && (m_waiters > 0 || m_pending.size() >= WakeBatch));
+                });
+                m_writerIdle = false;
+            }
+            while (!m_pending.empty()) {
+                Pending next = std::move(m_pending.front());
+                m_pending.pop_front();
+                const bool room = m_callerWaits && m_pending.size() <= MaxPending / 2;
+                lock.unlock();
+                if (room)
+                    m_room.notify_one();
+                const Status written = writePageFile(next.path, next.page, m_buffer);
+                if (m_buffer.size() > KeptBufferBytes)
+                    m_buffer = QByteArray(); // an unusually large page does not stay in memory
+                PageStore::WriteFailure failure;
+                if (!written)
+                    failure = {next.page.pageNumber, std::move(next.path), written.message};
+                next = Pending{}; // the page's memory is given back outside the lock
+                lock.lock();
+                if (!written)
+                    m_failures.append(std::move(failure));
+                if (--m_unfinished == 0 && m_waiters > 0)
+                    m_idle.notify_all();
+            }
+            if (m_stop)
                 return; // stopping, nothing left
-            Pending next = std::move(m_pending.front());
-            m_pending.pop_front();
-            lock.unlock();
-            m_room.notify_one();
-            const Status written = writePageFile(next.path, next.page, m_buffer);
-            if (m_buffer.size() > KeptBufferBytes)
-                m_buffer = QByteArray(); // an unusually large page does not stay in memory
-            lock.lock();
-            if (!written)
-                m_failures.append(
-                    PageStore::WriteFailure{next.page.pageNumber, next.path, written.message});
-            if (--m_unfinished == 0)
-                m_idle.notify_all();
         }
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake; // a page waits, or stop
+    std::condition_variable m_wake; // a batch of pages waits, someone waits for them, or stop
     std::condition_variable m_room; // the queue has room
     std::condition_variable m_idle; // every page handed over is written
     std::deque<Pending> m_pending;
     int m_unfinished = 0; // queued or being written
+    int m_waiters = 0;    // threads in takeFailures(true)
+    bool m_writerIdle = false;
+    bool m_callerWaits = false; // add() waits for room
     bool m_stop = false;
     QList<PageStore::WriteFailure> m_failures;
     // The encoded page, reused from page to page (the writer thread's alone).
