@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QGuiApplication>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
