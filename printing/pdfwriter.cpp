@@ -10,12 +10,14 @@
 #include <QPaintEngine>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <hb-subset.h>
 #include <hb.h>
+#include <libdeflate.h>
 #include <vector>
-#include <zlib.h>
 
 namespace colvane {
 
@@ -24,7 +26,12 @@ namespace {
 constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
-constexpr int DeflateLevel = 6;
+// Compression levels (libdeflate): page streams are many and alike, so the fastest level,
+// which keeps a page well under the size of other writers' pages; fonts, maps and pictures
+// are written once per job and get the thorough level.
+constexpr int PageDeflateLevel = 1;
+constexpr int DeflateLevel = 9;
+constexpr int PictureDeflateLevel = 6; // pictures can be large: thorough enough, quick enough
 
 // A device that only answers font resolution questions: the layout resolution.
 class LayoutDevice : public QPaintDevice
@@ -79,47 +86,62 @@ QPageLayout layoutFor(const PageDescription& page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// Appends PDF syntax quickly.
+// Appends PDF syntax quickly: writes go straight into the array's memory, which grows ahead
+// of them. While an Out lives, its array is only read through take(); the array has its true
+// size again when the Out ends.
 class Out
 {
 public:
-    explicit Out(QByteArray& bytes) : m_bytes(bytes) {}
-    Out& raw(const char* s)
+    explicit Out(QByteArray& bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+    ~Out() { settle(); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    // What was written, moved out; the Out goes on with an empty array.
+    QByteArray take()
     {
-        m_bytes.append(s);
-        return *this;
+        settle();
+        QByteArray bytes = std::move(m_bytes);
+        m_bytes = QByteArray();
+        m_size = 0;
+        return bytes;
     }
-    Out& raw(const QByteArray& s)
+    Out& raw(const char* s) { return raw(s, qsizetype(std::strlen(s))); }
+    Out& raw(const QByteArray& s) { return raw(s.constData(), s.size()); }
+    Out& raw(const char* s, qsizetype n)
     {
-        m_bytes.append(s);
+        std::memcpy(room(n), s, size_t(n));
         return *this;
     }
     Out& ch(char c)
     {
-        m_bytes.append(c);
+        *room(1) = c;
         return *this;
     }
     Out& integer(qint64 v)
     {
-        char buffer[24];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        m_bytes.append(buffer, r.ptr - buffer);
+        char* p = room(24);
+        const auto r = std::to_chars(p, p + 24, v);
+        m_size -= 24 - (r.ptr - p);
         return *this;
     }
     // A number in hundredths, as the shortest decimal.
     Out& hundredths(qint64 v)
     {
         if (v < 0) {
-            m_bytes.append('-');
+            ch('-');
             v = -v;
         }
         integer(v / 100);
         const int fraction = int(v % 100);
         if (fraction != 0) {
-            m_bytes.append('.');
-            m_bytes.append(char('0' + fraction / 10));
+            char* p = room(3);
+            p[0] = '.';
+            p[1] = char('0' + fraction / 10);
             if (fraction % 10)
-                m_bytes.append(char('0' + fraction % 10));
+                p[2] = char('0' + fraction % 10);
+            else
+                --m_size;
         }
         return *this;
     }
@@ -129,30 +151,82 @@ public:
     {
         qint64 n = std::llround(v * 10000);
         if (n < 0) {
-            m_bytes.append('-');
+            ch('-');
             n = -n;
         }
         integer(n / 10000);
         int fraction = int(n % 10000);
         if (fraction != 0) {
-            char digits[5] = {char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
-                              char('0' + fraction / 10 % 10), char('0' + fraction % 10), 0};
-            int length = 4;
-            while (length > 0 && digits[length - 1] == '0')
+            char digits[5] = {'.', char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
+                              char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+            int length = 5;
+            while (digits[length - 1] == '0')
                 --length;
-            m_bytes.append('.');
-            m_bytes.append(digits, length);
+            raw(digits, length);
         }
         return *this;
     }
-    Out& sp()
+    Out& sp() { return ch(' '); }
+    // The glyphs as a PDF literal string of two-byte codes.
+    Out& glyphString(const quint32* glyphs, qsizetype count)
     {
-        m_bytes.append(' ');
+        char* const start = room(count * 4 + 2); // each byte escaped at worst
+        char* p = start;
+        *p++ = '(';
+        for (qsizetype i = 0; i < count; ++i) {
+            const char pair[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
+            for (const char b : pair) {
+                switch (b) {
+                case '(':
+                case ')':
+                case '\\':
+                    *p++ = '\\';
+                    *p++ = b;
+                    break;
+                case '\r':
+                    *p++ = '\\';
+                    *p++ = 'r';
+                    break;
+                case '\n':
+                    *p++ = '\\';
+                    *p++ = 'n';
+                    break;
+                default:
+                    *p++ = b;
+                }
+            }
+        }
+        *p++ = ')';
+        m_size -= (count * 4 + 2) - (p - start);
         return *this;
     }
 
 private:
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_capacity) {
+            const qsizetype capacity = std::max(m_size + n, 2 * m_size + 256);
+            m_bytes.resize(capacity);
+            m_data = m_bytes.data();
+            m_capacity = capacity;
+        }
+        char* p = m_data + m_size;
+        m_size += n;
+        return p;
+    }
+    void settle()
+    {
+        if (m_capacity != 0) {
+            m_bytes.truncate(m_size);
+            m_capacity = 0;
+            m_data = nullptr;
+        }
+    }
+
     QByteArray& m_bytes;
+    qsizetype m_size;
+    qsizetype m_capacity = 0; // 0: the array has its true size
+    char* m_data = nullptr;
 };
 
 QByteArray hex4(quint32 v)
@@ -174,41 +248,33 @@ QByteArray utf16Hex(const QString& text)
     return s;
 }
 
-// zlib compression, one stream state per thread.
+// zlib-format (FlateDecode) compression with libdeflate, one compressor per level and thread.
 QByteArray deflateBytes(const QByteArray& data, int level = DeflateLevel)
 {
-    struct Stream
+    struct Compressors
     {
-        z_stream z{};
-        int level = -2;
-        ~Stream()
+        std::array<libdeflate_compressor*, 13> byLevel{};
+        ~Compressors()
         {
-            if (level != -2)
-                deflateEnd(&z);
+            for (libdeflate_compressor* c : byLevel)
+                if (c)
+                    libdeflate_free_compressor(c);
         }
     };
-    thread_local Stream stream;
-    if (stream.level != level) {
-        if (stream.level != -2)
-            deflateEnd(&stream.z);
-        stream.z = z_stream{};
-        if (deflateInit(&stream.z, level) != Z_OK) {
-            stream.level = -2;
-            return {};
-        }
-        stream.level = level;
-    } else {
-        deflateReset(&stream.z);
-    }
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream.z, uLong(data.size()))));
-    stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.z.avail_in = uInt(data.size());
-    stream.z.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.z.avail_out = uInt(out.size());
-    if (::deflate(&stream.z, Z_FINISH) != Z_STREAM_END)
+    thread_local Compressors compressors;
+    level = std::clamp(level, 0, 12);
+    libdeflate_compressor*& c = compressors.byLevel[size_t(level)];
+    if (!c)
+        c = libdeflate_alloc_compressor(level);
+    if (!c)
         return {};
-    out.resize(qsizetype(stream.z.total_out));
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(c, size_t(data.size()))),
+                   Qt::Uninitialized);
+    const size_t n =
+        libdeflate_zlib_compress(c, data.constData(), size_t(data.size()), out.data(), out.size());
+    if (n == 0)
+        return {};
+    out.truncate(qsizetype(n));
     return out;
 }
 
@@ -225,34 +291,6 @@ QByteArray fontKey(const QRawFont& font)
     return (font.familyName() + QLatin1Char('|') + font.styleName() + QLatin1Char('|') +
             QString::number(font.weight()) + QLatin1Char('|') + QString::number(int(font.style())))
         .toUtf8();
-}
-
-// Appends the glyphs as a PDF literal string of two-byte codes.
-void appendGlyphString(QByteArray& out, const quint32* glyphs, qsizetype count)
-{
-    out.append('(');
-    for (qsizetype i = 0; i < count; ++i) {
-        const char bytes[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
-        for (const char b : bytes) {
-            switch (b) {
-            case '(':
-            case ')':
-            case '\\':
-                out.append('\\');
-                out.append(b);
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            default:
-                out.append(b);
-            }
-        }
-    }
-    out.append(')');
 }
 
 } // namespace
@@ -409,8 +447,10 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), layoutDevice());
     if (!runs.isEmpty()) {
         out.raw("BT\n");
-        qint64 lineX = 0, lineY = 0;           // the text line's start, in hundredths of a point
-        std::vector<std::vector<quint8>> seen; // by face of result.glyphs: glyph known yet
+        qint64 lineX = 0, lineY = 0; // the text line's start, in hundredths of a point
+        // By face of result.glyphs: whether a glyph is known yet (1 with its text, 2 without).
+        // Kept per thread and cleared through the glyphs the page used.
+        thread_local std::vector<std::vector<quint8>> seen;
         // The glyphs go out in reading order (top to bottom, then left to right) in pieces
         // that each start at a position of their own, so that text extraction reads each
         // line as the page shows it whatever run its glyphs came in. A shaped run is one
@@ -423,7 +463,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         };
         std::vector<Piece> pieces;
         std::vector<QByteArray> runFont(size_t(runs.size()));
-        std::vector<QVarLengthArray<QPointF, 256>> runAdvances(size_t(runs.size()));
+        std::vector<QVarLengthArray<double, 256>> runAdvances(size_t(runs.size()));
         for (qsizetype r = 0; r < runs.size(); ++r) {
             const PlacedRun& run = runs.at(r);
             if (run.glyphs.isEmpty())
@@ -431,10 +471,18 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             const QByteArray name = resources.fontName(run.font);
             runFont[size_t(r)] = name;
             const qsizetype n = run.glyphs.size();
-            QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(r)];
-            advances.resize(n);
-            run.font.advancesForGlyphIndexes(run.glyphs.constData(), advances.data(), int(n),
-                                             QRawFont::UseDesignMetrics);
+            QVarLengthArray<double, 256>& advances = runAdvances[size_t(r)];
+            if (run.advances.size() == n) {
+                advances.resize(n);
+                std::copy(run.advances.cbegin(), run.advances.cend(), advances.begin());
+            } else {
+                QVarLengthArray<QPointF, 256> measured(n);
+                run.font.advancesForGlyphIndexes(run.glyphs.constData(), measured.data(), int(n),
+                                                 QRawFont::UseDesignMetrics);
+                advances.resize(n);
+                for (qsizetype i = 0; i < n; ++i)
+                    advances[i] = measured[i].x();
+            }
             const auto piece = [&](qsizetype begin, qsizetype end) {
                 const QPointF at = run.positions.at(begin);
                 pieces.push_back({r, begin, end, xPt(at.x()), yPt(at.y())});
@@ -442,8 +490,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             qsizetype segment = 0;
             if (!run.shaped) {
                 for (qsizetype i = 1; i < n; ++i) {
-                    const QPointF expected =
-                        run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+                    const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
                     const QPointF at = run.positions.at(i);
                     if (std::abs(at.x() - expected.x()) > 0.05 ||
                         std::abs(at.y() - expected.y()) > 0.05) {
@@ -459,7 +506,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 ++useIndex;
             if (useIndex == result.glyphs.size()) {
                 result.glyphs.append({name, {}, {}});
-                seen.emplace_back(65536, 0);
+                if (seen.size() < size_t(result.glyphs.size()))
+                    seen.emplace_back(65536, 0);
             }
             PdfPage::GlyphUse& use = result.glyphs[useIndex];
             std::vector<quint8>& known = seen[size_t(useIndex)];
@@ -507,7 +555,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 currentFont = &name;
                 currentSize = size;
             }
-            const QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(piece.run)];
+            const QVarLengthArray<double, 256>& advances = runAdvances[size_t(piece.run)];
             qsizetype segment = piece.begin;
             const auto flush = [&](qsizetype end) {
                 const QPointF at = run.positions.at(segment);
@@ -516,12 +564,12 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 out.hundredths(x - lineX).sp().hundredths(y - lineY).raw(" Td ");
                 lineX = x;
                 lineY = y;
-                appendGlyphString(content, run.glyphs.constData() + segment, end - segment);
-                out.raw(" Tj\n");
+                out.glyphString(run.glyphs.constData() + segment, end - segment).raw(" Tj\n");
                 segment = end;
             };
-            for (qsizetype i = piece.begin + 1; i < piece.end; ++i) {
-                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+            // A simple piece has no gaps by its making; a shaped one may (marks, kashidas).
+            for (qsizetype i = piece.begin + 1; run.shaped && i < piece.end; ++i) {
+                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
                 const QPointF at = run.positions.at(i);
                 if (std::abs(at.x() - expected.x()) > 0.05 ||
                     std::abs(at.y() - expected.y()) > 0.05)
@@ -533,8 +581,11 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         if (spanText)
             out.raw("EMC\n");
         out.raw("ET\n");
+        for (qsizetype u = 0; u < result.glyphs.size(); ++u)
+            for (const quint32 glyph : std::as_const(result.glyphs[u].glyphs))
+                seen[size_t(u)][glyph] = 0;
     }
-    result.content = deflateBytes(content);
+    result.content = deflateBytes(out.take(), PageDeflateLevel);
     return result;
 }
 
@@ -797,9 +848,8 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         .raw(" 0 R]/ToUnicode ")
         .integer(toUnicode)
         .raw(" 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(cidFont);
     o.raw("<</Type/Font/Subtype/")
         .raw(cff ? "CIDFontType0" : "CIDFontType2")
@@ -824,12 +874,11 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         i = j;
     }
     o.raw("]>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     const QByteArray head = tableOf(whole, "head");
     const QByteArray post = tableOf(whole, "post");
     const double italic = post.size() >= 8 ? s16At(post, 4) + quint16(s16At(post, 6)) / 65536.0 : 0;
-    d.clear();
     beginObject(descriptor);
     o.raw("<</Type/FontDescriptor/FontName/")
         .raw(baseName)
@@ -854,7 +903,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         .raw(cff ? "/FontFile3 " : "/FontFile2 ")
         .integer(fontFile)
         .raw(" 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     QByteArray fileEntries = "/Filter/FlateDecode";
     if (cff)
@@ -932,7 +981,7 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
             .raw("/Height ")
             .integer(a.height())
             .raw("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode");
-        writeStream(mask, entries, deflateBytes(alphaBytes));
+        writeStream(mask, entries, deflateBytes(alphaBytes, PictureDeflateLevel));
     }
     QByteArray entries;
     Out o(entries);
@@ -944,7 +993,7 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
         .raw("/BitsPerComponent 8/Filter/FlateDecode");
     if (mask)
         o.raw("/SMask ").integer(mask).raw(" 0 R");
-    writeStream(imageObject, entries, deflateBytes(pixels));
+    writeStream(imageObject, o.take(), deflateBytes(pixels, PictureDeflateLevel));
 }
 
 Status PdfDocumentWriter::finish()
@@ -988,9 +1037,8 @@ Status PdfDocumentWriter::finish()
     if (!pictures.isEmpty())
         o.raw("/XObject<<").raw(pictures).raw(">>");
     o.raw(">>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(2);
     o.raw("<</Type/Pages/Count ").integer(m_pageObjects.size()).raw("/Kids[");
     for (qsizetype i = 0; i < m_pageObjects.size(); ++i) {
@@ -999,9 +1047,8 @@ Status PdfDocumentWriter::finish()
         o.integer(m_pageObjects.at(i)).raw(" 0 R");
     }
     o.raw("]>>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(3);
     o.raw("<</Title").raw(pdfTextString(m_info.title));
     o.raw("/Creator").raw(pdfTextString(m_info.creator));
@@ -1011,26 +1058,24 @@ Status PdfDocumentWriter::finish()
         o.raw("/CreationDate").raw(date).raw("/ModDate").raw(date);
     }
     o.raw(">>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(1);
     o.raw("<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     const qint64 xref = m_offset;
-    d.clear();
     o.raw("xref\n0 ").integer(m_objectOffsets.size() + 1).raw("\n0000000000 65535 f \n");
     for (const qint64 offset : std::as_const(m_objectOffsets)) {
-        d += QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0');
-        d += offset < 0 ? " 00000 f \n" : " 00000 n \n";
+        o.raw(QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0'))
+            .raw(offset < 0 ? " 00000 f \n" : " 00000 n \n");
     }
     o.raw("trailer\n<</Size ")
         .integer(m_objectOffsets.size() + 1)
         .raw("/Root 1 0 R/Info 3 0 R>>\nstartxref\n")
         .integer(xref)
         .raw("\n%%EOF\n");
-    write(d);
+    write(o.take());
     return status;
 }
 
