@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QThread>
 #include <colvane/colvane.h>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -29,9 +30,44 @@ using namespace colvane;
 
 namespace {
 
+// The texts of recent calls of up to 15 bytes, by their bytes: a script repeats its method
+// names and column numbers, which then take no conversion and no allocation. A text is
+// found only in its slot, and a new one replaces what was there.
+class RecentTexts
+{
+public:
+    QString get(const char* p)
+    {
+        size_t n = 0;
+        while (n < MaxBytes && p[n] != '\0')
+            ++n;
+        if (n == 0 || n == MaxBytes)
+            return QString::fromUtf8(p); // empty, or too long to keep
+        Entry& e = m_entries[(n * 31 + quint8(p[0]) + quint8(p[n - 1]) * 7) % Slots];
+        if (e.size != n || std::memcmp(e.bytes, p, n) != 0) {
+            e.size = n;
+            std::memcpy(e.bytes, p, n);
+            e.text = QString::fromUtf8(p, qsizetype(n));
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr size_t MaxBytes = 16;
+    static constexpr size_t Slots = 64;
+    struct Entry
+    {
+        size_t size = 0; // 0: empty slot
+        char bytes[MaxBytes];
+        QString text;
+    };
+    Entry m_entries[Slots];
+};
+
 struct Session
 {
     int mode = COLVANE_HEADLESS;
+    RecentTexts texts;
     QThread* thread = nullptr;
     EventStream events;
     FindingUiPort scripted;
@@ -133,7 +169,7 @@ std::optional<QString> text(const char* p)
 {
     if (!p)
         return std::nullopt;
-    return QString::fromUtf8(p);
+    return g_session->texts.get(p);
 }
 
 // After a call: the status of the print jobs it ran.
@@ -206,7 +242,7 @@ int colvane_call(const char* method, const char* param2, const char* param3)
 {
     if (const int status = checkSession(); status != COLVANE_OK)
         return status;
-    Colvane(method ? QString::fromUtf8(method) : QString(), text(param2), text(param3));
+    Colvane(method ? g_session->texts.get(method) : QString(), text(param2), text(param3));
     return printStatus();
 }
 

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void statusesAndReasons_data();
     void statusesAndReasons();
     void omittedIsNull();
+    void repeatedTextsKeepTheirBytes();
     void printStatus_data();
     void printStatus();
     void progressFilledAndThinned();
@@ -175,6 +176,44 @@ void TestCApi::omittedIsNull()
                                           QStringLiteral("Unknow method:L\u00e4nge")}));
     const QJsonObject preview = eventsOf(QStringLiteral("preview")).first();
     QCOMPARE(preview.value(QStringLiteral("answer")).toString(), QStringLiteral("exit"));
+}
+
+// Texts that come again are reused, not converted again: texts that share a length and
+// their first and last bytes (so compete for one place), around the longest kept length,
+// beyond ASCII, and empty, in turn and over again, each arrive as given.
+void TestCApi::repeatedTextsKeepTheirBytes()
+{
+    const QByteArrayList texts = {"xa1x",
+                                  "xb1x",
+                                  "xa1x",
+                                  "xab1x",
+                                  "xa1x",
+                                  "y234567890abcde",
+                                  "y234567890abcdef",
+                                  "y234567890abcdefg",
+                                  "y234567890abcde",
+                                  "L\xc3\xa4nge",
+                                  "L\xc3\xb6nge",
+                                  "",
+                                  "xb1x"};
+    QStringList methods, names;
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& t : texts) {
+            colvane_call(t.constData(), nullptr, nullptr);
+            methods << QStringLiteral("Unknow method:") + QString::fromUtf8(t);
+        }
+        colvane_call(".Open", "Texts", "0");
+        for (const QByteArray& t : texts) {
+            colvane_call(".Var", t.constData(), "value");
+            names << QStringLiteral("Unknow Var Value:") + QString::fromUtf8(t);
+        }
+        colvane_call(".Close", nullptr, nullptr);
+    }
+    QStringList expected;
+    for (int round = 0; round < 2; ++round)
+        expected << methods.mid(round * texts.size(), texts.size())
+                 << names.mid(round * texts.size(), texts.size());
+    QCOMPARE(messageTexts(), expected);
 }
 
 void TestCApi::printStatus_data()
