@@ -38,9 +38,7 @@ class RecentTexts
 public:
     QString get(const char* p)
     {
-        size_t n = 0;
-        while (n < MaxBytes && p[n] != '\0')
-            ++n;
+        const size_t n = strnlen(p, MaxBytes);
         if (n == 0 || n == MaxBytes)
             return QString::fromUtf8(p); // empty, or too long to keep
         Entry& e = m_entries[(n * 31 + quint8(p[0]) + quint8(p[n - 1]) * 7) % Slots];

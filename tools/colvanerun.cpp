@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <colvane/colvane.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 using namespace colvane;
 
@@ -84,21 +88,71 @@ bool applyOptions(const RunOptions& options)
     return true;
 }
 
+// The lines of the script (each with its '\n', as getline gives them), read in blocks with
+// read(2), which returns what a pipe holds at once: a program that writes one line and waits
+// for its events gets them.
+class LineReader
+{
+public:
+    explicit LineReader(int fd) : m_fd(fd), m_buffer(BlockBytes) {}
+
+    // The next line, valid until the next call; false at the end of the input.
+    bool next(const char*& line, size_t& length)
+    {
+        for (;;) {
+            const char* start = m_buffer.data() + m_begin;
+            const size_t held = m_end - m_begin;
+            if (const void* newline = std::memchr(start, '\n', held)) {
+                line = start;
+                length = size_t(static_cast<const char*>(newline) - start) + 1;
+                m_begin += length;
+                return true;
+            }
+            if (m_atEnd) {
+                line = start;
+                length = held;
+                m_begin = m_end;
+                return held > 0;
+            }
+            // The start of a line is kept at the front; a line longer than the buffer grows it.
+            std::memmove(m_buffer.data(), start, held);
+            m_begin = 0;
+            m_end = held;
+            if (m_end == m_buffer.size())
+                m_buffer.resize(m_buffer.size() * 2);
+            ssize_t got;
+            do
+                got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+            while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                m_atEnd = true; // the end, or a read error: what was read is run
+            else
+                m_end += size_t(got);
+        }
+    }
+
+private:
+    static constexpr size_t BlockBytes = 64 * 1024;
+    int m_fd;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0, m_end = 0; // the bytes not handed out yet
+    bool m_atEnd = false;
+};
+
 // Runs every line of `input`; returns the exit status.
 int runScript(FILE* input)
 {
     ScriptLineParser parser;
+    LineReader reader(fileno(input));
     int status = ExitPrinted;
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    for (long lineNumber = 1; (length = getline(&buffer, &capacity, input)) >= 0; ++lineNumber) {
-        const char* line = buffer;
+    const char* line = nullptr;
+    size_t length = 0;
+    for (long lineNumber = 1; reader.next(line, length); ++lineNumber) {
         if (lineNumber == 1 && length >= 3 && std::equal(line, line + 3, "\xEF\xBB\xBF")) {
             line += 3;
             length -= 3;
         }
-        const ScriptLineParser::Kind kind = parser.parse(line, size_t(length));
+        const ScriptLineParser::Kind kind = parser.parse(line, length);
         if (kind == ScriptLineParser::Kind::Malformed) {
             printError(QStringLiteral("line %1: %2").arg(lineNumber).arg(parser.why()));
             status = ExitUsage;
@@ -108,7 +162,6 @@ int runScript(FILE* input)
             colvane_call(parser.item(0), parser.item(1), parser.item(2)) == COLVANE_PRINT_FAILED)
             status = ExitPrintFailed;
     }
-    std::free(buffer);
     return status;
 }
 } // namespace

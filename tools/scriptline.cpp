@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <array>
 
 namespace colvane {
 
@@ -100,6 +101,19 @@ size_t utf8Length(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
+// The bytes that a JSON string holds as they are: ASCII from U+0020 up, but for '"' and '\\'.
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+bool isPlain(char c)
+{
+    return PlainBytes[static_cast<unsigned char>(c)];
+}
+
 // A JSON string from just after its opening quote; p is left after the closing quote.
 // False for anything the full parser is to judge.
 bool readString(const char*& p, const char* end, std::string& out)
@@ -107,8 +121,7 @@ bool readString(const char*& p, const char* end, std::string& out)
     out.clear();
     while (p < end) {
         const char* run = p;
-        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-               static_cast<unsigned char>(*p) < 0x80)
+        while (p < end && isPlain(*p))
             ++p;
         out.append(run, size_t(p - run));
         if (p >= end)

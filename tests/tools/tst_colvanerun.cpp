@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void init();
     void mustShowSequence();
     void scriptFromAFile();
+    void linesOfEveryLength();
+    void answersEachLineAsItComes();
     void cancelledSelectionSilencesTheRun();
     void malformedLine_data();
     void malformedLine();
@@ -86,6 +89,60 @@ void TestColvaneRun::scriptFromAFile()
         r.events,
         QStringList{
             R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:.Preview.Flush"})"});
+}
+
+// The script is read in blocks: lines that cross a block's end, one far longer than a block,
+// and a last line without its newline all run, each once and in order.
+void TestColvaneRun::linesOfEveryLength()
+{
+    QByteArray script;
+    QStringList expected;
+    const auto add = [&](const QByteArray& method, bool newline = true) {
+        script += "[\"" + method + "\"]" + (newline ? "\n" : "");
+        expected
+            << QStringLiteral(
+                   R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:%1"})")
+                   .arg(QString::fromUtf8(method));
+    };
+    for (int i = 1; i <= 9000; ++i)
+        add("m" + QByteArray::number(i));
+    add(QByteArray(200 * 1024, 'x'));
+    add("after the long one");
+    add("last", false);
+    const Run r = run({}, script);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.events.size(), expected.size());
+    QCOMPARE(r.events, expected);
+}
+
+// A program that drives colvane-run through a pipe gets the events of each line before it
+// writes the next.
+void TestColvaneRun::answersEachLineAsItComes()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(colvane::testing::colvaneRunPath(), {});
+    QVERIFY(process.waitForStarted(60000));
+    for (const QByteArray& method : {QByteArray("first"), QByteArray("second")}) {
+        process.write("[\"" + method + "\"]\n");
+        QByteArray event;
+        while (!event.endsWith('\n') && process.waitForReadyRead(60000))
+            event += process.readAllStandardOutput();
+        QCOMPARE(
+            QString::fromUtf8(event.trimmed()),
+            QStringLiteral(
+                R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:%1"})")
+                .arg(QString::fromUtf8(method)));
+    }
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 void TestColvaneRun::cancelledSelectionSilencesTheRun()
