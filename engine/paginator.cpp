@@ -141,9 +141,9 @@ Status Paginator::finishPage(const BandContext& context)
     PageDescription page = std::move(*m_page);
     m_page.reset();
     ++m_pagesFinished;
-    fitToPageLimits(page); // the same page whether it goes to a page file or to the job
 
     if (m_job) {
+        fitToPageLimits(page); // as writing a page file fits it (encodePage), on the writer thread
         const QString problem = pageLimitProblem(page);
         if (!problem.isEmpty())
             losePage(

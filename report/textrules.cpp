@@ -102,7 +102,7 @@ int matchingName(const QString& text, std::span<const QString> upperNames)
         }
         if (all < 0x80) { // ASCII: upper-cased in place, compared unit by unit
             for (size_t k = 0; k < upperNames.size(); ++k) {
-                const QString& candidate = upperNames[k];
+                const QStringView candidate(upperNames[k]);
                 if (candidate.size() == size && std::equal(upper, upper + size, candidate.utf16()))
                     return int(k);
             }
