@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -274,7 +276,19 @@ void PageStore::removeAll()
 {
     d->writer.takeFailures(true); // no file is written into a removed folder
     if (d->privateDir) {
-        d->privateDir->remove();
+        // The page files first, in the order they were made: their inodes lie in that order,
+        // which the file system removes faster than in the folder's own (hashed) order.
+        const int dirFd = ::open(QFile::encodeName(d->privateDir->path()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd >= 0) {
+            char name[24];
+            for (int n = 1; n < d->nextPageNumber; ++n) {
+                std::snprintf(name, sizeof name, "%d.cvp", n);
+                ::unlinkat(dirFd, name, 0);
+            }
+            ::close(dirFd);
+        }
+        d->privateDir->remove(); // side files, anything else, and the folder
         d->privateDir.reset();
     }
     d->keptDir.clear();
