@@ -103,7 +103,13 @@ int matchingName(const QString& text, std::span<const QString> upperNames)
         if (all < 0x80) { // ASCII: upper-cased in place, compared unit by unit
             for (size_t k = 0; k < upperNames.size(); ++k) {
                 const QStringView candidate(upperNames[k]);
-                if (candidate.size() == size && std::equal(upper, upper + size, candidate.utf16()))
+                if (candidate.size() != size)
+                    continue;
+                const char16_t* name = candidate.utf16();
+                qsizetype i = 0; // a loop of its own: a library memcmp costs more on a few units
+                while (i < size && upper[i] == name[i])
+                    ++i;
+                if (i == size)
                     return int(k);
             }
             return -1;
