@@ -15,6 +15,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +45,7 @@ class PageWriter
 public:
     static constexpr size_t MaxPending = size_t(PageStore::MaxPendingPages);
     static constexpr size_t WakeBatch = 8;
+    static constexpr qsizetype SpareTextsLimit = 4096; // a larger page's lists are given back
 
     ~PageWriter()
     {
@@ -72,6 +74,15 @@ public:
         lock.unlock();
         if (wake)
             m_wake.notify_one();
+    }
+
+    // A written page kept for its lists' room, if any.
+    std::optional<PageDescription> takeSpare()
+    {
+        std::lock_guard lock(m_mutex);
+        std::optional<PageDescription> spare = std::move(m_spare);
+        m_spare.reset();
+        return spare;
     }
 
     QList<PageStore::WriteFailure> takeFailures(bool wait)
@@ -122,10 +133,11 @@ private:
                 PageStore::WriteFailure failure;
                 if (!written)
                     failure = {next.page.pageNumber, std::move(next.path), written.message};
-                next = Pending{}; // the page's memory is given back outside the lock
                 lock.lock();
                 if (!written)
                     m_failures.append(std::move(failure));
+                if (!m_spare && next.page.texts.capacity() <= SpareTextsLimit)
+                    m_spare = std::move(next.page); // its lists serve the next page
                 if (--m_unfinished == 0 && m_waiters > 0)
                     m_idle.notify_all();
             }
@@ -145,6 +157,7 @@ private:
     bool m_callerWaits = false; // add() waits for room
     bool m_stop = false;
     QList<PageStore::WriteFailure> m_failures;
+    std::optional<PageDescription> m_spare; // a written page, for newPage()
     // The encoded page, reused from page to page (the writer thread's alone).
     static constexpr qsizetype KeptBufferBytes = 1024 * 1024;
     QByteArray m_buffer;
@@ -171,6 +184,21 @@ PageStore::~PageStore()
 void PageStore::writePage(const QString& path, PageDescription page)
 {
     d->writer.add(path, std::move(page));
+}
+
+PageDescription PageStore::newPage()
+{
+    std::optional<PageDescription> spare = d->writer.takeSpare();
+    if (!spare)
+        return {};
+    PageDescription page;
+    page.texts = std::move(spare->texts);
+    page.rules = std::move(spare->rules);
+    page.images = std::move(spare->images);
+    page.texts.clear(); // the room stays
+    page.rules.clear();
+    page.images.clear();
+    return page;
 }
 
 QList<PageStore::WriteFailure> PageStore::takeWriteFailures(bool wait)

@@ -48,6 +48,10 @@ public:
     };
     // Writes `page` to `path` (from nextPagePath()) with writePageFile on the writer thread.
     void writePage(const QString& path, PageDescription page);
+    // A fresh page (as PageDescription{}) whose lists keep the room of a page already written,
+    // when there is one: a long report then allocates no page lists, and the texts of the
+    // written page are given back on the calling thread.
+    PageDescription newPage();
     // The pages whose writing failed since the last call, in the order they were handed
     // over; each failure is returned once. With `wait`, first waits until every page handed
     // over is written (or failed).

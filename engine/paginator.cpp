@@ -122,7 +122,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
 
 void Paginator::startPage(const BandContext& context)
 {
-    m_page = PageDescription{};
+    m_page = m_store && !m_job ? m_store->newPage() : PageDescription{};
     m_page->texts.reserve(expectedTextsPerPage(m_form, band(BandKind::Detail)));
     m_page->pageNumber = ++m_pagesStarted;
     m_page->fontFamily = context.fontFamily;

@@ -173,12 +173,18 @@ private Q_SLOTS:
             paths.append(path);
             if (taken.contains(n))
                 QVERIFY(QDir().mkpath(path)); // a folder in its place: never replaced
-            PageDescription page;
+            // A new page is a fresh one, even when made of a written page's lists.
+            PageDescription page = store.newPage();
+            QVERIFY(page == PageDescription{});
             page.pageNumber = n;
+            page.fontFamily = QStringLiteral("Font %1").arg(n);
+            page.paperMm = QSizeF(100 + n, 200);
             PageText text;
             text.text = QStringLiteral("line of page %1").arg(n);
             page.texts.append(text);
-            store.writePage(path, page);
+            page.rules.append(PageRule{1, 2, 3, double(n)});
+            page.images.append(PageImage{1, 2, 3, 4, QStringLiteral("/p/%1.png").arg(n)});
+            store.writePage(path, std::move(page));
         }
         const QList<PageStore::WriteFailure> failed = store.takeWriteFailures(true);
         QCOMPARE(failed.size(), taken.size());
@@ -195,7 +201,11 @@ private Q_SLOTS:
             const Result<PageDescription> read = readPageFile(paths.at(n - 1));
             QVERIFY2(read, qPrintable(read.error()));
             QCOMPARE(read.value().pageNumber, n);
+            QCOMPARE(read.value().fontFamily, QStringLiteral("Font %1").arg(n));
+            QCOMPARE(read.value().texts.size(), 1);
             QCOMPARE(read.value().texts.value(0).text, QStringLiteral("line of page %1").arg(n));
+            QCOMPARE(read.value().rules, (QList<PageRule>{PageRule{1, 2, 3, double(n)}}));
+            QCOMPARE(read.value().images.size(), 1);
         }
     }
 
