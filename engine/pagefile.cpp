@@ -630,8 +630,8 @@ Result<PageDescription> readPageFile(const QString& path)
 {
     using R = Result<PageDescription>;
     const auto unreadable = [&](int error) {
-        return R::failure(QStringLiteral("The page file %1 cannot be read: %2")
-                              .arg(path, systemReason(error)));
+        return R::failure(
+            QStringLiteral("The page file %1 cannot be read: %2").arg(path, systemReason(error)));
     };
     // Plain system calls: the flush reads every page once, and a QFile costs more than that.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
