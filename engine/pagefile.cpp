@@ -251,11 +251,19 @@ public:
         const char* p = take(size);
         if (!p)
             return {};
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString s = decoder.decode(QByteArrayView(p, size));
-        if (decoder.hasError()) {
-            fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
-            return {};
+        bool ascii = true; // most texts: no decoder needed, every byte is one character
+        for (quint32 i = 0; i < size && ascii; ++i)
+            ascii = quint8(p[i]) < 0x80;
+        QString s;
+        if (ascii) {
+            s = QString::fromLatin1(p, qsizetype(size));
+        } else {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            s = decoder.decode(QByteArrayView(p, size));
+            if (decoder.hasError()) {
+                fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
+                return {};
+            }
         }
         if (s.size() > MaxTextUnits) {
             fail(QStringLiteral("%1 is too long").arg(QLatin1String(what)));
@@ -442,6 +450,9 @@ QString pageLimitProblem(const PageDescription& page)
     return sizeProblem(bytes);
 }
 
+// The smallest encoded text: six numbers, weight, alignment and the text's length.
+constexpr qsizetype MinTextBytes = 6 * 8 + 2 + 1 + 4;
+
 Result<PageDescription> decodePage(const QByteArray& bytes)
 {
     using R = Result<PageDescription>;
@@ -474,6 +485,8 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
     const quint32 textCount = r.count("texts", MaxTexts);
     const quint32 ruleCount = r.count("rules", MaxRules);
     const quint32 imageCount = r.count("images", MaxImages);
+    // Room for the texts the payload can hold (a damaged count reserves no more than that).
+    page.texts.reserve(qsizetype(std::min<qsizetype>(textCount, payload.size() / MinTextBytes)));
     for (quint32 i = 0; i < textCount && r.ok(); ++i) {
         PageText t;
         t.xMm = r.f64("a text position", -MaxCoordinateMm, MaxCoordinateMm);
@@ -490,7 +503,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         t.align = TextAlign(align);
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
         t.text = r.str("a text");
-        page.texts.append(t);
+        page.texts.append(std::move(t));
     }
     for (quint32 i = 0; i < ruleCount && r.ok(); ++i) {
         PageRule rule;
@@ -507,7 +520,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         im.widthMm = r.f64("an image width", 0, MaxCoordinateMm);
         im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
         im.path = r.str("an image path");
-        page.images.append(im);
+        page.images.append(std::move(im));
     }
     if (r.ok() && !r.atEnd())
         r.fail(QStringLiteral("there are extra bytes after the page"));
@@ -616,31 +629,48 @@ Status writePageFile(const QString& path, const PageDescription& page)
 Result<PageDescription> readPageFile(const QString& path)
 {
     using R = Result<PageDescription>;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto unreadable = [&](int error) {
         return R::failure(
-            QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
-    if (file.size() > qint64(HeaderSize) + MaxPayloadBytes)
+            QStringLiteral("The page file %1 cannot be read: %2").arg(path, systemReason(error)));
+    };
+    // Plain system calls: the flush reads every page once, and a QFile costs more than that.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return unreadable(errno);
+    if (S_ISDIR(st.st_mode))
+        return unreadable(EISDIR);
+    constexpr qint64 Largest = qint64(HeaderSize) + MaxPayloadBytes;
+    if (st.st_size > Largest)
         return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
-    // Read what the file holds now (one more byte shows a file that grew past the bound):
-    // asking for the bound itself would allocate it for every page.
-    const qint64 expected = std::max<qint64>(file.size(), 0) + 1;
-    QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < expected) {
-        const qint64 n = file.read(bytes.data() + got, expected - got);
+    // Read what the file holds now, and one byte more to see a file that grew meanwhile: asking
+    // for the bound itself would allocate it for every page.
+    QByteArray bytes(qsizetype(std::max<qint64>(st.st_size, 0) + 1), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > Largest)
+                return R::failure(
+                    QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
+            bytes.resize(std::min<qsizetype>(Largest + 1, 2 * bytes.size()));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
-            return R::failure(QStringLiteral("The page file %1 cannot be read: %2")
-                                  .arg(path, file.errorString()));
+            return unreadable(errno);
         if (n == 0)
             break;
         got += n;
     }
-    if (got == expected) { // it grew while being read: take the rest up to the bound
-        bytes += file.read(qint64(HeaderSize) + MaxPayloadBytes + 1 - got);
-        got = bytes.size();
-    }
-    bytes.truncate(qsizetype(got));
+    bytes.truncate(got);
     R page = decodePage(bytes);
     if (!page)
         return R::failure(
