@@ -140,6 +140,9 @@ private:
                     m_spare = std::move(next.page); // its lists serve the next page
                 if (--m_unfinished == 0 && m_waiters > 0)
                     m_idle.notify_all();
+                lock.unlock();
+                next = Pending{}; // a page not kept is given back outside the lock
+                lock.lock();
             }
             if (m_stop)
                 return; // stopping, nothing left
