@@ -6,7 +6,9 @@
 // Pages handed to writePage() are written in the order given on the store's own writer
 // thread, so the caller does not wait for the file system; at most MaxPendingPages wait at
 // any time (writePage blocks while the queue is full), which bounds the memory whatever the
-// report's length. A page file is complete on disk once takeWriteFailures(true) returned.
+// report's length. The writer starts on a batch of a few pages (or when asked to wait), so a
+// page may stay in memory until more follow: a page file is complete on disk once
+// takeWriteFailures(true) returned, and only then.
 #include "engine/pagefile.h"
 #include "platform/status.h"
 
