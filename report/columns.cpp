@@ -30,10 +30,11 @@ void setColumnField(RunState& state, const QString& field, const QString& column
 {
     if (!state.engine || !state.engine->isOpen())
         return;
-    static const QString names[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                    QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
-    const int index = textrules::matchingName(columnText, names);
+    static const textrules::NameSet names{
+        QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+        QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
+    const int index = names.match(columnText);
     if (index >= 0)
         state.engine->setText(fieldControl(FirstColumn + index), field);
 }

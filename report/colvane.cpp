@@ -74,13 +74,13 @@ enum class MethodName {
     Head,
     Var
 };
-const QString (&methodNames())[10]
+const textrules::NameSet& methodNames()
 {
-    static const QString names[] = {QStringLiteral(".FLD"),     QStringLiteral(".PRINT"),
-                                    QStringLiteral(".OPEN"),    QStringLiteral(".INI"),
-                                    QStringLiteral(".PREVIEW"), QStringLiteral(".FLUSH"),
-                                    QStringLiteral(".CLOSE"),   QStringLiteral(".XPOS"),
-                                    QStringLiteral(".HEAD"),    QStringLiteral(".VAR")};
+    static const textrules::NameSet names{QStringLiteral(".FLD"),     QStringLiteral(".PRINT"),
+                                          QStringLiteral(".OPEN"),    QStringLiteral(".INI"),
+                                          QStringLiteral(".PREVIEW"), QStringLiteral(".FLUSH"),
+                                          QStringLiteral(".CLOSE"),   QStringLiteral(".XPOS"),
+                                          QStringLiteral(".HEAD"),    QStringLiteral(".VAR")};
     return names;
 }
 
@@ -97,7 +97,7 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
 
     // One match of the method text against every name: a long report makes millions of
     // ".Fld" and ".Print" calls.
-    const auto method = MethodName(textrules::matchingName(Method, methodNames()));
+    const auto method = MethodName(methodNames().match(Method));
     if (method == MethodName::Open)
         state.abortFlag = 0;
     else if (state.abortFlag != 0)

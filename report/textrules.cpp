@@ -84,39 +84,59 @@ bool matchesName(const QString& text, const QString& upperName)
     return true;
 }
 
-int matchingName(const QString& text, std::span<const QString> upperNames)
+namespace {
+// The units of an ASCII text of up to 8 units, upper-cased, one byte each from the lowest;
+// false for a longer text or one beyond ASCII.
+bool packUpper(QStringView text, quint64* key)
+{
+    if (text.size() > 8)
+        return false;
+    quint64 packed = 0;
+    char16_t all = 0;
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = in[i];
+        all |= c;
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+        packed |= quint64(upper & 0xFFu) << (8 * i);
+    }
+    // The length goes in too: "A" and "A" followed by U+0000 differ.
+    *key = packed ^ (quint64(text.size()) << 60);
+    return all < 0x80;
+}
+} // namespace
+
+NameSet::NameSet(std::initializer_list<QString> upperNames) : m_names(upperNames)
+{
+    for (const QString& name : m_names) {
+        quint64 key = 0;
+        // A name packs only as itself: upper-case ASCII, at most 8 units.
+        m_packed = m_packed && name == name.toUpper() && packUpper(name, &key);
+        m_keys.append(key);
+    }
+}
+
+int NameSet::match(const QString& text) const
 {
     QStringView name(text);
     while (!name.isEmpty() && name.back() == Blank)
         name.chop(1);
-    constexpr qsizetype Room = 16; // longer than every method and column name
-    const qsizetype size = name.size();
-    if (size <= Room) {
-        char16_t upper[Room];
-        char16_t all = 0;
-        const char16_t* in = name.utf16();
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t c = in[i];
-            all |= c;
-            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-        }
-        if (all < 0x80) { // ASCII: upper-cased in place, compared unit by unit
-            for (size_t k = 0; k < upperNames.size(); ++k) {
-                const QStringView candidate(upperNames[k]);
-                if (candidate.size() != size)
-                    continue;
-                const char16_t* name = candidate.utf16();
-                qsizetype i = 0; // a loop of its own: a library memcmp costs more on a few units
-                while (i < size && upper[i] == name[i])
-                    ++i;
-                if (i == size)
+    if (m_packed) {
+        quint64 key = 0;
+        if (packUpper(name, &key)) {
+            for (qsizetype k = 0; k < m_keys.size(); ++k)
+                if (m_keys.at(k) == key)
                     return int(k);
-            }
             return -1;
         }
+        char16_t all = 0;
+        for (const QChar c : name)
+            all |= c.unicode();
+        if (all < 0x80)
+            return -1; // ASCII longer than every name (upper-casing keeps its length)
     }
-    for (size_t k = 0; k < upperNames.size(); ++k)
-        if (matchesName(text, upperNames[k]))
+    for (qsizetype k = 0; k < m_names.size(); ++k)
+        if (matchesName(text, m_names.at(k)))
             return int(k);
     return -1;
 }

@@ -3,8 +3,9 @@
 // surrogate pair is one character and is never split), blank handling (a blank is U+0020),
 // method and name matching, and the number-reading rule shared by columns, INI entries and
 // the logo settings.
+#include <QList>
 #include <QString>
-#include <span>
+#include <initializer_list>
 
 namespace colvane::textrules {
 
@@ -20,9 +21,22 @@ bool isBlank(const QString& text);
 // Whole-text equality of `text` upper-cased with `upperName`, trailing blanks of `text` not
 // counting: ".open  " matches ".OPEN"; " .open" and ".openx" do not.
 bool matchesName(const QString& text, const QString& upperName);
-// The index of the first of `upperNames` that `text` matches by matchesName(); -1 for none.
-// Upper-cases `text` once for all the names.
-int matchingName(const QString& text, std::span<const QString> upperNames);
+// Upper-case names that a text is matched against by matchesName(), as the method names of
+// Colvane and the column numbers: the index of the first name that `text` matches, -1 for
+// none. ASCII names of up to 8 units are packed into one number each, so an ASCII text is
+// upper-cased and packed once and compared with a number per name.
+class NameSet
+{
+public:
+    explicit NameSet(std::initializer_list<QString> upperNames);
+    int match(const QString& text) const;
+
+private:
+    static constexpr qsizetype PackedUnits = 8;
+    QList<QString> m_names;
+    QList<quint64> m_keys; // the packed names, when every name packs
+    bool m_packed = true;
+};
 
 // Leading blanks skipped, an optional minus sign, then ASCII digits up to the first other
 // character; no digits gives 0. Saturates at the limits of int instead of wrapping.

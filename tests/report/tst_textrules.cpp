@@ -92,6 +92,10 @@ void TextRulesTest::matching_data()
     QTest::newRow("column with a blank before") << " 1" << false << -1;
     QTest::newRow("long text") << ".OPEN.OPEN.OPEN.OPEN" << false << -1;
     QTest::newRow("a name's start") << ".PRIN" << false << -1;
+    QTest::newRow("a unit U+0000 more") << QString(QStringLiteral("1") + QChar(0)) << false << -1;
+    QTest::newRow("eight units") << ".OPENXYZ" << false << -1;
+    QTest::newRow("nine units beyond ASCII") << ".open\u00e9xyz" << false << -1;
+    QTest::newRow("upper-cases onto a longer text") << "\u00df" << false << -1;
 }
 
 void TextRulesTest::matching()
@@ -100,14 +104,19 @@ void TextRulesTest::matching()
     QFETCH(bool, matches);
     QFETCH(int, index);
     QCOMPARE(matchesName(text, QStringLiteral(".OPEN")), matches);
-    const QString names[] = {QStringLiteral(".FLD"), QStringLiteral(".PRINT"),
-                             QStringLiteral(".OPEN"), QStringLiteral("1")};
-    QCOMPARE(matchingName(text, names), index);
+    const QStringList names = {QStringLiteral(".FLD"), QStringLiteral(".PRINT"),
+                               QStringLiteral(".OPEN"), QStringLiteral("1")};
     int oneByOne = -1;
     for (int k = 3; k >= 0; --k)
         if (matchesName(text, names[k]))
             oneByOne = k;
     QCOMPARE(oneByOne, index);
+    // The same list packed (every name upper-case ASCII of up to 8 units), and with a name
+    // that does not pack, which takes the general rule for every text.
+    const NameSet packed{names[0], names[1], names[2], names[3]};
+    QCOMPARE(packed.match(text), index);
+    const NameSet unpacked{names[0], names[1], names[2], names[3], QStringLiteral(".TOO-LONG")};
+    QCOMPARE(unpacked.match(text), index);
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)
