@@ -3,6 +3,7 @@
 #include "engine/logo.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -14,10 +15,14 @@
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace colvane {
 
@@ -87,48 +92,152 @@ QFont makeFont(const QString& family, int weight, double pixelSize, QPaintDevice
     return font;
 }
 
-// The fonts of one page, resolved once per distinct size and weight.
-class PageFonts
+// Characters below this code have their glyph and advance kept per face (Latin, Latin-1,
+// Latin Extended A and B): the texts of most reports never ask the face for them again.
+constexpr char16_t CachedChars = 0x250;
+
+// Faces as a layout uses them: resolved for a device's resolution at one size and weight.
+struct FaceEntry
+{
+    QFont font;            // resolved for the device
+    QFontMetricsF metrics; // for texts the raw font cannot show alone
+    QRawFont raw;          // the primary face: exact, unshaped advances
+    // Per cached character: 0 unknown yet, 1 the face lacks it, 2 known (glyph, advance).
+    std::array<quint8, CachedChars> state{};
+    std::array<quint32, CachedChars> glyph{};
+    std::array<double, CachedChars> advance{};
+
+    double rawAscent = 0; // raw.ascent()
+
+    FaceEntry(const QFont& f, const QFontMetricsF& m, const QRawFont& r)
+        : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0)
+    {
+    }
+    // Fills the characters of `text` that are not known yet; false when one is not cached.
+    bool learn(const QChar* text, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= CachedChars)
+                return false;
+            if (state[c] != 0)
+                continue;
+            const QChar ch(c);
+            quint32 g = 0;
+            int count = 1;
+            QPointF a;
+            if (raw.glyphIndexesForChars(&ch, 1, &g, &count) && count == 1 && g != 0 &&
+                raw.advancesForGlyphIndexes(&g, &a, 1, QRawFont::UseDesignMetrics)) {
+                glyph[c] = g;
+                advance[c] = a.x();
+                state[c] = 2;
+            } else {
+                state[c] = 1;
+            }
+        }
+        return true;
+    }
+};
+
+// The faces that layouts of one thread have resolved, kept across pages: resolving a font and
+// making its raw font goes through the font database (one lock for every thread) and costs
+// more than laying out a page. A QRawFont belongs to the thread that made it, hence one cache
+// per thread. Bounded: past MaxFaces it starts again (between layouts, never during one).
+class FaceCache
 {
 public:
-    PageFonts(const QString& family, QPaintDevice* device) : m_family(family), m_device(device) {}
+    static constexpr size_t MaxFaces = 64;
 
-    struct Entry
+    static FaceCache& ofThisThread()
     {
-        QFont font;            // resolved for the device
-        QFontMetricsF metrics; // for texts the raw font cannot show alone
-        QRawFont raw;          // the primary face: exact, unshaped advances
-    };
-
-    const Entry& get(int weight, double pixelSize)
-    {
-        const Key key{weight, pixelSize};
-        auto it = m_entries.constFind(key);
-        if (it == m_entries.constEnd()) {
-            QFont font = makeFont(m_family, weight, pixelSize, m_device);
-            if (m_device)
-                font = QFont(font, m_device);
-            QFontMetricsF metrics = m_device ? QFontMetricsF(font, m_device) : QFontMetricsF(font);
-            it = m_entries.insert(key, Entry{font, metrics, QRawFont::fromFont(font)});
+        thread_local FaceCache cache;
+        thread_local bool cleanupRegistered = false;
+        if (!cleanupRegistered) {
+            cleanupRegistered = true;
+            // The main thread's faces must go before the application's font database does.
+            if (QCoreApplication* app = QCoreApplication::instance();
+                app && app->thread() == QThread::currentThread())
+                qAddPostRoutine([] { FaceCache::ofThisThread().m_entries.clear(); });
         }
-        return *it;
+        return cache;
+    }
+
+    // Called before a layout starts: entries stay put while it runs.
+    void trim()
+    {
+        if (m_entries.size() > MaxFaces)
+            m_entries.clear();
+    }
+
+    FaceEntry& get(const QString& family, QPaintDevice* device, int weight, double pixelSize)
+    {
+        Key key{family, weight, pixelSize, device ? device->logicalDpiX() : 0,
+                device ? device->logicalDpiY() : 0};
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            QFont font = makeFont(family, weight, pixelSize, device);
+            if (device)
+                font = QFont(font, device);
+            QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+            it = m_entries
+                     .emplace(std::move(key),
+                              std::make_unique<FaceEntry>(font, metrics, QRawFont::fromFont(font)))
+                     .first;
+        }
+        return *it->second;
     }
 
 private:
     struct Key
     {
+        QString family;
         int weight;
         double pixelSize;
+        int dpiX, dpiY;
         bool operator==(const Key&) const = default;
     };
-    friend size_t qHash(const Key& k, size_t seed)
+    struct KeyHash
     {
-        return qHashMulti(seed, k.weight, k.pixelSize);
+        size_t operator()(const Key& k) const
+        {
+            return qHashMulti(0, k.family, k.weight, k.pixelSize, k.dpiX, k.dpiY);
+        }
+    };
+    std::unordered_map<Key, std::unique_ptr<FaceEntry>, KeyHash> m_entries;
+};
+
+// The fonts of one page, by size and weight, from the thread's face cache.
+class PageFonts
+{
+public:
+    using Entry = FaceEntry;
+    PageFonts(const QString& family, QPaintDevice* device)
+        : m_family(family), m_device(device), m_cache(FaceCache::ofThisThread())
+    {
+        m_cache.trim();
     }
 
+    Entry& get(int weight, double pixelSize)
+    {
+        for (const Recent& r : m_recent) // a page has a few sizes and weights
+            if (r.weight == weight && r.pixelSize == pixelSize)
+                return *r.entry;
+        Entry& entry = m_cache.get(m_family, m_device, weight, pixelSize);
+        m_recent.append({weight, pixelSize, &entry});
+        return entry;
+    }
+
+private:
+    struct Recent
+    {
+        int weight;
+        double pixelSize;
+        Entry* entry;
+    };
+    QVarLengthArray<Recent, 8> m_recent;
     QString m_family;
     QPaintDevice* m_device;
-    QHash<Key, Entry> m_entries;
+    FaceCache& m_cache;
 };
 
 // Glyphs of a simple text in the primary face, with their pen positions from the text's start.
@@ -137,15 +246,34 @@ struct Glyphs
 {
     QList<quint32> indexes;
     QList<QPointF> positions;
+    QList<double> advances;
     double advance = 0;
 };
 
-Glyphs glyphsFor(const QRawFont& raw, const QString& text)
+Glyphs glyphsFor(FaceEntry& face, const QString& text)
 {
     Glyphs g;
-    if (!raw.isValid() || text.isEmpty() || needsShaping(text))
+    const QRawFont& raw = face.raw;
+    if (!raw.isValid() || text.isEmpty())
         return g;
     const int n = int(text.size());
+    if (face.learn(text.constData(), n)) { // every character is below CachedChars
+        g.indexes.resize(n);
+        g.positions.resize(n);
+        g.advances.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (face.state[c] != 2)
+                return Glyphs{}; // the face lacks it: shaped with font fallback
+            g.indexes[i] = face.glyph[c];
+            g.positions[i] = QPointF(g.advance, 0);
+            g.advances[i] = face.advance[c];
+            g.advance += face.advance[c];
+        }
+        return g;
+    }
+    if (needsShaping(text))
+        return g;
     g.indexes.resize(n);
     int count = n;
     if (!raw.glyphIndexesForChars(text.constData(), n, g.indexes.data(), &count) || count != n ||
@@ -156,8 +284,10 @@ Glyphs glyphsFor(const QRawFont& raw, const QString& text)
                                      QRawFont::UseDesignMetrics))
         return Glyphs{};
     g.positions.resize(n);
+    g.advances.resize(n);
     for (int i = 0; i < n; ++i) {
         g.positions[i] = QPointF(g.advance, 0);
+        g.advances[i] = advances[i].x();
         g.advance += advances[i].x();
     }
     return g;
@@ -273,14 +403,14 @@ double alignedLeft(const PageText& text, double boxLeft, double boxWidth, double
 
 // sx, sy: painter units per form millimetre across and down. `glyphsOut` receives the simple
 // text's glyphs, `shapedOut` (when given) the shaped layout of any other text.
-TextPlacement place(const PageText& text, const PageFonts::Entry& entry, double sx, double sy,
+TextPlacement place(const PageText& text, PageFonts::Entry& entry, double sx, double sy,
                     const QPointF& sheetOrigin, QPaintDevice* device, Glyphs* glyphsOut = nullptr,
                     Shaped* shapedOut = nullptr)
 {
     const double boxLeft = sheetOrigin.x() + text.xMm * sx;
     const double boxTop = sheetOrigin.y() + text.yMm * sy;
     const double boxWidth = text.widthMm * sx;
-    Glyphs glyphs = glyphsFor(entry.raw, text.text);
+    Glyphs glyphs = glyphsFor(entry, text.text);
     const bool raw = !glyphs.indexes.isEmpty() || text.text.isEmpty();
     Shaped shaped;
     if (!raw)
@@ -382,11 +512,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
     for (const PageText& t : page.texts) {
         if (t.text.isEmpty())
             continue;
-        const PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
-        Glyphs glyphs;
-        Shaped shaped;
-        const TextPlacement p = place(t, entry, sx, sy, origin, device, &glyphs, &shaped);
-        if (!glyphs.indexes.isEmpty()) {
+        PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
+        const auto simpleRunOf = [&]() -> PlacedRun& {
             auto it = simpleRun.constFind(&entry);
             if (it == simpleRun.constEnd()) {
                 it = simpleRun.insert(&entry, runs.size());
@@ -395,11 +522,52 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                 // Room for every text of the page at once: runs grow without copying.
                 run.glyphs.reserve(pageChars);
                 run.positions.reserve(pageChars);
+                run.advances.reserve(pageChars);
                 run.text.reserve(pageChars);
                 runs.append(std::move(run));
             }
-            PlacedRun& run = runs[*it];
+            return runs[*it];
+        };
+        // The common case: every character cached for the face. The same placement as
+        // place() below, without building the text's glyphs apart first.
+        if (entry.raw.isValid() && entry.learn(t.text.constData(), t.text.size())) {
+            const qsizetype n = t.text.size();
+            const QChar* chars = t.text.constData();
+            bool known = true;
+            double advance = 0, pointOffset = -1;
+            for (qsizetype i = 0; i < n && known; ++i) {
+                const char16_t c = chars[i].unicode();
+                known = entry.state[c] == 2;
+                if (c == u'.' && pointOffset < 0)
+                    pointOffset = advance;
+                advance += entry.advance[c];
+            }
+            if (known) {
+                if (pointOffset < 0)
+                    pointOffset = advance;
+                const double left = alignedLeft(t, origin.x() + t.xMm * sx, t.widthMm * sx, advance,
+                                                pointOffset, sx);
+                const double baselineY = origin.y() + t.yMm * sy + entry.rawAscent;
+                PlacedRun& run = simpleRunOf();
+                double pen = 0; // from the text's start, as place() adds it up
+                for (qsizetype i = 0; i < n; ++i) {
+                    const char16_t c = chars[i].unicode();
+                    run.glyphs.append(entry.glyph[c]);
+                    run.positions.append(QPointF(left + pen, baselineY));
+                    run.advances.append(entry.advance[c]);
+                    pen += entry.advance[c];
+                }
+                run.text.append(t.text);
+                continue;
+            }
+        }
+        Glyphs glyphs;
+        Shaped shaped;
+        const TextPlacement p = place(t, entry, sx, sy, origin, device, &glyphs, &shaped);
+        if (!glyphs.indexes.isEmpty()) {
+            PlacedRun& run = simpleRunOf();
             run.glyphs.append(glyphs.indexes);
+            run.advances.append(glyphs.advances);
             for (const QPointF& pos : std::as_const(glyphs.positions))
                 run.positions.append(p.baseline + pos);
             run.text.append(t.text);

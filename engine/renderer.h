@@ -47,6 +47,8 @@ struct PlacedRun
     QRawFont font;            // the face at the target's pixel size
     QList<quint32> glyphs;    // glyph indexes of `font`
     QList<QPointF> positions; // each glyph's pen position on the baseline, painter coordinates
+    // Simple runs: each glyph's advance (the face's design metrics); empty for shaped runs.
+    QList<double> advances;
     // Simple runs: glyph i shows text[i]. Shaped runs: the text in its logical order.
     QString text;
     // Shaped runs only: what each glyph shows (its cluster's characters on the cluster's first

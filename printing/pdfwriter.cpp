@@ -10,12 +10,13 @@
 #include <QPaintEngine>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <hb-subset.h>
 #include <hb.h>
+#include <libdeflate.h>
 #include <vector>
-#include <zlib.h>
 
 namespace colvane {
 
@@ -24,7 +25,12 @@ namespace {
 constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
-constexpr int DeflateLevel = 6;
+// Compression levels (libdeflate): page streams are many and alike, so the fastest level,
+// which keeps a page well under the size of other writers' pages; fonts, maps and pictures
+// are written once per job and get the thorough level.
+constexpr int PageDeflateLevel = 1;
+constexpr int DeflateLevel = 9;
+constexpr int PictureDeflateLevel = 6; // pictures can be large: thorough enough, quick enough
 
 // A device that only answers font resolution questions: the layout resolution.
 class LayoutDevice : public QPaintDevice
@@ -174,41 +180,33 @@ QByteArray utf16Hex(const QString& text)
     return s;
 }
 
-// zlib compression, one stream state per thread.
+// zlib-format (FlateDecode) compression with libdeflate, one compressor per level and thread.
 QByteArray deflateBytes(const QByteArray& data, int level = DeflateLevel)
 {
-    struct Stream
+    struct Compressors
     {
-        z_stream z{};
-        int level = -2;
-        ~Stream()
+        std::array<libdeflate_compressor*, 13> byLevel{};
+        ~Compressors()
         {
-            if (level != -2)
-                deflateEnd(&z);
+            for (libdeflate_compressor* c : byLevel)
+                if (c)
+                    libdeflate_free_compressor(c);
         }
     };
-    thread_local Stream stream;
-    if (stream.level != level) {
-        if (stream.level != -2)
-            deflateEnd(&stream.z);
-        stream.z = z_stream{};
-        if (deflateInit(&stream.z, level) != Z_OK) {
-            stream.level = -2;
-            return {};
-        }
-        stream.level = level;
-    } else {
-        deflateReset(&stream.z);
-    }
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream.z, uLong(data.size()))));
-    stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.z.avail_in = uInt(data.size());
-    stream.z.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.z.avail_out = uInt(out.size());
-    if (::deflate(&stream.z, Z_FINISH) != Z_STREAM_END)
+    thread_local Compressors compressors;
+    level = std::clamp(level, 0, 12);
+    libdeflate_compressor*& c = compressors.byLevel[size_t(level)];
+    if (!c)
+        c = libdeflate_alloc_compressor(level);
+    if (!c)
         return {};
-    out.resize(qsizetype(stream.z.total_out));
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(c, size_t(data.size()))),
+                   Qt::Uninitialized);
+    const size_t n =
+        libdeflate_zlib_compress(c, data.constData(), size_t(data.size()), out.data(), out.size());
+    if (n == 0)
+        return {};
+    out.truncate(qsizetype(n));
     return out;
 }
 
@@ -230,29 +228,34 @@ QByteArray fontKey(const QRawFont& font)
 // Appends the glyphs as a PDF literal string of two-byte codes.
 void appendGlyphString(QByteArray& out, const quint32* glyphs, qsizetype count)
 {
-    out.append('(');
+    QVarLengthArray<char, 1024> bytes(count * 4 + 2); // each byte escaped at worst
+    char* p = bytes.data();
+    *p++ = '(';
     for (qsizetype i = 0; i < count; ++i) {
-        const char bytes[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
-        for (const char b : bytes) {
+        const char pair[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
+        for (const char b : pair) {
             switch (b) {
             case '(':
             case ')':
             case '\\':
-                out.append('\\');
-                out.append(b);
+                *p++ = '\\';
+                *p++ = b;
                 break;
             case '\r':
-                out.append("\\r");
+                *p++ = '\\';
+                *p++ = 'r';
                 break;
             case '\n':
-                out.append("\\n");
+                *p++ = '\\';
+                *p++ = 'n';
                 break;
             default:
-                out.append(b);
+                *p++ = b;
             }
         }
     }
-    out.append(')');
+    *p++ = ')';
+    out.append(bytes.constData(), p - bytes.constData());
 }
 
 } // namespace
@@ -409,8 +412,10 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), layoutDevice());
     if (!runs.isEmpty()) {
         out.raw("BT\n");
-        qint64 lineX = 0, lineY = 0;           // the text line's start, in hundredths of a point
-        std::vector<std::vector<quint8>> seen; // by face of result.glyphs: glyph known yet
+        qint64 lineX = 0, lineY = 0; // the text line's start, in hundredths of a point
+        // By face of result.glyphs: whether a glyph is known yet (1 with its text, 2 without).
+        // Kept per thread and cleared through the glyphs the page used.
+        thread_local std::vector<std::vector<quint8>> seen;
         // The glyphs go out in reading order (top to bottom, then left to right) in pieces
         // that each start at a position of their own, so that text extraction reads each
         // line as the page shows it whatever run its glyphs came in. A shaped run is one
@@ -423,7 +428,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         };
         std::vector<Piece> pieces;
         std::vector<QByteArray> runFont(size_t(runs.size()));
-        std::vector<QVarLengthArray<QPointF, 256>> runAdvances(size_t(runs.size()));
+        std::vector<QVarLengthArray<double, 256>> runAdvances(size_t(runs.size()));
         for (qsizetype r = 0; r < runs.size(); ++r) {
             const PlacedRun& run = runs.at(r);
             if (run.glyphs.isEmpty())
@@ -431,10 +436,18 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             const QByteArray name = resources.fontName(run.font);
             runFont[size_t(r)] = name;
             const qsizetype n = run.glyphs.size();
-            QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(r)];
-            advances.resize(n);
-            run.font.advancesForGlyphIndexes(run.glyphs.constData(), advances.data(), int(n),
-                                             QRawFont::UseDesignMetrics);
+            QVarLengthArray<double, 256>& advances = runAdvances[size_t(r)];
+            if (run.advances.size() == n) {
+                advances.resize(n);
+                std::copy(run.advances.cbegin(), run.advances.cend(), advances.begin());
+            } else {
+                QVarLengthArray<QPointF, 256> measured(n);
+                run.font.advancesForGlyphIndexes(run.glyphs.constData(), measured.data(), int(n),
+                                                 QRawFont::UseDesignMetrics);
+                advances.resize(n);
+                for (qsizetype i = 0; i < n; ++i)
+                    advances[i] = measured[i].x();
+            }
             const auto piece = [&](qsizetype begin, qsizetype end) {
                 const QPointF at = run.positions.at(begin);
                 pieces.push_back({r, begin, end, xPt(at.x()), yPt(at.y())});
@@ -442,8 +455,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             qsizetype segment = 0;
             if (!run.shaped) {
                 for (qsizetype i = 1; i < n; ++i) {
-                    const QPointF expected =
-                        run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+                    const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
                     const QPointF at = run.positions.at(i);
                     if (std::abs(at.x() - expected.x()) > 0.05 ||
                         std::abs(at.y() - expected.y()) > 0.05) {
@@ -459,7 +471,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 ++useIndex;
             if (useIndex == result.glyphs.size()) {
                 result.glyphs.append({name, {}, {}});
-                seen.emplace_back(65536, 0);
+                if (seen.size() < size_t(result.glyphs.size()))
+                    seen.emplace_back(65536, 0);
             }
             PdfPage::GlyphUse& use = result.glyphs[useIndex];
             std::vector<quint8>& known = seen[size_t(useIndex)];
@@ -507,7 +520,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 currentFont = &name;
                 currentSize = size;
             }
-            const QVarLengthArray<QPointF, 256>& advances = runAdvances[size_t(piece.run)];
+            const QVarLengthArray<double, 256>& advances = runAdvances[size_t(piece.run)];
             qsizetype segment = piece.begin;
             const auto flush = [&](qsizetype end) {
                 const QPointF at = run.positions.at(segment);
@@ -521,7 +534,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 segment = end;
             };
             for (qsizetype i = piece.begin + 1; i < piece.end; ++i) {
-                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1].x(), 0);
+                const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
                 const QPointF at = run.positions.at(i);
                 if (std::abs(at.x() - expected.x()) > 0.05 ||
                     std::abs(at.y() - expected.y()) > 0.05)
@@ -533,8 +546,11 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         if (spanText)
             out.raw("EMC\n");
         out.raw("ET\n");
+        for (qsizetype u = 0; u < result.glyphs.size(); ++u)
+            for (const quint32 glyph : std::as_const(result.glyphs[u].glyphs))
+                seen[size_t(u)][glyph] = 0;
     }
-    result.content = deflateBytes(content);
+    result.content = deflateBytes(content, PageDeflateLevel);
     return result;
 }
 
@@ -932,7 +948,7 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
             .raw("/Height ")
             .integer(a.height())
             .raw("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode");
-        writeStream(mask, entries, deflateBytes(alphaBytes));
+        writeStream(mask, entries, deflateBytes(alphaBytes, PictureDeflateLevel));
     }
     QByteArray entries;
     Out o(entries);
@@ -944,7 +960,7 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
         .raw("/BitsPerComponent 8/Filter/FlateDecode");
     if (mask)
         o.raw("/SMask ").integer(mask).raw(" 0 R");
-    writeStream(imageObject, entries, deflateBytes(pixels));
+    writeStream(imageObject, entries, deflateBytes(pixels, PictureDeflateLevel));
 }
 
 Status PdfDocumentWriter::finish()
