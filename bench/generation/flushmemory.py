@@ -94,34 +94,43 @@ def main():
     print("#### Peak memory of the flush (flushmemory.py)")
     print()
     print("Machine: %s, %d cores (/proc/cpuinfo); load average %s at the start, %s at the end. "
-          "%d rounds, interleaved; medians. Peak: %s." % (model, cores, load_start, load_end,
+          "Rounds: %d, interleaved; medians. Peak: %s." % (model, cores, load_start, load_end,
                                                          a.rounds, ", ".join(methods)))
     print()
-    print("| records (pages) | drawing threads | resident before .Flush, MiB | peak during "
-          ".Flush, MiB | peak above the start, MiB | .Flush, s | pages/s |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    print("| records (pages) | drawing threads | resident before .Flush, MiB | peak of "
+          ".Flush, MiB | above the start: .Flush, MiB | above the start: .Flush + .Close, MiB "
+          "| .Flush, s | pages/s |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for r, t in cases:
         case = (r, t)
         if not results[case]:
-            print("| %s | %d | failed | | | | |" % ("{:,}".format(r), t))
+            print("| %s | %d | failed | | | | | |" % ("{:,}".format(r), t))
             continue
         pages = int(med(case, "pages"))
         seconds = med(case, "flushSeconds")
-        print("| %s (%s) | %d | %.1f | %.1f | %.1f | %.3f | %.0f |" % (
+        print("| %s (%s) | %d | %.1f | %.1f | %.1f | %.1f | %.3f | %.0f |" % (
             "{:,}".format(r), "{:,}".format(pages), t, mib(med(case, "rssBeforeFlushKb")),
-            mib(med(case, "flushPeakKb")), mib(med(case, "flushPeakAboveKb")), seconds,
+            mib(med(case, "flushPeakKb")), mib(med(case, "flushPeakAboveKb")),
+            mib(med(case, "flushClosePeakAboveKb")), seconds,
             pages / seconds if seconds > 0 else 0))
     print()
-    print("Peak above the start, MiB (median), by threads and length:")
-    print()
-    print("| drawing threads | " + " | ".join("{:,} records".format(r) for r in records)
-          + " | largest / smallest length |")
-    print("|---:|" + "---:|" * (len(records) + 1))
-    for t in threads:
-        above = [mib(med((r, t), "flushPeakAboveKb")) for r in records]
-        ratio = above[-1] / above[0] if above[0] > 0 else float("nan")
-        print("| %d | %s | %.2f |" % (t, " | ".join("%.1f" % v for v in above), ratio))
-    print()
+    for key, what in (("flushPeakAboveKb", ".Flush"),
+                      ("flushClosePeakAboveKb", ".Flush + .Close")):
+        print("Peak above the start of %s, MiB (median), by threads and length; the last "
+              "column is the growth per page from the shortest to the longest report:" % what)
+        print()
+        print("| drawing threads | " + " | ".join("{:,} records".format(r) for r in records)
+              + " | longest / shortest | bytes a page more |")
+        print("|---:|" + "---:|" * (len(records) + 2))
+        for t in threads:
+            above = [med((r, t), key) for r in records]
+            pages = [med((r, t), "pages") for r in records]
+            ratio = above[-1] / above[0] if above[0] > 0 else float("nan")
+            per_page = ((above[-1] - above[0]) * 1024 / (pages[-1] - pages[0])
+                        if len(records) > 1 and pages[-1] > pages[0] else float("nan"))
+            print("| %d | %s | %.2f | %.0f |" % (
+                t, " | ".join("%.1f" % mib(v) for v in above), ratio, per_page))
+        print()
 
 
 if __name__ == "__main__":
