@@ -251,11 +251,19 @@ public:
         const char* p = take(size);
         if (!p)
             return {};
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString s = decoder.decode(QByteArrayView(p, size));
-        if (decoder.hasError()) {
-            fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
-            return {};
+        bool ascii = true; // most texts: no decoder needed, every byte is one character
+        for (quint32 i = 0; i < size && ascii; ++i)
+            ascii = quint8(p[i]) < 0x80;
+        QString s;
+        if (ascii) {
+            s = QString::fromLatin1(p, qsizetype(size));
+        } else {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            s = decoder.decode(QByteArrayView(p, size));
+            if (decoder.hasError()) {
+                fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)));
+                return {};
+            }
         }
         if (s.size() > MaxTextUnits) {
             fail(QStringLiteral("%1 is too long").arg(QLatin1String(what)));
@@ -442,6 +450,9 @@ QString pageLimitProblem(const PageDescription& page)
     return sizeProblem(bytes);
 }
 
+// The smallest encoded text: six numbers, weight, alignment and the text's length.
+constexpr qsizetype MinTextBytes = 6 * 8 + 2 + 1 + 4;
+
 Result<PageDescription> decodePage(const QByteArray& bytes)
 {
     using R = Result<PageDescription>;
@@ -474,6 +485,8 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
     const quint32 textCount = r.count("texts", MaxTexts);
     const quint32 ruleCount = r.count("rules", MaxRules);
     const quint32 imageCount = r.count("images", MaxImages);
+    // Room for the texts the payload can hold (a damaged count reserves no more than that).
+    page.texts.reserve(qsizetype(std::min<qsizetype>(textCount, payload.size() / MinTextBytes)));
     for (quint32 i = 0; i < textCount && r.ok(); ++i) {
         PageText t;
         t.xMm = r.f64("a text position", -MaxCoordinateMm, MaxCoordinateMm);
@@ -490,7 +503,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         t.align = TextAlign(align);
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
         t.text = r.str("a text");
-        page.texts.append(t);
+        page.texts.append(std::move(t));
     }
     for (quint32 i = 0; i < ruleCount && r.ok(); ++i) {
         PageRule rule;
@@ -507,7 +520,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         im.widthMm = r.f64("an image width", 0, MaxCoordinateMm);
         im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
         im.path = r.str("an image path");
-        page.images.append(im);
+        page.images.append(std::move(im));
     }
     if (r.ok() && !r.atEnd())
         r.fail(QStringLiteral("there are extra bytes after the page"));

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <mutex>
 
 namespace colvane {
 
@@ -293,16 +294,23 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     const int total = int(pageNumbers.size());
     int done = 0;
     bool cancelled = false;
+    // The job may read its page files on threads of its own: what it could not read is
+    // gathered here and listed, in page order, once it has read them all.
+    std::mutex lostMutex;
+    QList<std::pair<int, QString>> lostInJob;
     for (const int position : pageNumbers) {
         const int index = position - 1;
         const int pageNumber =
             index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
         if (!cancelled) {
-            Result<PageDescription> page = readPageFile(paths.at(index));
-            if (!page)
+            if (!m_jobAbandoned) {
+                m_job->addPageFile(paths.at(index), [&, pageNumber](const QString& reason) {
+                    const std::lock_guard<std::mutex> lock(lostMutex);
+                    lostInJob.append({pageNumber, reason});
+                });
+            } else if (Result<PageDescription> page = readPageFile(paths.at(index)); !page) {
                 losePage(pageNumber, page.error()); // every lost page is listed
-            else if (!m_jobAbandoned)
-                m_job->addPage(page.value());
+            }
         }
         ++done;
         if (!cancelled && progress && !progress(done, total)) {
@@ -311,6 +319,15 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
                 m_job->abandon();
             m_jobAbandoned = true;
         }
+    }
+    if (!m_jobAbandoned)
+        m_job->settlePages();
+    {
+        const std::lock_guard<std::mutex> lock(lostMutex);
+        std::sort(lostInJob.begin(), lostInJob.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [pageNumber, reason] : std::as_const(lostInJob))
+            losePage(pageNumber, reason);
     }
     m_queuedNumbers.clear();
     failJob(); // pages lost before the flush

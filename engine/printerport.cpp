@@ -2,6 +2,16 @@
 
 namespace colvane {
 
+bool PrintJob::addPageFile(const QString& pageFile, const LostPage& lost)
+{
+    Result<PageDescription> page = readPageFile(pageFile);
+    if (!page) {
+        lost(page.error());
+        return true;
+    }
+    return addPage(page.value());
+}
+
 namespace {
 std::shared_ptr<PrinterPort> g_current;
 PrintChoices g_confirmed;

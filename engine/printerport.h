@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace colvane {
@@ -31,6 +32,15 @@ public:
     virtual ~PrintJob() = default;
     // Adds one page. False when the job can no longer go on (see finish() for why).
     virtual bool addPage(const PageDescription& page) = 0;
+    // What a job says of a page file it could not read: the reader's reason.
+    using LostPage = std::function<void(const QString& reason)>;
+    // Adds the page stored in `pageFile`. A job may read it later and on a thread of its own,
+    // keeping the order of its pages; a page that cannot be read is not added, and `lost` gets
+    // the reason (on any thread) before settlePages() returns. The default reads it now and
+    // adds it with addPage(). False as for addPage().
+    virtual bool addPageFile(const QString& pageFile, const LostPage& lost);
+    // Returns once every page file handed over has been read or reported lost.
+    virtual void settlePages() {}
     // Sends the job; nothing reaches the printer before this.
     virtual PrintJobResult finish() = 0;
     // Drops everything added so far; nothing reaches the printer.

@@ -549,12 +549,19 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                                                 pointOffset, sx);
                 const double baselineY = origin.y() + t.yMm * sy + entry.rawAscent;
                 PlacedRun& run = simpleRunOf();
+                const qsizetype at = run.glyphs.size();
+                run.glyphs.resize(at + n);
+                run.positions.resize(at + n);
+                run.advances.resize(at + n);
+                quint32* glyph = run.glyphs.data() + at;
+                QPointF* position = run.positions.data() + at;
+                double* advanceOf = run.advances.data() + at;
                 double pen = 0; // from the text's start, as place() adds it up
                 for (qsizetype i = 0; i < n; ++i) {
                     const char16_t c = chars[i].unicode();
-                    run.glyphs.append(entry.glyph[c]);
-                    run.positions.append(QPointF(left + pen, baselineY));
-                    run.advances.append(entry.advance[c]);
+                    glyph[i] = entry.glyph[c];
+                    position[i] = QPointF(left + pen, baselineY);
+                    advanceOf[i] = entry.advance[c];
                     pen += entry.advance[c];
                 }
                 run.text.append(t.text);

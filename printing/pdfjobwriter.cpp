@@ -70,7 +70,10 @@ mode_t currentUmask()
 struct PdfJobWriter::Pending
 {
     PageDescription page;
+    QString pageFile; // read by the worker when set
+    std::function<void(const QString&)> lost;
     PdfPage built;
+    bool lostPage = false; // nothing to write
     bool done = false;
 };
 
@@ -195,28 +198,79 @@ bool PdfJobWriter::addPage(const PageDescription& page)
     ++m_pageCount;
     if (m_threads <= 1 || (!m_pool && m_pageCount <= SmallJobPages)) {
         m_document->addPage(buildPdfPage(page, *m_resources));
-    } else {
-        if (!m_pool) {
-            m_pool = std::make_unique<QThreadPool>();
-            m_pool->setMaxThreadCount(m_threads);
-        }
-        auto pending = std::make_shared<Pending>();
-        pending->page = page;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_pending.push_back(pending);
-        }
-        m_pool->start([this, pending] {
-            PdfPage built = buildPdfPage(pending->page, *m_resources);
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            pending->built = std::move(built);
-            pending->page = PageDescription();
-            pending->done = true;
-            m_built.notify_all();
-        });
-        if (!writeFinished(false))
-            return false;
+        return checkSink();
     }
+    auto pending = std::make_shared<Pending>();
+    pending->page = page;
+    return dispatch(pending);
+}
+
+bool PdfJobWriter::addPageFile(const QString& pageFile,
+                               const std::function<void(const QString&)>& lost)
+{
+    if (!m_error.isEmpty() || m_finished || !m_sink)
+        return false;
+    if (m_threads <= 1 || (!m_pool && m_pageCount < SmallJobPages)) {
+        Result<PageDescription> page = readPageFile(pageFile);
+        if (!page) {
+            lost(page.error());
+            return true;
+        }
+        ++m_pageCount;
+        m_document->addPage(buildPdfPage(page.value(), *m_resources));
+        return checkSink();
+    }
+    ++m_pageCount; // taken back by the writing thread when the page is lost
+    auto pending = std::make_shared<Pending>();
+    pending->pageFile = pageFile;
+    pending->lost = lost;
+    return dispatch(pending);
+}
+
+bool PdfJobWriter::settlePages()
+{
+    if (!m_error.isEmpty() || !m_sink)
+        return false;
+    return writeFinished(true) && checkSink();
+}
+
+bool PdfJobWriter::dispatch(const std::shared_ptr<Pending>& pending)
+{
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back(pending);
+    }
+    m_pool->start([this, pending] {
+        PdfPage built;
+        bool lost = false;
+        if (!pending->pageFile.isEmpty()) {
+            // Read, built and dropped on this thread: the page's memory stays with it.
+            Result<PageDescription> page = readPageFile(pending->pageFile);
+            if (page)
+                built = buildPdfPage(page.value(), *m_resources);
+            else {
+                lost = true;
+                pending->lost(page.error());
+            }
+        } else {
+            built = buildPdfPage(pending->page, *m_resources);
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        pending->built = std::move(built);
+        pending->page = PageDescription();
+        pending->lostPage = lost;
+        pending->done = true;
+        m_built.notify_all();
+    });
+    return writeFinished(false) && checkSink();
+}
+
+bool PdfJobWriter::checkSink()
+{
     if (m_sink->failure()) {
         fail(systemReason(m_sink->failure()));
         stopWorkers();
@@ -240,6 +294,10 @@ bool PdfJobWriter::writeFinished(bool all)
                 return true;
             front = m_pending.front();
             m_pending.pop_front();
+        }
+        if (front->lostPage) {
+            --m_pageCount;
+            continue;
         }
         m_document->addPage(front->built);
         if (m_sink->failure()) {

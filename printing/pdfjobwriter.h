@@ -7,7 +7,8 @@
 // where the file system has no unnamed files, in a hidden ".colvane-XXXXXX.part" that the
 // writer removes unless it was moved into place.
 // The first SmallJobPages pages of a job are built on the calling thread; later pages are
-// built by the writer's own worker threads and written in page order by the calling thread,
+// read (when handed over as page files) and built by the writer's own worker threads and
+// written in page order by the calling thread,
 // one document with one cross-reference table, each face and picture once. At most a few
 // pages per worker are pending: addPage blocks until the oldest is written. The worker count
 // is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
@@ -43,6 +44,12 @@ public:
     // Takes one more page (built now, or later by a worker). False once writing has failed;
     // error() says why. A failure of a worker shows here or in finishDocument().
     bool addPage(const PageDescription& page);
+    // Takes the page stored in `pageFile`, read now or later by the worker that builds it (so
+    // that a page is made and dropped on one thread). A page that cannot be read is not added:
+    // `lost` gets the reason, on whatever thread read it, before settlePages() returns.
+    bool addPageFile(const QString& pageFile, const std::function<void(const QString&)>& lost);
+    // Waits until every page handed over is written or reported lost. False as for addPage().
+    bool settlePages();
     int pageCount() const { return m_pageCount; }
     // The first failure, as the system's reason; empty while all is well.
     QString error() const { return m_error; }
@@ -72,6 +79,9 @@ private:
     void fail(const QString& reason);
     QString sinkReasonOr(const QString& reason) const;
     bool writeFinished(bool all);
+    // Hands one page to a worker; `pending` holds its page or its page file.
+    bool dispatch(const std::shared_ptr<Pending>& pending);
+    bool checkSink();
     void stopWorkers();
     // Gives the file the name `to`; EEXIST when a file is there.
     int linkTo(const QByteArray& to);

@@ -18,6 +18,17 @@ bool PdfPrintJob::addPage(const PageDescription& page)
     return m_writer && m_writer->addPage(page);
 }
 
+bool PdfPrintJob::addPageFile(const QString& pageFile, const LostPage& lost)
+{
+    return m_writer && m_writer->addPageFile(pageFile, lost);
+}
+
+void PdfPrintJob::settlePages()
+{
+    if (m_writer)
+        m_writer->settlePages();
+}
+
 PrintJobResult PdfPrintJob::finish()
 {
     PrintJobResult result;

@@ -19,6 +19,8 @@ public:
     explicit PdfPrintJob(std::unique_ptr<PdfJobWriter> writer) : m_writer(std::move(writer)) {}
 
     bool addPage(const PageDescription& page) override;
+    bool addPageFile(const QString& pageFile, const LostPage& lost) override;
+    void settlePages() override;
     PrintJobResult finish() final;
     void abandon() override { m_writer.reset(); }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <hb-subset.h>
 #include <hb.h>
 #include <libdeflate.h>
@@ -85,47 +86,62 @@ QPageLayout layoutFor(const PageDescription& page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// Appends PDF syntax quickly.
+// Appends PDF syntax quickly: writes go straight into the array's memory, which grows ahead
+// of them. While an Out lives, its array is only read through take(); the array has its true
+// size again when the Out ends.
 class Out
 {
 public:
-    explicit Out(QByteArray& bytes) : m_bytes(bytes) {}
-    Out& raw(const char* s)
+    explicit Out(QByteArray& bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+    ~Out() { settle(); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    // What was written, moved out; the Out goes on with an empty array.
+    QByteArray take()
     {
-        m_bytes.append(s);
-        return *this;
+        settle();
+        QByteArray bytes = std::move(m_bytes);
+        m_bytes = QByteArray();
+        m_size = 0;
+        return bytes;
     }
-    Out& raw(const QByteArray& s)
+    Out& raw(const char* s) { return raw(s, qsizetype(std::strlen(s))); }
+    Out& raw(const QByteArray& s) { return raw(s.constData(), s.size()); }
+    Out& raw(const char* s, qsizetype n)
     {
-        m_bytes.append(s);
+        std::memcpy(room(n), s, size_t(n));
         return *this;
     }
     Out& ch(char c)
     {
-        m_bytes.append(c);
+        *room(1) = c;
         return *this;
     }
     Out& integer(qint64 v)
     {
-        char buffer[24];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        m_bytes.append(buffer, r.ptr - buffer);
+        char* p = room(24);
+        const auto r = std::to_chars(p, p + 24, v);
+        m_size -= 24 - (r.ptr - p);
         return *this;
     }
     // A number in hundredths, as the shortest decimal.
     Out& hundredths(qint64 v)
     {
         if (v < 0) {
-            m_bytes.append('-');
+            ch('-');
             v = -v;
         }
         integer(v / 100);
         const int fraction = int(v % 100);
         if (fraction != 0) {
-            m_bytes.append('.');
-            m_bytes.append(char('0' + fraction / 10));
+            char* p = room(3);
+            p[0] = '.';
+            p[1] = char('0' + fraction / 10);
             if (fraction % 10)
-                m_bytes.append(char('0' + fraction % 10));
+                p[2] = char('0' + fraction % 10);
+            else
+                --m_size;
         }
         return *this;
     }
@@ -135,30 +151,82 @@ public:
     {
         qint64 n = std::llround(v * 10000);
         if (n < 0) {
-            m_bytes.append('-');
+            ch('-');
             n = -n;
         }
         integer(n / 10000);
         int fraction = int(n % 10000);
         if (fraction != 0) {
-            char digits[5] = {char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
-                              char('0' + fraction / 10 % 10), char('0' + fraction % 10), 0};
-            int length = 4;
-            while (length > 0 && digits[length - 1] == '0')
+            char digits[5] = {'.', char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
+                              char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+            int length = 5;
+            while (digits[length - 1] == '0')
                 --length;
-            m_bytes.append('.');
-            m_bytes.append(digits, length);
+            raw(digits, length);
         }
         return *this;
     }
-    Out& sp()
+    Out& sp() { return ch(' '); }
+    // The glyphs as a PDF literal string of two-byte codes.
+    Out& glyphString(const quint32* glyphs, qsizetype count)
     {
-        m_bytes.append(' ');
+        char* const start = room(count * 4 + 2); // each byte escaped at worst
+        char* p = start;
+        *p++ = '(';
+        for (qsizetype i = 0; i < count; ++i) {
+            const char pair[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
+            for (const char b : pair) {
+                switch (b) {
+                case '(':
+                case ')':
+                case '\\':
+                    *p++ = '\\';
+                    *p++ = b;
+                    break;
+                case '\r':
+                    *p++ = '\\';
+                    *p++ = 'r';
+                    break;
+                case '\n':
+                    *p++ = '\\';
+                    *p++ = 'n';
+                    break;
+                default:
+                    *p++ = b;
+                }
+            }
+        }
+        *p++ = ')';
+        m_size -= (count * 4 + 2) - (p - start);
         return *this;
     }
 
 private:
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_capacity) {
+            const qsizetype capacity = std::max(m_size + n, 2 * m_size + 256);
+            m_bytes.resize(capacity);
+            m_data = m_bytes.data();
+            m_capacity = capacity;
+        }
+        char* p = m_data + m_size;
+        m_size += n;
+        return p;
+    }
+    void settle()
+    {
+        if (m_capacity != 0) {
+            m_bytes.truncate(m_size);
+            m_capacity = 0;
+            m_data = nullptr;
+        }
+    }
+
     QByteArray& m_bytes;
+    qsizetype m_size;
+    qsizetype m_capacity = 0; // 0: the array has its true size
+    char* m_data = nullptr;
 };
 
 QByteArray hex4(quint32 v)
@@ -223,39 +291,6 @@ QByteArray fontKey(const QRawFont& font)
     return (font.familyName() + QLatin1Char('|') + font.styleName() + QLatin1Char('|') +
             QString::number(font.weight()) + QLatin1Char('|') + QString::number(int(font.style())))
         .toUtf8();
-}
-
-// Appends the glyphs as a PDF literal string of two-byte codes.
-void appendGlyphString(QByteArray& out, const quint32* glyphs, qsizetype count)
-{
-    QVarLengthArray<char, 1024> bytes(count * 4 + 2); // each byte escaped at worst
-    char* p = bytes.data();
-    *p++ = '(';
-    for (qsizetype i = 0; i < count; ++i) {
-        const char pair[2] = {char((glyphs[i] >> 8) & 0xFF), char(glyphs[i] & 0xFF)};
-        for (const char b : pair) {
-            switch (b) {
-            case '(':
-            case ')':
-            case '\\':
-                *p++ = '\\';
-                *p++ = b;
-                break;
-            case '\r':
-                *p++ = '\\';
-                *p++ = 'r';
-                break;
-            case '\n':
-                *p++ = '\\';
-                *p++ = 'n';
-                break;
-            default:
-                *p++ = b;
-            }
-        }
-    }
-    *p++ = ')';
-    out.append(bytes.constData(), p - bytes.constData());
 }
 
 } // namespace
@@ -529,11 +564,11 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
                 out.hundredths(x - lineX).sp().hundredths(y - lineY).raw(" Td ");
                 lineX = x;
                 lineY = y;
-                appendGlyphString(content, run.glyphs.constData() + segment, end - segment);
-                out.raw(" Tj\n");
+                out.glyphString(run.glyphs.constData() + segment, end - segment).raw(" Tj\n");
                 segment = end;
             };
-            for (qsizetype i = piece.begin + 1; i < piece.end; ++i) {
+            // A simple piece has no gaps by its making; a shaped one may (marks, kashidas).
+            for (qsizetype i = piece.begin + 1; run.shaped && i < piece.end; ++i) {
                 const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
                 const QPointF at = run.positions.at(i);
                 if (std::abs(at.x() - expected.x()) > 0.05 ||
@@ -550,7 +585,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             for (const quint32 glyph : std::as_const(result.glyphs[u].glyphs))
                 seen[size_t(u)][glyph] = 0;
     }
-    result.content = deflateBytes(content, PageDeflateLevel);
+    result.content = deflateBytes(out.take(), PageDeflateLevel);
     return result;
 }
 
@@ -813,9 +848,8 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         .raw(" 0 R]/ToUnicode ")
         .integer(toUnicode)
         .raw(" 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(cidFont);
     o.raw("<</Type/Font/Subtype/")
         .raw(cff ? "CIDFontType0" : "CIDFontType2")
@@ -840,12 +874,11 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         i = j;
     }
     o.raw("]>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     const QByteArray head = tableOf(whole, "head");
     const QByteArray post = tableOf(whole, "post");
     const double italic = post.size() >= 8 ? s16At(post, 4) + quint16(s16At(post, 6)) / 65536.0 : 0;
-    d.clear();
     beginObject(descriptor);
     o.raw("<</Type/FontDescriptor/FontName/")
         .raw(baseName)
@@ -870,7 +903,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
         .raw(cff ? "/FontFile3 " : "/FontFile2 ")
         .integer(fontFile)
         .raw(" 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     QByteArray fileEntries = "/Filter/FlateDecode";
     if (cff)
@@ -960,7 +993,7 @@ void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use,
         .raw("/BitsPerComponent 8/Filter/FlateDecode");
     if (mask)
         o.raw("/SMask ").integer(mask).raw(" 0 R");
-    writeStream(imageObject, entries, deflateBytes(pixels, PictureDeflateLevel));
+    writeStream(imageObject, o.take(), deflateBytes(pixels, PictureDeflateLevel));
 }
 
 Status PdfDocumentWriter::finish()
@@ -1004,9 +1037,8 @@ Status PdfDocumentWriter::finish()
     if (!pictures.isEmpty())
         o.raw("/XObject<<").raw(pictures).raw(">>");
     o.raw(">>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(2);
     o.raw("<</Type/Pages/Count ").integer(m_pageObjects.size()).raw("/Kids[");
     for (qsizetype i = 0; i < m_pageObjects.size(); ++i) {
@@ -1015,9 +1047,8 @@ Status PdfDocumentWriter::finish()
         o.integer(m_pageObjects.at(i)).raw(" 0 R");
     }
     o.raw("]>>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(3);
     o.raw("<</Title").raw(pdfTextString(m_info.title));
     o.raw("/Creator").raw(pdfTextString(m_info.creator));
@@ -1027,26 +1058,24 @@ Status PdfDocumentWriter::finish()
         o.raw("/CreationDate").raw(date).raw("/ModDate").raw(date);
     }
     o.raw(">>\nendobj\n");
-    write(d);
+    write(o.take());
 
-    d.clear();
     beginObject(1);
     o.raw("<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
-    write(d);
+    write(o.take());
 
     const qint64 xref = m_offset;
-    d.clear();
     o.raw("xref\n0 ").integer(m_objectOffsets.size() + 1).raw("\n0000000000 65535 f \n");
     for (const qint64 offset : std::as_const(m_objectOffsets)) {
-        d += QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0');
-        d += offset < 0 ? " 00000 f \n" : " 00000 n \n";
+        o.raw(QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0'))
+            .raw(offset < 0 ? " 00000 f \n" : " 00000 n \n");
     }
     o.raw("trailer\n<</Size ")
         .integer(m_objectOffsets.size() + 1)
         .raw("/Root 1 0 R/Info 3 0 R>>\nstartxref\n")
         .integer(xref)
         .raw("\n%%EOF\n");
-    write(d);
+    write(o.take());
     return status;
 }
 

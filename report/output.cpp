@@ -8,6 +8,7 @@
 #include "ui/uiport.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -42,27 +43,30 @@ int lowByteOfNumber(const QString& text)
     return int(negative ? (0x100u - value) & 0xFFu : value);
 }
 
-// Runs `work` on a thread of its own while this thread, the UI's, stays responsive: each
-// progress step the work reports is answered here (ui().stepProgress), in order, before the
-// work goes on; between steps ui().keepWaiting() shows that the program waits for `device`,
-// and a Cancel there calls `cancel` once.
+// Runs `work` on a thread of its own while this thread, the UI's, stays responsive: the
+// progress steps the work reports are shown here (ui().stepProgress), each of them, in order;
+// the work does not wait for them to be shown. Once a step is answered No (Cancel), later
+// steps are not shown and the work's next report returns false. Between steps
+// ui().keepWaiting() shows that the program waits for `device`, and a Cancel there calls
+// `cancel` once.
 template <class T>
 T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step)>& work,
                       const QString& device, const std::function<void()>& cancel)
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<int> step;    // a step the work waits to have answered
-    std::optional<bool> answer; // the answer to it
+    std::deque<int> steps; // reported by the work, not shown yet
+    bool stopped = false;  // a step was answered No
     std::optional<T> result;
     std::thread worker([&] {
         const std::function<bool(int)> stepped = [&](int done) {
-            std::unique_lock lock(mutex);
-            step = done;
-            answer.reset();
-            changed.notify_all();
-            changed.wait(lock, [&] { return answer.has_value(); });
-            return *answer;
+            const std::lock_guard lock(mutex);
+            if (stopped)
+                return false;
+            steps.push_back(done);
+            if (steps.size() == 1)
+                changed.notify_all();
+            return true;
         };
         T value = work(stepped);
         const std::lock_guard lock(mutex);
@@ -71,19 +75,23 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step
     });
     bool cancelled = false;
     std::unique_lock lock(mutex);
-    while (!result) {
-        if (step) {
-            const int done = *step;
-            step.reset();
+    for (;;) {
+        if (!steps.empty()) {
+            const int done = steps.front();
+            steps.pop_front();
             lock.unlock();
             const bool goOn = ui().stepProgress(done);
             lock.lock();
-            answer = goOn;
-            changed.notify_all();
+            if (!goOn) {
+                stopped = true;
+                steps.clear();
+            }
             continue;
         }
+        if (result)
+            break;
         if (changed.wait_for(lock, std::chrono::milliseconds(20),
-                             [&] { return result.has_value() || step.has_value(); }))
+                             [&] { return result.has_value() || !steps.empty(); }))
             continue;
         lock.unlock();
         const bool goOn = ui().keepWaiting(messages::WaitingForPrinter + device);

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -226,6 +228,63 @@ private Q_SLOTS:
         if (!title.isEmpty())
             QCOMPARE(pdfTitle(path), title);
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("large.pdf")});
+    }
+
+    // Page files handed to the job are read where the job builds them (its workers past the
+    // first pages); a damaged one is left out and reported with its reason, whichever thread
+    // read it, and the others keep their order.
+    void pageFilesReadByTheJob_data()
+    {
+        QTest::addColumn<QString>("threads");
+        QTest::newRow("every core") << QString();
+        QTest::newRow("one thread") << "1";
+        QTest::newRow("two workers") << "2";
+    }
+    void pageFilesReadByTheJob()
+    {
+        QFETCH(QString, threads);
+        const EnvironmentOverride override("COLVANE_PDF_THREADS",
+                                           threads.isEmpty() ? QByteArray() : threads.toUtf8());
+        constexpr int Count = 150;
+        const QList<int> damaged{20, 100, 120}; // one among the first pages, two past them
+        QTemporaryDir dir;
+        QStringList files;
+        const QList<PageDescription> pages = markedPages(Count);
+        for (int n = 1; n <= Count; ++n) {
+            files.append(dir.filePath(QStringLiteral("%1.cvp").arg(n)));
+            QVERIFY(writePageFile(files.last(), pages.at(n - 1)));
+            if (damaged.contains(n)) {
+                QFile file(files.last());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek(file.size() - 3));
+                QVERIFY(file.write("xyz") == 3);
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("read.pdf"));
+        Result<std::unique_ptr<PrintJob>> job =
+            makePdfFilePrinter(path)->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY(job);
+        std::mutex mutex;
+        QMap<int, QString> lost;
+        for (int n = 1; n <= Count; ++n)
+            QVERIFY(job.value()->addPageFile(files.at(n - 1), [&, n](const QString& reason) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                lost.insert(n, reason);
+            }));
+        job.value()->settlePages();
+        QCOMPARE(lost.keys(), damaged);
+        for (const QString& reason : std::as_const(lost))
+            QVERIFY2(reason.contains(QStringLiteral("is damaged: the checksum does not match")),
+                     qPrintable(reason));
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(result.pages, Count - int(damaged.size()));
+        QCOMPARE(pdfProblems(path), QString());
+        QCOMPARE(pdfPageCount(path), Count - int(damaged.size()));
+        QCOMPARE(pdfPageText(path, 19), markedPageText(19, Count));
+        QCOMPARE(pdfPageText(path, 20), markedPageText(21, Count));
+        QCOMPARE(pdfPageText(path, 99), markedPageText(101, Count));
+        QCOMPARE(pdfPageText(path, Count - 3), markedPageText(Count, Count));
     }
 
     // The form starts jobs with an empty document name; the job is then named after the run's
