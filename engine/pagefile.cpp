@@ -629,31 +629,48 @@ Status writePageFile(const QString& path, const PageDescription& page)
 Result<PageDescription> readPageFile(const QString& path)
 {
     using R = Result<PageDescription>;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto unreadable = [&](int error) {
         return R::failure(
-            QStringLiteral("The page file %1 cannot be read: %2").arg(path, file.errorString()));
-    if (file.size() > qint64(HeaderSize) + MaxPayloadBytes)
+            QStringLiteral("The page file %1 cannot be read: %2").arg(path, systemReason(error)));
+    };
+    // Plain system calls: the flush reads every page once, and a QFile costs more than that.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return unreadable(errno);
+    if (S_ISDIR(st.st_mode))
+        return unreadable(EISDIR);
+    constexpr qint64 Largest = qint64(HeaderSize) + MaxPayloadBytes;
+    if (st.st_size > Largest)
         return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
-    // Read what the file holds now (one more byte shows a file that grew past the bound):
-    // asking for the bound itself would allocate it for every page.
-    const qint64 expected = std::max<qint64>(file.size(), 0) + 1;
-    QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < expected) {
-        const qint64 n = file.read(bytes.data() + got, expected - got);
+    // Read what the file holds now, and one byte more to see a file that grew meanwhile: asking
+    // for the bound itself would allocate it for every page.
+    QByteArray bytes(qsizetype(std::max<qint64>(st.st_size, 0) + 1), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > Largest)
+                return R::failure(
+                    QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
+            bytes.resize(std::min<qsizetype>(Largest + 1, 2 * bytes.size()));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
-            return R::failure(QStringLiteral("The page file %1 cannot be read: %2")
-                                  .arg(path, file.errorString()));
+            return unreadable(errno);
         if (n == 0)
             break;
         got += n;
     }
-    if (got == expected) { // it grew while being read: take the rest up to the bound
-        bytes += file.read(qint64(HeaderSize) + MaxPayloadBytes + 1 - got);
-        got = bytes.size();
-    }
-    bytes.truncate(qsizetype(got));
+    bytes.truncate(got);
     R page = decodePage(bytes);
     if (!page)
         return R::failure(

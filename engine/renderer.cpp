@@ -151,13 +151,17 @@ public:
     static FaceCache& ofThisThread()
     {
         thread_local FaceCache cache;
-        thread_local bool cleanupRegistered = false;
-        if (!cleanupRegistered) {
-            cleanupRegistered = true;
-            // The main thread's faces must go before the application's font database does.
-            if (QCoreApplication* app = QCoreApplication::instance();
-                app && app->thread() == QThread::currentThread())
-                qAddPostRoutine([] { FaceCache::ofThisThread().m_entries.clear(); });
+        // The application thread's faces must go before the application's font database does
+        // (once for each application object a program makes).
+        thread_local QCoreApplication* cleanedWith = nullptr;
+        if (QCoreApplication* app = QCoreApplication::instance();
+            app && app != cleanedWith && app->thread() == QThread::currentThread()) {
+            cleanedWith = app;
+            qAddPostRoutine([] {
+                FaceCache& self = FaceCache::ofThisThread();
+                self.m_entries.clear();
+                cleanedWith = nullptr;
+            });
         }
         return cache;
     }

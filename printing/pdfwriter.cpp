@@ -357,6 +357,12 @@ QByteArray PdfResources::fontName(const QRawFont& font)
     }
 }
 
+PdfResources::KnownGlyphs& PdfResources::knownGlyphs(const QByteArray& fontName)
+{
+    QMutexLocker lock(&m_mutex);
+    return *m_fonts[fontName].known;
+}
+
 PdfResources::Picture PdfResources::picture(const QString& path)
 {
     {
@@ -451,6 +457,9 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         // By face of result.glyphs: whether a glyph is known yet (1 with its text, 2 without).
         // Kept per thread and cleared through the glyphs the page used.
         thread_local std::vector<std::vector<quint8>> seen;
+        // Glyphs marked in `seen` but not listed in result.glyphs (known to the document).
+        thread_local std::vector<std::pair<qsizetype, quint32>> touched;
+        touched.clear();
         // The glyphs go out in reading order (top to bottom, then left to right) in pieces
         // that each start at a position of their own, so that text extraction reads each
         // line as the page shows it whatever run its glyphs came in. A shaped run is one
@@ -511,10 +520,16 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
             }
             PdfPage::GlyphUse& use = result.glyphs[useIndex];
             std::vector<quint8>& known = seen[size_t(useIndex)];
+            const PdfResources::KnownGlyphs& inDocument = resources.knownGlyphs(name);
             for (qsizetype i = 0; i < n; ++i) {
                 const quint32 glyph = run.glyphs.at(i);
                 if (glyph > 0xFFFF || known[glyph] == 1)
                     continue;
+                if (inDocument.has(glyph)) { // the document shows it with a text already
+                    known[glyph] = 1;
+                    touched.push_back({useIndex, glyph});
+                    continue;
+                }
                 QString shows = run.shaped
                                     ? run.glyphTexts.value(i)
                                     : (i < run.text.size() ? QString(run.text.at(i)) : QString());
@@ -584,6 +599,8 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
         for (qsizetype u = 0; u < result.glyphs.size(); ++u)
             for (const quint32 glyph : std::as_const(result.glyphs[u].glyphs))
                 seen[size_t(u)][glyph] = 0;
+        for (const auto& [u, glyph] : touched)
+            seen[size_t(u)][glyph] = 0;
     }
     result.content = deflateBytes(out.take(), PageDeflateLevel);
     return result;
@@ -655,12 +672,15 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
 
     for (const PdfPage::GlyphUse& use : page.glyphs) {
         FontUse& font = m_fontUse[use.font];
+        PdfResources::KnownGlyphs& known = m_resources.knownGlyphs(use.font);
         for (qsizetype i = 0; i < use.glyphs.size(); ++i) {
             auto it = font.texts.find(use.glyphs.at(i));
             if (it == font.texts.end())
-                font.texts.insert(use.glyphs.at(i), use.texts.value(i));
+                it = font.texts.insert(use.glyphs.at(i), use.texts.value(i));
             else if (it->isEmpty())
                 *it = use.texts.value(i);
+            if (!it->isEmpty())
+                known.add(use.glyphs.at(i));
         }
     }
     for (const PdfPage::PictureUse& use : page.pictures) {

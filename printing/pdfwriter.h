@@ -25,6 +25,8 @@
 #include <QRawFont>
 #include <QSize>
 #include <QString>
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -45,6 +47,30 @@ struct PdfDocumentInfo
 class PdfResources
 {
 public:
+    // The glyphs of a face that the document already shows with a text: set by the document
+    // writer as it takes pages in order, read by any thread building a page, which may then
+    // leave them out of its glyph list (whatever a later page says of them is not used).
+    class KnownGlyphs
+    {
+    public:
+        bool has(quint32 glyph) const
+        {
+            return glyph <= 0xFFFF &&
+                   ((m_bits[glyph >> 6].load(std::memory_order_relaxed) >> (glyph & 63)) & 1);
+        }
+        void add(quint32 glyph)
+        {
+            if (glyph <= 0xFFFF)
+                m_bits[glyph >> 6].fetch_or(quint64(1) << (glyph & 63), std::memory_order_relaxed);
+        }
+
+    private:
+        std::array<std::atomic<quint64>, 1024> m_bits{};
+    };
+    // The known glyphs of the face named `fontName` (a name from fontName()); lives as long as
+    // the resources.
+    KnownGlyphs& knownGlyphs(const QByteArray& fontName);
+
     // The resource name ("F3a9c01d2") of a face; the face is kept for writing it later.
     QByteArray fontName(const QRawFont& font);
     struct Picture
@@ -70,6 +96,7 @@ private:
         double ascent = 0; // font units
         double descent = 0;
         double capHeight = 0;
+        std::shared_ptr<KnownGlyphs> known = std::make_shared<KnownGlyphs>();
     };
     QMutex m_mutex;
     std::map<QByteArray, Font> m_fonts; // by resource name
@@ -89,7 +116,7 @@ struct PdfPage
         QList<quint32> glyphs;
         QStringList texts; // what each glyph shows; empty strings where unknown
     };
-    QList<GlyphUse> glyphs;
+    QList<GlyphUse> glyphs; // those the document did not know yet when the page was built
     struct PictureUse
     {
         QByteArray name;

@@ -1,5 +1,6 @@
 #include "bench/generation/childruns.h"
 
+#include "bench/generation/cairopdf.h"
 #include "bench/generation/directpdf.h"
 #include "bench/generation/invoicerun.h"
 #include "bench/generation/procstats.h"
@@ -222,6 +223,42 @@ int directWay(int records, const QString& workDir)
     return emit(out, run);
 }
 
+// The builder's generation, then the page files drawn onto one cairo PDF surface on one
+// thread instead of ".Flush", with the glyphs and positions of the direct writer's layout:
+// the cairo peer of the whole-process runs.
+int cairoWay(int records, const QString& workDir)
+{
+    if (!cairoAvailable())
+        return fail(drawPageFilesWithCairo({}, QString()).error());
+    const QString pdf = QDir(workDir).filePath(QStringLiteral("cairo.pdf"));
+    setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
+    setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages")));
+    InvoiceRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.open();
+    run.printRecords(records);
+    run.preview();
+    const double generated = seconds(timer);
+    CairoTimes times;
+    const Result<int> drawn = drawPageFilesWithCairo(run.previewedPageFiles(), pdf, &times);
+    if (!drawn)
+        return fail(drawn.error());
+    const double finished = seconds(timer);
+    PreviewOutcome = 2; // the builder prints nothing itself
+    run.close();
+    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("cairo")},
+                    {QStringLiteral("records"), records},
+                    {QStringLiteral("wholeSeconds"), seconds(timer)},
+                    {QStringLiteral("genSeconds"), generated},
+                    {QStringLiteral("drawSeconds"), finished - generated},
+                    {QStringLiteral("readSeconds"), times.readSeconds},
+                    {QStringLiteral("layoutSeconds"), times.layoutSeconds},
+                    {QStringLiteral("pages"), drawn.value()},
+                    {QStringLiteral("pdfBytes"), fileSize(pdf)}};
+    return emit(out, run);
+}
+
 // The JSON string of a plain text (the benchmark's texts need no escapes but quotes and
 // backslashes).
 QByteArray jsonText(const QString& text)
@@ -302,8 +339,8 @@ int runChild(const QStringList& arguments)
     bool ok = false;
     const int records = arguments.value(1).toInt(&ok);
     if (!ok || records < 1)
-        return fail(
-            QStringLiteral("usage: child gen|flush|whole|direct|script|listing <records> [...]"));
+        return fail(QStringLiteral(
+            "usage: child gen|flush|whole|direct|cairo|script|listing <records> [...]"));
     const int extra = arguments.value(2).toInt();
     if (kind == QLatin1String("script")) {
         // script <records> <folder>: the folder keeps the INI and its configuration folder.
@@ -328,6 +365,8 @@ int runChild(const QStringList& arguments)
         status = wholeWay(records, work.path());
     else if (kind == QLatin1String("direct"))
         status = directWay(records, work.path());
+    else if (kind == QLatin1String("cairo"))
+        status = cairoWay(records, work.path());
     else if (kind == QLatin1String("listing"))
         status = listing(records);
     else

@@ -16,6 +16,9 @@ namespace colvane::bench {
 // child's environment makes it one.
 //   direct <records>          the builder's generation, then the page files painted onto one
 //                             QPdfWriter on one thread (no ".Flush")
+//   cairo <records>           the same, the page files drawn onto one cairo PDF surface with
+//                             the direct writer's glyphs and positions (fails, saying so,
+//                             when bench_generation was built without cairo)
 //   script <records> <folder> writes <folder>/run.jsonl, the colvane-run script of the same
 //                             report, with the INI and configuration folder it needs there
 //   listing <records>         prints the listing of the first and the last page

@@ -2,9 +2,9 @@
 # The report-generation benchmark in one run: installs the peers when missing
 # (bench/setup.sh), builds bench_generation and colvane-run in Release in their own build
 # folder, runs the whole-process side-by-side table (wholeprocess.py: colvane-run, the
-# builder in process, the QPdfWriter, ReportLab and PHP FPDF peers, one core and every core,
-# interleaved rounds, medians) and then every in-process measurement (fresh child processes,
-# interleaved repetitions), and prints the tables.
+# builder in process, the QPdfWriter, cairo PDF surface, ReportLab and PHP FPDF peers, one
+# core and every core, interleaved rounds, medians) and then every in-process measurement
+# (fresh child processes, interleaved repetitions), and prints the tables.
 #
 #   bench/generation/run.sh [--whole-only] [--whole-rounds N] [--whole-records LIST]
 #                           [bench_generation options]

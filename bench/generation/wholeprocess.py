@@ -7,8 +7,13 @@ run time).
 
 Tools: colvane-run with a JSON Lines script; bench_generation "child whole" (the builder in
 process, its own timer beside); bench_generation "child direct" (the builder's page files
-painted onto one QPdfWriter); reportlab_peer.py; fpdf_peer.php. Generation alone
-("child gen <records> noflush", one core) with its peak resident memory.
+painted onto one QPdfWriter); bench_generation "child cairo" (the same page files drawn onto
+one cairo PDF surface with the direct writer's glyphs); reportlab_peer.py; fpdf_peer.php.
+Generation alone ("child gen <records> noflush", one core) with its peak resident memory.
+One-core runs get COLVANE_PDF_THREADS=1, so Colvane's flush draws on one thread there.
+
+After the rounds, page 1 of each PDF writer's file (Colvane's flush, QPdfWriter, cairo) of
+the smallest record count is read back with pdftotext and its words compared.
 """
 import argparse
 import json
@@ -108,6 +113,8 @@ class Bench:
              base, None, "wholeSeconds"),
             ("QPdfWriter direct", [self.gen, "child", "direct", str(records)], base, None,
              None),
+            ("cairo PDF surface", [self.gen, "child", "cairo", str(records)], base, None,
+             "wholeSeconds"),
             ("ReportLab", ["/usr/bin/python3", os.path.join(HERE, "reportlab_peer.py"),
                            "--records", str(records), "--compress", "0", "--out", out], base,
              out, "seconds"),
@@ -117,7 +124,32 @@ class Bench:
         ]
 
 
-SINGLE_THREADED = ("ReportLab", "PHP FPDF", "QPdfWriter direct")
+SINGLE_THREADED = ("ReportLab", "PHP FPDF", "QPdfWriter direct", "cairo PDF surface")
+
+# The PDF writers compared on the same page files: (tool, bench_generation child kind, PDF
+# file name the child keeps, key of its drawing time).
+WRITERS = (("bench_generation whole (in process)", "whole", "whole.pdf", "flushSeconds"),
+           ("QPdfWriter direct", "direct", "direct.pdf", "drawSeconds"),
+           ("cairo PDF surface", "cairo", "cairo.pdf", "drawSeconds"))
+
+
+def page_one_words(bench, records, work):
+    """{tool: the words pdftotext reads on page 1 of its PDF}, from one more run of each."""
+    words = {}
+    for name, kind, pdf, _ in WRITERS:
+        keep = os.path.join(work, "keep-" + kind)
+        env = dict(os.environ, BENCH_GENERATION_KEEP=keep, COLVANE_PDF_THREADS="1")
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        subprocess.run([bench.gen, "child", kind, str(records)], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            text = subprocess.run(["pdftotext", "-f", "1", "-l", "1",
+                                   os.path.join(keep, pdf), "-"], capture_output=True,
+                                  text=True).stdout
+        except OSError:
+            text = ""
+        words[name] = text.split()
+    return words
 
 
 def main():
@@ -140,7 +172,7 @@ def main():
                     os.path.join(work, "warm.pdf"), "--fonts", bench.fonts], check=True,
                    stdout=subprocess.DEVNULL)
 
-    walls, rss, inner, pages = {}, {}, {}, {}
+    walls, rss, inner, pages, results, sizes = {}, {}, {}, {}, {}, {}
     gen_rate, gen_rss, gen_thread = {}, {}, {}
     for rnd in range(args.rounds):
         note("round %d of %d" % (rnd + 1, args.rounds))
@@ -157,6 +189,8 @@ def main():
         shift = rnd % len(jobs)
         for records, name, mode, argv, env, pdf, key in jobs[shift:] + jobs[:shift]:
             full = (["taskset", "-c", "0"] if mode == "one core" else []) + argv
+            if mode == "one core" and env is not None:
+                env = dict(env, COLVANE_PDF_THREADS="1")
             if pdf and os.path.exists(pdf):
                 os.remove(pdf)
             note("  %s, %d records, %s" % (name, records, mode))
@@ -173,11 +207,17 @@ def main():
                 pages[k] = res["pages"]
                 continue
             walls.setdefault(k, []).append(wall)
+            results.setdefault(k, []).append(res)
+            size = res.get("pdfBytes") or (os.path.getsize(pdf) if pdf and os.path.exists(pdf)
+                                           else 0)
+            if size:
+                sizes[k] = size
             rss.setdefault(k, []).append(peak / 1024)
             if key and key in res:
                 inner.setdefault(k, []).append(res[key])
             if k not in pages:
                 pages[k] = res.get("pages") or (pdf_pages(pdf) if pdf else 0)
+    words = page_one_words(bench, min(records_list), work) if records_list else {}
     _, _, load_end = machine()
 
     med = lambda v: statistics.median(v) if v else float("nan")
@@ -188,14 +228,15 @@ def main():
                                                       args.rounds))
     print()
     print("| records (pages) | tool | cores | whole process, s | pages/s | its own timer, s "
-          "| peak RSS, MiB |")
-    print("|---|---|---|---:|---:|---:|---:|")
+          "| peak RSS, MiB | PDF bytes/page |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
     for (records, name, mode), v in sorted(walls.items(), key=lambda kv: (kv[0][0],)):
         k = (records, name, mode)
         p = pages.get(k, 0)
-        print("| %s (%s) | %s | %s | %.3f | %.0f | %s | %.1f |" % (
+        print("| %s (%s) | %s | %s | %.3f | %.0f | %s | %.1f | %s |" % (
             format(records, ","), format(p, ","), name, mode, med(v), p / med(v), (
-                "%.3f" % med(inner[k])) if k in inner else "", med(rss[k])))
+                "%.3f" % med(inner[k])) if k in inner else "", med(rss[k]),
+            format(round(sizes[k] / p), ",") if sizes.get(k) and p else ""))
     print()
     print("Ratios (the peer's median whole-process time over Colvane's, colvane-run):")
     print()
@@ -211,6 +252,38 @@ def main():
             format(records, ","), w("PHP FPDF") / one, w("PHP FPDF") / many,
             w("ReportLab") / one, w("QPdfWriter direct") / one,
             one / w("bench_generation whole (in process)"), one / many))
+    print()
+    print("The PDF writers on the same page files, one core (taskset -c 0, "
+          "COLVANE_PDF_THREADS=1): Colvane's flush (bench_generation whole), the QPdfWriter "
+          "and the cairo PDF surface; drawing is the flush or the painting of the page files "
+          "alone, by the child's own timer:")
+    print()
+    print("| records | writer | whole process, s | drawing, s | PDF bytes/page | whole / "
+          "Colvane's | drawing / Colvane's |")
+    print("|---:|---|---:|---:|---:|---:|---:|")
+    for records in records_list:
+        base_k = (records, WRITERS[0][0], "one core")
+        base_wall = med(walls.get(base_k, []))
+        base_draw = med([r[WRITERS[0][3]] for r in results.get(base_k, []) if WRITERS[0][3] in r])
+        for name, _, _, key in WRITERS:
+            k = (records, name, "one core")
+            wall = med(walls.get(k, []))
+            draw = med([r[key] for r in results.get(k, []) if key in r])
+            p = pages.get(k, 0)
+            print("| %s | %s | %.3f | %.3f | %s | %.2f | %.2f |" % (
+                format(records, ","), name, wall, draw,
+                format(round(sizes[k] / p), ",") if sizes.get(k) and p else "",
+                wall / base_wall, draw / base_draw))
+    if words:
+        reference = words[WRITERS[0][0]]
+        print()
+        print("Page 1 of %s records through pdftotext: %s reads %d words; %s." % (
+            format(min(records_list), ","), WRITERS[0][0], len(reference), "; ".join(
+                "%s: %s" % (name, "the same words in the same order" if words[name] == reference
+                            else "the same words in another order"
+                            if sorted(words[name]) == sorted(reference) and reference
+                            else "DIFFERENT words (%d)" % len(words[name]))
+                for name, _, _, _ in WRITERS[1:])))
     print()
     print("Generation alone (\".Open\" to the end of \".Preview\", page files written; "
           "bench_generation child gen, taskset -c 0):")
