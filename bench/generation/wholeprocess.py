@@ -179,8 +179,10 @@ def main():
         jobs = []
         for records in records_list:
             for name, argv, env, pdf, key in bench.tools(records):
-                for mode in ("one core", "all cores"):
-                    if mode == "all cores" and name in SINGLE_THREADED:
+                for mode in ("one core", "two cores", "all cores"):
+                    if mode != "one core" and name in SINGLE_THREADED:
+                        continue
+                    if mode == "two cores" and name != "colvane-run":
                         continue
                     jobs.append((records, name, mode, argv, env, pdf, key))
         for records in gen_list:
@@ -188,7 +190,8 @@ def main():
                          [bench.gen, "child", "gen", str(records), "noflush"], None, None, None))
         shift = rnd % len(jobs)
         for records, name, mode, argv, env, pdf, key in jobs[shift:] + jobs[:shift]:
-            full = (["taskset", "-c", "0"] if mode == "one core" else []) + argv
+            pin = {"one core": ["taskset", "-c", "0"], "two cores": ["taskset", "-c", "0,1"]}
+            full = pin.get(mode, []) + argv
             if mode == "one core" and env is not None:
                 env = dict(env, COLVANE_PDF_THREADS="1")
             if pdf and os.path.exists(pdf):
@@ -243,15 +246,16 @@ def main():
     print("| records | vs FPDF, one core (target >= 2) | vs FPDF, Colvane on all cores "
           "(target >= 5) | vs ReportLab, one core (target >= 10) | vs QPdfWriter direct, "
           "one core | colvane-run / in process, one core (target <= 1.25) | all cores / one "
-          "core |")
-    print("|---:|---:|---:|---:|---:|---:|---:|")
+          "core (target >= 6) | two cores / one core (target >= 1.7) |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
     for records in records_list:
         w = lambda name, mode="one core": med(walls.get((records, name, mode), []))
         one, many = w("colvane-run"), w("colvane-run", "all cores")
-        print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
+        two = w("colvane-run", "two cores")
+        print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
             format(records, ","), w("PHP FPDF") / one, w("PHP FPDF") / many,
             w("ReportLab") / one, w("QPdfWriter direct") / one,
-            one / w("bench_generation whole (in process)"), one / many))
+            one / w("bench_generation whole (in process)"), one / many, one / two))
     print()
     print("The PDF writers on the same page files, one core (taskset -c 0, "
           "COLVANE_PDF_THREADS=1): Colvane's flush (bench_generation whole), the QPdfWriter "
@@ -284,6 +288,21 @@ def main():
                             if sorted(words[name]) == sorted(reference) and reference
                             else "DIFFERENT words (%d)" % len(words[name]))
                 for name, _, _, _ in WRITERS[1:])))
+    print()
+    print("Flush alone (\".Flush\": page files to a finished PDF on disk, by bench_generation "
+          "whole's own timer, in the runs above):")
+    print()
+    print("| records (pages) | one core, s | pages/s (target >= 10,000) | all cores, s | pages/s |")
+    print("|---|---:|---:|---:|---:|")
+    for records in records_list:
+        name = "bench_generation whole (in process)"
+        f1 = med([r["flushSeconds"] for r in results.get((records, name, "one core"), [])
+                  if "flushSeconds" in r])
+        fn = med([r["flushSeconds"] for r in results.get((records, name, "all cores"), [])
+                  if "flushSeconds" in r])
+        p = pages.get((records, name, "one core"), 0)
+        print("| %s (%s) | %.3f | %.0f | %.3f | %.0f |" % (
+            format(records, ","), format(p, ","), f1, p / f1, fn, p / fn))
     print()
     print("Generation alone (\".Open\" to the end of \".Preview\", page files written; "
           "bench_generation child gen, taskset -c 0):")
