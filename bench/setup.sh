@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need beyond scripts/setup.sh when it is missing: the peers
 # (php-cli and php-fpdf, python3-reportlab), perf for profiles (linux-perf), taskset
-# (util-linux), pdfinfo and pdftotext (poppler-utils), the embedded face (fonts-liberation),
-# and cairo with fontconfig and FreeType for the cairo PDF surface peer (libcairo2-dev,
-# libfontconfig-dev, libfreetype-dev, found through pkg-config).
+# (util-linux), pdfinfo, pdftotext and pdfimages (poppler-utils), qpdf (bigpdf.py's check), the
+# embedded face (fonts-liberation), and cairo with fontconfig and FreeType for the cairo PDF
+# surface peer (libcairo2-dev, libfontconfig-dev, libfreetype-dev, found through pkg-config).
 # Idempotent: a second run installs nothing. Called by bench/generation/run.sh.
 set -euo pipefail
 
 packages=(
   php-cli php-fpdf
   python3 python3-reportlab
-  linux-perf util-linux poppler-utils fonts-liberation
+  linux-perf util-linux poppler-utils qpdf fonts-liberation
   libcairo2-dev libfontconfig-dev libfreetype-dev pkg-config
   cmake ninja-build
 )

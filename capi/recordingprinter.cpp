@@ -1,5 +1,7 @@
 #include "capi/recordingprinter.h"
 
+#include <atomic>
+
 namespace colvane {
 
 namespace {
@@ -27,6 +29,19 @@ public:
             ++m_pages;
         return ok;
     }
+    bool addPageFile(const QString& pageFile, const LostPage& lost) override
+    {
+        // The inner job may read the file later, on a thread of its own; a lost page is taken
+        // back from the count there.
+        const bool ok = m_inner->addPageFile(pageFile, [this, lost](const QString& reason) {
+            --m_pages;
+            lost(reason);
+        });
+        if (ok)
+            ++m_pages;
+        return ok;
+    }
+    void settlePages() override { m_inner->settlePages(); }
     PrintJobResult finish() override
     {
         PrintJobResult result = m_inner->finish();
@@ -55,7 +70,7 @@ private:
     std::shared_ptr<PrinterPort> m_printer; // its device name is read when the job ends
     PrintChoices m_choices;
     EventSink m_sink;
-    int m_pages = 0;
+    std::atomic<int> m_pages = 0;
     bool m_reported = false;
 };
 } // namespace

@@ -288,9 +288,10 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
     m_job = std::move(started.value());
     m_jobAbandoned = false;
 
-    const QStringList paths = m_queue->pageFiles();
-    while (!m_queue->isEmpty())
-        m_queue->takeFirst();
+    // The queue's compact copy (a number a page), each path made when its page is handed over:
+    // the flush's memory does not grow with the report.
+    const PageQueue queued = *m_queue;
+    m_queue->clear();
     const int total = int(pageNumbers.size());
     int done = 0;
     bool cancelled = false;
@@ -304,11 +305,13 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
             index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
         if (!cancelled) {
             if (!m_jobAbandoned) {
-                m_job->addPageFile(paths.at(index), [&, pageNumber](const QString& reason) {
-                    const std::lock_guard<std::mutex> lock(lostMutex);
-                    lostInJob.append({pageNumber, reason});
-                });
-            } else if (Result<PageDescription> page = readPageFile(paths.at(index)); !page) {
+                m_job->addPageFile(queued.pageFile(position),
+                                   [&, pageNumber](const QString& reason) {
+                                       const std::lock_guard<std::mutex> lock(lostMutex);
+                                       lostInJob.append({pageNumber, reason});
+                                   });
+            } else if (Result<PageDescription> page = readPageFile(queued.pageFile(position));
+                       !page) {
                 losePage(pageNumber, page.error()); // every lost page is listed
             }
         }

@@ -99,7 +99,7 @@ public:
             else
                 done += n;
         }
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its memory for the next writes
         return m_errno == 0;
     }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <hb-subset.h>
 #include <hb.h>
@@ -32,6 +33,8 @@ constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
 constexpr int PageDeflateLevel = 1;
 constexpr int DeflateLevel = 9;
 constexpr int PictureDeflateLevel = 6; // pictures can be large: thorough enough, quick enough
+// The page tree and the cross-reference table are written this many entries at a time.
+constexpr qsizetype WrittenInPieces = 4096;
 
 // A device that only answers font resolution questions: the layout resolution.
 class LayoutDevice : public QPaintDevice
@@ -1065,6 +1068,8 @@ Status PdfDocumentWriter::finish()
         if (i)
             o.ch(i % 16 ? ' ' : '\n');
         o.integer(m_pageObjects.at(i)).raw(" 0 R");
+        if (i % WrittenInPieces == WrittenInPieces - 1) // memory stays the same at any length
+            write(o.take());
     }
     o.raw("]>>\nendobj\n");
     write(o.take());
@@ -1086,9 +1091,15 @@ Status PdfDocumentWriter::finish()
 
     const qint64 xref = m_offset;
     o.raw("xref\n0 ").integer(m_objectOffsets.size() + 1).raw("\n0000000000 65535 f \n");
-    for (const qint64 offset : std::as_const(m_objectOffsets)) {
-        o.raw(QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0'))
-            .raw(offset < 0 ? " 00000 f \n" : " 00000 n \n");
+    for (qsizetype i = 0; i < m_objectOffsets.size(); ++i) {
+        const qint64 offset = m_objectOffsets.at(i);
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010lld %s \n",
+                      static_cast<long long>(std::max<qint64>(0, offset)),
+                      offset < 0 ? "00000 f" : "00000 n");
+        o.raw(entry, 20);
+        if (i % WrittenInPieces == WrittenInPieces - 1)
+            write(o.take());
     }
     o.raw("trailer\n<</Size ")
         .integer(m_objectOffsets.size() + 1)

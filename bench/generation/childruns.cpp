@@ -17,7 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace colvane::bench {
 
@@ -138,24 +140,57 @@ int wholeWay(int records, const QString& workDir)
     const QString pdf = QDir(workDir).filePath(QStringLiteral("whole.pdf"));
     setCurrentPrinter(pdfPrinter(pdf));
     InvoiceRun run;
+    run.setKeepPageFiles(false); // the builder's memory only
     QElapsedTimer timer;
     timer.start();
     run.open();
     run.printRecords(records);
     run.preview();
     const double generated = seconds(timer);
+    // The flush's own peak: the heap trimmed to what is in use, the kernel's peak reset to
+    // the resident set right before ".Flush" and read right after it, and again after
+    // ".Close" (which ends the document: faces, pictures, page tree, cross-references). Where
+    // the reset does not work (or BENCH_GENERATION_SAMPLE_RSS is set, to compare), a thread
+    // samples VmRSS.
+    trimHeap();
+    const qint64 rssBeforeFlush = residentKb();
+    const bool reset = resetPeakResident();
+    std::unique_ptr<ResidentSampler> sampler;
+    if (!reset || qEnvironmentVariableIsSet("BENCH_GENERATION_SAMPLE_RSS"))
+        sampler = std::make_unique<ResidentSampler>();
+    const double flushStart = seconds(timer);
     run.flush();
     const double flushed = seconds(timer);
+    const qint64 sampledFlushPeak = sampler ? sampler->takePeak() : 0;
+    const qint64 flushPeak = reset ? peakResidentKb() : sampledFlushPeak;
+    const qint64 rssAfterFlush = residentKb();
     run.close();
+    const double closed = seconds(timer);
+    const qint64 sampledClosePeak =
+        sampler ? std::max(sampledFlushPeak, sampler->stop()) : 0; // since before ".Flush"
+    const qint64 closePeak = reset ? peakResidentKb() : sampledClosePeak;
     QJsonObject out{{QStringLiteral("kind"), QStringLiteral("whole")},
                     {QStringLiteral("records"), records},
-                    {QStringLiteral("wholeSeconds"), seconds(timer)},
+                    {QStringLiteral("wholeSeconds"), closed - (flushStart - generated)},
                     {QStringLiteral("genSeconds"), generated},
-                    {QStringLiteral("flushSeconds"), flushed - generated},
+                    {QStringLiteral("flushSeconds"), flushed - flushStart},
+                    {QStringLiteral("closeSeconds"), closed - flushed},
                     {QStringLiteral("threads"), PdfJobWriter::drawingThreads()},
                     {QStringLiteral("pages"), run.previewPages()},
                     {QStringLiteral("pdfBytes"), fileSize(pdf)},
-                    {QStringLiteral("pdfPages"), pdfPageCount(pdf)}};
+                    {QStringLiteral("pdfPages"), pdfPageCount(pdf)},
+                    {QStringLiteral("rssBeforeFlushKb"), rssBeforeFlush},
+                    {QStringLiteral("rssAfterFlushKb"), rssAfterFlush},
+                    {QStringLiteral("flushPeakKb"), flushPeak},
+                    {QStringLiteral("flushPeakAboveKb"), flushPeak - rssBeforeFlush},
+                    {QStringLiteral("flushClosePeakKb"), closePeak},
+                    {QStringLiteral("flushClosePeakAboveKb"), closePeak - rssBeforeFlush},
+                    {QStringLiteral("flushPeakMethod"),
+                     reset ? QStringLiteral("clear_refs") : QStringLiteral("sampled")}};
+    if (sampler) {
+        out.insert(QStringLiteral("sampledFlushPeakKb"), sampledFlushPeak);
+        out.insert(QStringLiteral("sampledFlushClosePeakKb"), sampledClosePeak);
+    }
     return emit(out, run);
 }
 
