@@ -603,30 +603,43 @@ Status writePageFile(const QString& path, const PageDescription& page)
 
 Status writePageFile(const QString& path, const PageDescription& page, QByteArray& buffer)
 {
-    const auto failure = [&path](const QString& reason) {
-        return Status::failure(
-            QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
-    };
+    qsizetype size = 0;
+    const QString refused = encodePageFile(page, buffer, &size);
+    if (!refused.isEmpty())
+        return pageFileWriteFailure(path, refused);
+    return writePageFileBytes(path, QByteArrayView(buffer.constData(), size));
+}
+
+QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size)
+{
     // The same refusals as pageLimitProblem(), the size measured on the encoded bytes.
     const QString tooMany = countProblem(page);
     if (!tooMany.isEmpty())
-        return failure(tooMany);
-    const qsizetype size = encodePageInto(page, buffer);
-    const QString tooLarge = sizeProblem(size - HeaderSize);
-    if (!tooLarge.isEmpty())
-        return failure(tooLarge);
+        return tooMany;
+    *size = encodePageInto(page, buffer);
+    return sizeProblem(*size - HeaderSize);
+}
+
+Status pageFileWriteFailure(const QString& path, const QString& reason)
+{
+    return Status::failure(
+        QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
+}
+
+Status writePageFileBytes(const QString& path, QByteArrayView bytes)
+{
     const QByteArray native = QFile::encodeName(path);
     QString reason;
     const int fd = createPageFile(native, &reason);
     if (fd < 0)
-        return failure(reason);
-    const bool written = writeAll(fd, buffer.constData(), size);
+        return pageFileWriteFailure(path, reason);
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int error = written ? errno : writeError;
         ::unlink(native.constData()); // no half page is left behind
-        return failure(systemReason(error));
+        return pageFileWriteFailure(path, systemReason(error));
     }
     return Status::success();
 }

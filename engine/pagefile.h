@@ -95,6 +95,14 @@ Status writePageFile(const QString& path, const PageDescription& page);
 // Same, encoding into `buffer`, which keeps its memory for the next page of a writer that
 // writes many.
 Status writePageFile(const QString& path, const PageDescription& page, QByteArray& buffer);
+// writePageFile() in two steps, so that a page can be encoded on one thread and written on
+// another. encodePageFile: the page's file bytes into `buffer` (grown when too small, never
+// shrunk; the first `*size` bytes are the page), or why the page cannot be stored (the same
+// refusals, without the file's name). writePageFileBytes: those bytes as a new file at `path`,
+// as writePageFile() writes it. pageFileWriteFailure: the failure as writePageFile() words it.
+QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size);
+Status writePageFileBytes(const QString& path, QByteArrayView bytes);
+Status pageFileWriteFailure(const QString& path, const QString& reason);
 // Reads and fully validates a page file; a damaged or foreign file is an error value.
 Result<PageDescription> readPageFile(const QString& path);
 // Same, from bytes already in memory.

@@ -15,7 +15,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
-#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +33,10 @@ QString folderPrefix()
 }
 
 // The writer thread: pages in the order handed over, at most PageStore::MaxPendingPages
-// waiting; started with the first page, stopped when the store is destroyed.
+// waiting; started with the first page, stopped when the store is destroyed. Pages arrive
+// encoded (PageStore::writePage encodes on the caller's thread), so the writer only makes
+// the files, and the page's texts never reach another thread; the encoded buffers go back to
+// the caller for later pages.
 //
 // Both sides wake the other in batches, not page by page: an idle writer is woken once
 // WakeBatch pages wait (or when someone waits for the writes, or at the end), and a caller
@@ -45,7 +47,16 @@ class PageWriter
 public:
     static constexpr size_t MaxPending = size_t(PageStore::MaxPendingPages);
     static constexpr size_t WakeBatch = 8;
-    static constexpr qsizetype SpareTextsLimit = 4096; // a larger page's lists are given back
+    static constexpr qsizetype KeptBufferBytes = 1024 * 1024; // larger buffers are given back
+
+    struct Pending
+    {
+        QString path;
+        int pageNumber = 0;
+        QByteArray bytes; // the page file's bytes are its first `size`
+        qsizetype size = 0;
+        QString refused; // why the page cannot be stored; then nothing is written
+    };
 
     ~PageWriter()
     {
@@ -58,7 +69,16 @@ public:
             m_thread.join();
     }
 
-    void add(const QString& path, PageDescription page)
+    // A buffer to encode the next page into: one of a written page, when there is one.
+    QByteArray takeBuffer()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_buffers.isEmpty())
+            return {};
+        return m_buffers.takeLast();
+    }
+
+    void add(Pending page)
     {
         std::unique_lock lock(m_mutex);
         if (!m_thread.joinable())
@@ -68,21 +88,12 @@ public:
             m_room.wait(lock, [this] { return m_pending.size() < MaxPending; });
             m_callerWaits = false;
         }
-        m_pending.push_back(Pending{path, std::move(page)});
+        m_pending.push_back(std::move(page));
         ++m_unfinished;
         const bool wake = m_writerIdle && m_pending.size() >= WakeBatch;
         lock.unlock();
         if (wake)
             m_wake.notify_one();
-    }
-
-    // A written page kept for its lists' room, if any.
-    std::optional<PageDescription> takeSpare()
-    {
-        std::lock_guard lock(m_mutex);
-        std::optional<PageDescription> spare = std::move(m_spare);
-        m_spare.reset();
-        return spare;
     }
 
     QList<PageStore::WriteFailure> takeFailures(bool wait)
@@ -101,12 +112,6 @@ public:
     }
 
 private:
-    struct Pending
-    {
-        QString path;
-        PageDescription page;
-    };
-
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -127,22 +132,20 @@ private:
                 lock.unlock();
                 if (room)
                     m_room.notify_one();
-                const Status written = writePageFile(next.path, next.page, m_buffer);
-                if (m_buffer.size() > KeptBufferBytes)
-                    m_buffer = QByteArray(); // an unusually large page does not stay in memory
-                PageStore::WriteFailure failure;
-                if (!written)
-                    failure = {next.page.pageNumber, std::move(next.path), written.message};
+                const Status written =
+                    next.refused.isEmpty()
+                        ? writePageFileBytes(next.path,
+                                             QByteArrayView(next.bytes.constData(), next.size))
+                        : pageFileWriteFailure(next.path, next.refused);
                 lock.lock();
                 if (!written)
-                    m_failures.append(std::move(failure));
-                if (!m_spare && next.page.texts.capacity() <= SpareTextsLimit)
-                    m_spare = std::move(next.page); // its lists serve the next page
+                    m_failures.append(
+                        PageStore::WriteFailure{next.pageNumber, next.path, written.message});
+                if (m_buffers.size() <= qsizetype(MaxPending) &&
+                    next.bytes.size() <= KeptBufferBytes)
+                    m_buffers.append(std::move(next.bytes));
                 if (--m_unfinished == 0 && m_waiters > 0)
                     m_idle.notify_all();
-                lock.unlock();
-                next = Pending{}; // a page not kept is given back outside the lock
-                lock.lock();
             }
             if (m_stop)
                 return; // stopping, nothing left
@@ -160,10 +163,7 @@ private:
     bool m_callerWaits = false; // add() waits for room
     bool m_stop = false;
     QList<PageStore::WriteFailure> m_failures;
-    std::optional<PageDescription> m_spare; // a written page, for newPage()
-    // The encoded page, reused from page to page (the writer thread's alone).
-    static constexpr qsizetype KeptBufferBytes = 1024 * 1024;
-    QByteArray m_buffer;
+    QList<QByteArray> m_buffers; // written pages' buffers, for takeBuffer()
     std::thread m_thread;
 };
 
@@ -184,24 +184,11 @@ PageStore::~PageStore()
     removeAll();
 }
 
-void PageStore::writePage(const QString& path, PageDescription page)
+void PageStore::writePage(const QString& path, const PageDescription& page)
 {
-    d->writer.add(path, std::move(page));
-}
-
-PageDescription PageStore::newPage()
-{
-    std::optional<PageDescription> spare = d->writer.takeSpare();
-    if (!spare)
-        return {};
-    PageDescription page;
-    page.texts = std::move(spare->texts);
-    page.rules = std::move(spare->rules);
-    page.images = std::move(spare->images);
-    page.texts.clear(); // the room stays
-    page.rules.clear();
-    page.images.clear();
-    return page;
+    PageWriter::Pending pending{path, page.pageNumber, d->writer.takeBuffer()};
+    pending.refused = encodePageFile(page, pending.bytes, &pending.size);
+    d->writer.add(std::move(pending));
 }
 
 QList<PageStore::WriteFailure> PageStore::takeWriteFailures(bool wait)

@@ -48,12 +48,9 @@ public:
         QString path;
         QString reason; // writePageFile's message
     };
-    // Writes `page` to `path` (from nextPagePath()) with writePageFile on the writer thread.
-    void writePage(const QString& path, PageDescription page);
-    // A fresh page (as PageDescription{}) whose lists keep the room of a page already written,
-    // when there is one: a long report then allocates no page lists, and the texts of the
-    // written page are given back on the calling thread.
-    PageDescription newPage();
+    // Writes `page` to `path` (from nextPagePath()) as writePageFile does: encoded here, on
+    // the calling thread, and written to its file on the writer thread.
+    void writePage(const QString& path, const PageDescription& page);
     // The pages whose writing failed since the last call, in the order they were handed
     // over; each failure is returned once. With `wait`, first waits until every page handed
     // over is written (or failed).

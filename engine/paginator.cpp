@@ -12,6 +12,7 @@ namespace colvane {
 namespace {
 
 constexpr int NormalWeight = 400;
+constexpr qsizetype MaxReusedTexts = 4096; // the text list of a larger page is given back
 
 // Room for a full page: every text control of the page bands, and those of the detail line
 // as often as the detail area holds it.
@@ -122,7 +123,18 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
 
 void Paginator::startPage(const BandContext& context)
 {
-    m_page = m_store && !m_job ? m_store->newPage() : PageDescription{};
+    if (m_spare) { // the lists of the page written last keep their room
+        m_page = PageDescription{};
+        m_page->texts = std::move(m_spare->texts);
+        m_page->rules = std::move(m_spare->rules);
+        m_page->images = std::move(m_spare->images);
+        m_spare.reset();
+        m_page->texts.clear();
+        m_page->rules.clear();
+        m_page->images.clear();
+    } else {
+        m_page = PageDescription{};
+    }
     m_page->texts.reserve(expectedTextsPerPage(m_form, band(BandKind::Detail)));
     m_page->pageNumber = ++m_pagesStarted;
     m_page->fontFamily = context.fontFamily;
@@ -160,10 +172,11 @@ Status Paginator::finishPage(const BandContext& context)
         losePage(page.pageNumber, none.message);
         return none;
     }
-    const int pageNumber = page.pageNumber;
-    m_store->writePage(path, std::move(page));
+    m_store->writePage(path, page); // encoded now: the page stays on this thread
     m_queue->append(path);
-    m_queuedNumbers.append(pageNumber);
+    m_queuedNumbers.append(page.pageNumber);
+    if (page.texts.capacity() <= MaxReusedTexts)
+        m_spare = std::move(page);
     return settleWrites(false);
 }
 

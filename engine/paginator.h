@@ -81,7 +81,8 @@ private:
     const FormDef& m_form;
     PageQueue* m_queue;
     PageStore* m_store;
-    std::optional<PageDescription> m_page; // the page being filled
+    std::optional<PageDescription> m_page;  // the page being filled
+    std::optional<PageDescription> m_spare; // the page stored last, for its lists' room
     double m_nextLineMm = 0; // top of the next detail line, from the detail area's top
     int m_pagesStarted = 0;
     int m_pagesFinished = 0;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,27 +156,34 @@ private Q_SLOTS:
     // with its number and path, and the others are stored all the same.
     void writerThread_data()
     {
-        QTest::addColumn<QList<int>>("taken"); // pages whose name is taken before the write
-        QTest::newRow("every page stored") << QList<int>{};
-        QTest::newRow("first, one in the middle and the last fail") << QList<int>{1, 37, 70};
+        QTest::addColumn<QList<int>>("taken");    // pages whose name is taken before the write
+        QTest::addColumn<QList<int>>("tooLarge"); // pages with more texts than a page holds
+        QTest::newRow("every page stored") << QList<int>{} << QList<int>{};
+        QTest::newRow("first, one in the middle and the last fail")
+            << QList<int>{1, 37, 70} << QList<int>{};
+        QTest::newRow("refused and failing pages among stored ones")
+            << QList<int>{5, 40} << QList<int>{2, 39, 41};
     }
 
     void writerThread()
     {
         QFETCH(QList<int>, taken);
+        QFETCH(QList<int>, tooLarge);
+        QList<int> lost = taken + tooLarge;
+        std::sort(lost.begin(), lost.end());
         const int pages = 70; // over twice the pending bound
         QVERIFY(pages > PageStore::MaxPendingPages * 2);
         PageStore store;
         QVERIFY(store.begin());
         QStringList paths;
+        PageDescription page;
         for (int n = 1; n <= pages; ++n) {
             const QString path = store.nextPagePath();
             paths.append(path);
             if (taken.contains(n))
                 QVERIFY(QDir().mkpath(path)); // a folder in its place: never replaced
-            // A new page is a fresh one, even when made of a written page's lists.
-            PageDescription page = store.newPage();
-            QVERIFY(page == PageDescription{});
+            // The page is encoded when handed over: the caller fills the same one again.
+            page = PageDescription{};
             page.pageNumber = n;
             page.fontFamily = QStringLiteral("Font %1").arg(n);
             page.paperMm = QSizeF(100 + n, 200);
@@ -184,19 +192,28 @@ private Q_SLOTS:
             page.texts.append(text);
             page.rules.append(PageRule{1, 2, 3, double(n)});
             page.images.append(PageImage{1, 2, 3, 4, QStringLiteral("/p/%1.png").arg(n)});
-            store.writePage(path, std::move(page));
+            if (tooLarge.contains(n))
+                page.texts = QList<PageText>(qsizetype(pagelimits::MaxTexts) + 1, text);
+            store.writePage(path, page);
         }
         const QList<PageStore::WriteFailure> failed = store.takeWriteFailures(true);
-        QCOMPARE(failed.size(), taken.size());
+        QCOMPARE(failed.size(), lost.size());
         for (qsizetype i = 0; i < failed.size(); ++i) {
-            QCOMPARE(failed.at(i).pageNumber, taken.at(i));
-            QCOMPARE(failed.at(i).path, paths.at(taken.at(i) - 1));
+            QCOMPARE(failed.at(i).pageNumber, lost.at(i));
+            QCOMPARE(failed.at(i).path, paths.at(lost.at(i) - 1));
             QVERIFY2(failed.at(i).reason.contains(failed.at(i).path),
                      qPrintable(failed.at(i).reason));
+            if (tooLarge.contains(lost.at(i))) {
+                QVERIFY2(failed.at(i).reason.endsWith(
+                             QStringLiteral("the page has 100001 texts, more than the 100000 a "
+                                            "page holds")),
+                         qPrintable(failed.at(i).reason));
+                QVERIFY(!QFileInfo::exists(failed.at(i).path));
+            }
         }
         QVERIFY(store.takeWriteFailures(true).isEmpty()); // each failure is reported once
         for (int n = 1; n <= pages; ++n) {
-            if (taken.contains(n))
+            if (lost.contains(n))
                 continue;
             const Result<PageDescription> read = readPageFile(paths.at(n - 1));
             QVERIFY2(read, qPrintable(read.error()));
