@@ -21,6 +21,7 @@ namespace {
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
 // Pages dispatched but not written, per worker: bounds the memory of a job.
 constexpr int PendingPagesPerWorker = 4;
+constexpr int PagesPerNewWorker = 32;
 
 QString systemReason(int errorNumber)
 {
@@ -238,7 +239,13 @@ bool PdfJobWriter::dispatch(const std::shared_ptr<Pending>& pending)
 {
     if (!m_pool) {
         m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(m_threads);
+        m_pool->setMaxThreadCount(1);
+    }
+    // Workers join as the job grows, one more every PagesPerNewWorker pages: a new worker first
+    // resolves its fonts, which a short job would pay more for than it gains.
+    if (const int workers = std::min(m_threads, 1 + m_pageCount / PagesPerNewWorker);
+        workers > m_pool->maxThreadCount()) {
+        m_pool->setMaxThreadCount(workers);
     }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
