@@ -12,7 +12,7 @@
 // one document with one cross-reference table, each face and picture once. At most a few
 // pages per worker are pending: addPage blocks until the oldest is written. The worker count
 // is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
-// count; 1 builds every page on the calling thread).
+// count; 1 builds every page on the calling thread); workers join as the job grows.
 #include "engine/pagefile.h"
 #include "platform/status.h"
 #include "printing/pdfwriter.h"
