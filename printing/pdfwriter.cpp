@@ -13,7 +13,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <hb-subset.h>
 #include <hb.h>
@@ -1093,10 +1092,12 @@ Status PdfDocumentWriter::finish()
     o.raw("xref\n0 ").integer(m_objectOffsets.size() + 1).raw("\n0000000000 65535 f \n");
     for (qsizetype i = 0; i < m_objectOffsets.size(); ++i) {
         const qint64 offset = m_objectOffsets.at(i);
-        char entry[21];
-        std::snprintf(entry, sizeof entry, "%010lld %s \n",
-                      static_cast<long long>(std::max<qint64>(0, offset)),
-                      offset < 0 ? "00000 f" : "00000 n");
+        // "nnnnnnnnnn 00000 n \n": ten digits of the offset, as the table's entries have
+        char entry[20];
+        qint64 digits = std::max<qint64>(0, offset);
+        for (int d = 9; d >= 0; --d, digits /= 10)
+            entry[d] = char('0' + digits % 10);
+        std::memcpy(entry + 10, offset < 0 ? " 00000 f \n" : " 00000 n \n", 10);
         o.raw(entry, 20);
         if (i % WrittenInPieces == WrittenInPieces - 1)
             write(o.take());
