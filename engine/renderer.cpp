@@ -137,6 +137,43 @@ struct FaceEntry
         }
         return true;
     }
+    // Whether the face shows every character of `text` from its cache (learning those not
+    // seen yet): a simple text laid out glyph by glyph without asking the face.
+    bool covers(const QString& text)
+    {
+        if (!raw.isValid() || text.isEmpty() || !learn(text.constData(), text.size()))
+            return false;
+        return std::all_of(text.cbegin(), text.cend(),
+                           [this](QChar c) { return state[c.unicode()] == 2; });
+    }
+    // A covered text's advance, and where its first '.' starts (the advance when it has none).
+    double measure(const QString& text, double* pointOffset) const
+    {
+        double pen = 0;
+        *pointOffset = -1;
+        for (const QChar c : text) {
+            if (c == u'.' && *pointOffset < 0)
+                *pointOffset = pen;
+            pen += advance[c.unicode()];
+        }
+        if (*pointOffset < 0)
+            *pointOffset = pen;
+        return pen;
+    }
+    // A covered text's glyphs, their pen positions on the baseline from `start` and their
+    // advances, into arrays of its length.
+    void put(const QString& text, QPointF start, quint32* glyphs, QPointF* positions,
+             double* advances) const
+    {
+        double pen = 0; // from the text's start
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            glyphs[i] = glyph[c];
+            positions[i] = QPointF(start.x() + pen, start.y());
+            advances[i] = advance[c];
+            pen += advance[c];
+        }
+    }
 };
 
 // The faces that layouts of one thread have resolved, kept across pages: resolving a font and
@@ -261,19 +298,13 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
     if (!raw.isValid() || text.isEmpty())
         return g;
     const int n = int(text.size());
-    if (face.learn(text.constData(), n)) { // every character is below CachedChars
+    if (face.covers(text)) {
         g.indexes.resize(n);
         g.positions.resize(n);
         g.advances.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (face.state[c] != 2)
-                return Glyphs{}; // the face lacks it: shaped with font fallback
-            g.indexes[i] = face.glyph[c];
-            g.positions[i] = QPointF(g.advance, 0);
-            g.advances[i] = face.advance[c];
-            g.advance += face.advance[c];
-        }
+        face.put(text, QPointF(0, 0), g.indexes.data(), g.positions.data(), g.advances.data());
+        double pointOffset;
+        g.advance = face.measure(text, &pointOffset);
         return g;
     }
     if (needsShaping(text))
@@ -534,43 +565,20 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
         };
         // The common case: every character cached for the face. The same placement as
         // place() below, without building the text's glyphs apart first.
-        if (entry.raw.isValid() && entry.learn(t.text.constData(), t.text.size())) {
-            const qsizetype n = t.text.size();
-            const QChar* chars = t.text.constData();
-            bool known = true;
-            double advance = 0, pointOffset = -1;
-            for (qsizetype i = 0; i < n && known; ++i) {
-                const char16_t c = chars[i].unicode();
-                known = entry.state[c] == 2;
-                if (c == u'.' && pointOffset < 0)
-                    pointOffset = advance;
-                advance += entry.advance[c];
-            }
-            if (known) {
-                if (pointOffset < 0)
-                    pointOffset = advance;
-                const double left = alignedLeft(t, origin.x() + t.xMm * sx, t.widthMm * sx, advance,
-                                                pointOffset, sx);
-                const double baselineY = origin.y() + t.yMm * sy + entry.rawAscent;
-                PlacedRun& run = simpleRunOf();
-                const qsizetype at = run.glyphs.size();
-                run.glyphs.resize(at + n);
-                run.positions.resize(at + n);
-                run.advances.resize(at + n);
-                quint32* glyph = run.glyphs.data() + at;
-                QPointF* position = run.positions.data() + at;
-                double* advanceOf = run.advances.data() + at;
-                double pen = 0; // from the text's start, as place() adds it up
-                for (qsizetype i = 0; i < n; ++i) {
-                    const char16_t c = chars[i].unicode();
-                    glyph[i] = entry.glyph[c];
-                    position[i] = QPointF(left + pen, baselineY);
-                    advanceOf[i] = entry.advance[c];
-                    pen += entry.advance[c];
-                }
-                run.text.append(t.text);
-                continue;
-            }
+        if (entry.covers(t.text)) {
+            double pointOffset;
+            const double advance = entry.measure(t.text, &pointOffset);
+            const double left =
+                alignedLeft(t, origin.x() + t.xMm * sx, t.widthMm * sx, advance, pointOffset, sx);
+            PlacedRun& run = simpleRunOf();
+            const qsizetype at = run.glyphs.size();
+            run.glyphs.resize(at + t.text.size());
+            run.positions.resize(at + t.text.size());
+            run.advances.resize(at + t.text.size());
+            entry.put(t.text, QPointF(left, origin.y() + t.yMm * sy + entry.rawAscent),
+                      run.glyphs.data() + at, run.positions.data() + at, run.advances.data() + at);
+            run.text.append(t.text);
+            continue;
         }
         Glyphs glyphs;
         Shaped shaped;

@@ -64,13 +64,15 @@ protected:
     }
 };
 
-QPaintDevice* layoutDevice()
+} // namespace
+
+QPaintDevice* pdfLayoutDevice()
 {
     static LayoutDevice device;
     return &device;
 }
 
-QPageLayout layoutFor(const PageDescription& page)
+QPageLayout pdfPageLayout(const PageDescription& page)
 {
     double widthMm = page.paperMm.width() * RealMmPerFormMm;
     double heightMm = page.paperMm.height() * RealMmPerFormMm;
@@ -87,6 +89,8 @@ QPageLayout layoutFor(const PageDescription& page)
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+
+namespace {
 
 // Appends PDF syntax quickly: writes go straight into the array's memory, which grows ahead
 // of them. While an Out lives, its array is only read through take(); the array has its true
@@ -397,7 +401,7 @@ PdfResources::Picture PdfResources::picture(const QString& path)
 PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
 {
     PdfPage result;
-    const QPageLayout layout = layoutFor(page);
+    const QPageLayout layout = pdfPageLayout(page);
     const QSize sheetPx = layout.fullRectPixels(PdfDocumentWriter::LayoutDpi).size();
     result.mediaBoxPt = layout.fullRectPoints().size();
     const double heightPt = result.mediaBoxPt.height();
@@ -452,7 +456,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
     }
 
     const QList<PlacedRun> runs =
-        layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), layoutDevice());
+        layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), pdfLayoutDevice());
     if (!runs.isEmpty()) {
         out.raw("BT\n");
         qint64 lineX = 0, lineY = 0; // the text line's start, in hundredths of a point

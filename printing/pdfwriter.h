@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPageLayout>
 #include <QRawFont>
 #include <QSize>
 #include <QString>
@@ -31,6 +32,7 @@
 #include <memory>
 
 class QIODevice;
+class QPaintDevice;
 
 namespace colvane {
 
@@ -126,6 +128,13 @@ struct PdfPage
 };
 
 PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources);
+
+// The sheet of a page as the writer sizes it: the paper in real millimetres (one form
+// millimetre is 1/25 inch), matched to a standard size where one is close, A4 when the paper
+// is unusable; no margins.
+QPageLayout pdfPageLayout(const PageDescription& page);
+// The device whose font resolution the writer lays texts out with (PdfDocumentWriter::LayoutDpi).
+QPaintDevice* pdfLayoutDevice();
 
 // Writes a document to `out` (which must stay open while the writer lives). A failed write
 // of `out` is the caller's to notice; the writer stops at none.

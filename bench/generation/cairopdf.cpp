@@ -4,6 +4,7 @@
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
+#include "printing/pdfwriter.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,13 +12,10 @@
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
-#include <QPageSize>
-#include <QPaintDevice>
 #include <QRawFont>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <climits>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -33,58 +31,10 @@ namespace colvane::bench {
 
 namespace {
 
-// The direct PDF writer's layout resolution (PdfDocumentWriter::LayoutDpi): the texts are laid
-// out at it so that both files get the same glyphs at the same positions.
-constexpr int LayoutDpi = 1200;
+// The direct PDF writer's layout resolution: the texts are laid out at it (on its layout
+// device, on its sheet) so that both files get the same glyphs at the same positions.
+constexpr int LayoutDpi = PdfDocumentWriter::LayoutDpi;
 constexpr double PointsPerPixel = 72.0 / LayoutDpi;
-
-// A device that only answers font resolution questions: the layout resolution.
-class LayoutDevice : public QPaintDevice
-{
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return LayoutDpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        default:
-            return 10000;
-        }
-    }
-};
-
-// The sheet as the direct writer sizes it: the paper in real millimetres (one form millimetre
-// is 1/25 inch), matched to a standard size where one is close, A4 when it is unusable.
-QPageLayout layoutFor(const PageDescription& page)
-{
-    constexpr double RealMmPerFormMm = 25.4 / 25.0;
-    double widthMm = page.paperMm.width() * RealMmPerFormMm;
-    double heightMm = page.paperMm.height() * RealMmPerFormMm;
-    const auto usable = [](double mm) { return std::isfinite(mm) && mm > 1.0 && mm <= 5000.0; };
-    if (!usable(widthMm) || !usable(heightMm)) {
-        widthMm = 210.0;
-        heightMm = 297.0;
-    }
-    const bool landscape = widthMm > heightMm;
-    const QPageSize size(QSizeF(std::min(widthMm, heightMm), std::max(widthMm, heightMm)),
-                         QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
 
 // cairo font faces for the faces the layout uses, each made from the face's own file, found
 // through fontconfig by family and style and checked against the face: the 'head' table
@@ -278,7 +228,7 @@ double seconds(const QElapsedTimer& timer)
 Status drawPage(cairo_t* cr, cairo_surface_t* surface, const PageDescription& page, Faces& faces,
                 Pictures& pictures, CairoTimes& times)
 {
-    const QPageLayout layout = layoutFor(page);
+    const QPageLayout layout = pdfPageLayout(page);
     const QSize sheetPx = layout.fullRectPixels(LayoutDpi).size();
     const QSize pagePt = layout.fullRectPoints().size();
     cairo_pdf_surface_set_size(surface, pagePt.width(), pagePt.height());
@@ -317,11 +267,10 @@ Status drawPage(cairo_t* cr, cairo_surface_t* surface, const PageDescription& pa
         }
     }
 
-    static LayoutDevice device;
     QElapsedTimer timer;
     timer.start();
     const QList<PlacedRun> runs =
-        layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), &device);
+        layoutTexts(page, QRectF(QPointF(0, 0), QSizeF(sheetPx)), pdfLayoutDevice());
     times.layoutSeconds += seconds(timer);
     std::vector<cairo_glyph_t> glyphs;
     cairo_font_face_t* currentFace = nullptr;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace colvane::bench {
@@ -194,11 +195,14 @@ int wholeWay(int records, const QString& workDir)
     return emit(out, run);
 }
 
-// The builder's generation, then the page files painted straight onto one QPdfWriter on one
-// thread instead of ".Flush": the QPdfWriter peer of the whole-process runs.
-int directWay(int records, const QString& workDir)
+// The builder's generation, then the page files drawn by `draw` into `<kind>.pdf` on one
+// thread instead of ".Flush": the single-threaded peers of the whole-process runs. `draw`
+// gives the pages drawn and may add figures of its own to the result.
+int peerWay(const QString& kind, int records, const QString& workDir,
+            const std::function<Result<int>(const QStringList& pageFiles, const QString& pdf,
+                                            QJsonObject& out)>& draw)
 {
-    const QString pdf = QDir(workDir).filePath(QStringLiteral("direct.pdf"));
+    const QString pdf = QDir(workDir).filePath(kind + QStringLiteral(".pdf"));
     setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
     setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages")));
     InvoiceRun run;
@@ -208,55 +212,44 @@ int directWay(int records, const QString& workDir)
     run.printRecords(records);
     run.preview();
     const double generated = seconds(timer);
-    const Result<int> painted = paintPageFiles(run.previewedPageFiles(), pdf);
-    if (!painted)
-        return fail(painted.error());
-    const double drawn = seconds(timer);
-    PreviewOutcome = 2; // the builder prints nothing itself
-    run.close();
-    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("direct")},
-                    {QStringLiteral("records"), records},
-                    {QStringLiteral("genSeconds"), generated},
-                    {QStringLiteral("drawSeconds"), drawn - generated},
-                    {QStringLiteral("pages"), painted.value()},
-                    {QStringLiteral("pdfBytes"), fileSize(pdf)}};
-    return emit(out, run);
-}
-
-// The builder's generation, then the page files drawn onto one cairo PDF surface on one
-// thread instead of ".Flush", with the glyphs and positions of the direct writer's layout:
-// the cairo peer of the whole-process runs.
-int cairoWay(int records, const QString& workDir)
-{
-    if (!cairoAvailable())
-        return fail(drawPageFilesWithCairo({}, QString()).error());
-    const QString pdf = QDir(workDir).filePath(QStringLiteral("cairo.pdf"));
-    setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
-    setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages")));
-    InvoiceRun run;
-    QElapsedTimer timer;
-    timer.start();
-    run.open();
-    run.printRecords(records);
-    run.preview();
-    const double generated = seconds(timer);
-    CairoTimes times;
-    const Result<int> drawn = drawPageFilesWithCairo(run.previewedPageFiles(), pdf, &times);
+    QJsonObject out{{QStringLiteral("kind"), kind}, {QStringLiteral("records"), records}};
+    const Result<int> drawn = draw(run.previewedPageFiles(), pdf, out);
     if (!drawn)
         return fail(drawn.error());
     const double finished = seconds(timer);
     PreviewOutcome = 2; // the builder prints nothing itself
     run.close();
-    QJsonObject out{{QStringLiteral("kind"), QStringLiteral("cairo")},
-                    {QStringLiteral("records"), records},
-                    {QStringLiteral("wholeSeconds"), seconds(timer)},
-                    {QStringLiteral("genSeconds"), generated},
-                    {QStringLiteral("drawSeconds"), finished - generated},
-                    {QStringLiteral("readSeconds"), times.readSeconds},
-                    {QStringLiteral("layoutSeconds"), times.layoutSeconds},
-                    {QStringLiteral("pages"), drawn.value()},
-                    {QStringLiteral("pdfBytes"), fileSize(pdf)}};
+    out.insert(QStringLiteral("wholeSeconds"), seconds(timer));
+    out.insert(QStringLiteral("genSeconds"), generated);
+    out.insert(QStringLiteral("drawSeconds"), finished - generated);
+    out.insert(QStringLiteral("pages"), drawn.value());
+    out.insert(QStringLiteral("pdfBytes"), fileSize(pdf));
     return emit(out, run);
+}
+
+// The page files painted straight onto one QPdfWriter: the QPdfWriter peer.
+int directWay(int records, const QString& workDir)
+{
+    return peerWay(QStringLiteral("direct"), records, workDir,
+                   [](const QStringList& pageFiles, const QString& pdf, QJsonObject&) {
+                       return paintPageFiles(pageFiles, pdf);
+                   });
+}
+
+// The page files drawn onto one cairo PDF surface with the glyphs and positions of the
+// direct writer's layout: the cairo peer.
+int cairoWay(int records, const QString& workDir)
+{
+    if (!cairoAvailable())
+        return fail(drawPageFilesWithCairo({}, QString()).error());
+    return peerWay(QStringLiteral("cairo"), records, workDir,
+                   [](const QStringList& pageFiles, const QString& pdf, QJsonObject& out) {
+                       CairoTimes times;
+                       const Result<int> drawn = drawPageFilesWithCairo(pageFiles, pdf, &times);
+                       out.insert(QStringLiteral("readSeconds"), times.readSeconds);
+                       out.insert(QStringLiteral("layoutSeconds"), times.layoutSeconds);
+                       return drawn;
+                   });
 }
 
 // The JSON string of a plain text (the benchmark's texts need no escapes but quotes and
