@@ -1,5 +1,7 @@
 #include "engine/pagefile.h"
 
+#include "platform/pictures.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -20,6 +22,8 @@ namespace {
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
 constexpr quint16 FormatVersion = 1;
 constexpr int HeaderSize = 16;
+// In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
+constexpr quint8 PageCountFlag = 0x80;
 using namespace pagelimits;
 
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
@@ -341,7 +345,7 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
         w.f64(extent(t.heightMm));
         w.f64(pointSize(t.pointSize));
         w.u16(quint16(weight(t.weight)));
-        w.u8(quint8(t.align));
+        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0)));
         w.f64(position(t.decimalStopMm));
         w.str(text);
     }
@@ -498,10 +502,12 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         t.weight = r.u16();
         if (r.ok() && (t.weight < MinWeight || t.weight > MaxWeight))
             r.fail(QStringLiteral("a font weight is out of range"));
-        const quint8 align = r.u8();
+        const quint8 flags = r.u8();
+        const quint8 align = flags & quint8(~PageCountFlag);
         if (r.ok() && align > quint8(TextAlign::Decimal))
             r.fail(QStringLiteral("a text alignment is unknown"));
         t.align = TextAlign(align);
+        t.pageCount = (flags & PageCountFlag) != 0;
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
         t.text = r.str("a text");
         page.texts.append(std::move(t));
@@ -738,6 +744,8 @@ QString describePage(const PageDescription& page)
         out += QLatin1Char(' ') + QLatin1String(alignName(t.align));
         if (t.align == TextAlign::Decimal)
             out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
+        if (t.pageCount)
+            out += QStringLiteral(" pagecount");
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)
@@ -748,6 +756,21 @@ QString describePage(const PageDescription& page)
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),
                         im.path.section(QLatin1Char('/'), -1));
     return out;
+}
+
+bool hasPageCounts(const PageDescription& page)
+{
+    return std::any_of(page.texts.cbegin(), page.texts.cend(),
+                       [](const PageText& t) { return t.pageCount; });
+}
+
+void resolvePageCounts(PageDescription& page, int pageCount)
+{
+    for (PageText& t : page.texts)
+        if (t.pageCount) {
+            t.text = formatPageCountPicture(t.text, page.pageNumber, pageCount);
+            t.pageCount = false;
+        }
 }
 
 } // namespace colvane

@@ -24,6 +24,10 @@ struct PageText
     TextAlign align = TextAlign::Left;
     double decimalStopMm = 0; // Decimal only: the decimal point stands here, from the box's left
     QString text;
+    // The text is a page picture that shows the report's page count ("pPage <<<#p of <<<#n"),
+    // which is known only once the report is complete: resolvePageCounts() turns it into the
+    // text to draw. Pages are stored with the picture, so they stream before the count is known.
+    bool pageCount = false;
 
     bool operator==(const PageText&) const = default;
 };
@@ -112,6 +116,12 @@ QByteArray encodePage(const PageDescription& page);
 // A readable listing of the page, one item a line ("text 20.0,30.0 w0 9pt bold left 'No'"),
 // images by file name only; used for golden listings and diagnostics.
 QString describePage(const PageDescription& page);
+// Turns every page-count picture of the page into its text for a report of `pageCount`
+// pages (see PageText::pageCount). Every consumer that draws or searches a page calls it
+// after reading the page; a page without such texts is left as it is.
+void resolvePageCounts(PageDescription& page, int pageCount);
+bool hasPageCounts(const PageDescription& page);
+
 // CRC-32 (IEEE) of bytes, as the file header carries it for the payload.
 quint32 pageFileChecksum(QByteArrayView bytes);
 

@@ -77,6 +77,9 @@ private:
     // Records a page that cannot be printed; the job (now or once started) fails.
     void losePage(int pageNumber, const QString& reason);
     void failJob();
+    // Forms that show the page count: reads the pages kept for the job, with the count now
+    // known, and hands them over in order.
+    void handOverDeferredPages();
 
     const FormDef& m_form;
     PageQueue* m_queue;
@@ -92,6 +95,9 @@ private:
     bool m_jobAbandoned = false;
     QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
     QList<int> m_lostPages;
+    PageQueue m_deferred;         // page files that wait for the page count (usesPageCount)
+    QList<int> m_deferredNumbers; // their page numbers
+
     QString m_lostReason; // the first page's reason
     QString m_jobFailure; // set when the job was dropped because pages were lost
 };

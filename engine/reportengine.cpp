@@ -183,6 +183,25 @@ void ReportEngine::bindVariable(int control, const QString* field)
         d->bindings.remove(control);
 }
 
+void ReportEngine::bindVariable(const QString& binding, const QString* field)
+{
+    for (const ControlDef& def : d->form.controls)
+        if (def.kind == ControlKind::VariableText && def.binding == binding)
+            bindVariable(def.number, field);
+}
+
+const FormDef& ReportEngine::form() const
+{
+    return d->form;
+}
+
+std::optional<ColumnDef> ReportEngine::column(int column) const
+{
+    if (column < 1 || column > d->form.columns.size())
+        return std::nullopt;
+    return d->form.columns.at(column - 1);
+}
+
 void ReportEngine::setFontName(const QString& family)
 {
     d->fontName = family.trimmed();

@@ -21,6 +21,11 @@ struct PrintChoices
     bool reverse = false;
     ColorMode color = ColorMode::Default;
     QString paperSource; // "": the printer's default
+    // The paper a report form is laid out for, by its self-describing name
+    // ("na_letter_8.5x11in"), and its orientation: empty and nullopt ask for nothing, so the
+    // printer's own paper and orientation hold (the built-in form).
+    QString media;
+    std::optional<bool> landscape;
 
     bool operator==(const PrintChoices& other) const = default;
 };

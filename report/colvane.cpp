@@ -22,6 +22,8 @@
 #include "report/runstate.h"
 #include "report/textrules.h"
 
+#include <QFileInfo>
+
 namespace colvane {
 
 namespace {
@@ -35,6 +37,10 @@ void openRun(RunState& state, const QString& name, bool param3Omitted)
     }
     if (state.isOpen())
         closeRun(state, CloseMode::Silently);
+    if (const Status form = useReportForm(state, name); !form) {
+        messages::showStop(messages::FormNotLoaded + form.message);
+        return;
+    }
     if (param3Omitted && !selectPrinterForRun()) {
         state.abortFlag = AbortedByUser;
         return;
@@ -155,6 +161,18 @@ void initialiseReportBuilder()
 void setKeptPagesFolder(const QString& dir)
 {
     runState().keptPagesFolder = dir;
+}
+
+Status setReportFormFile(const QString& path)
+{
+    RunState& state = runState();
+    if (!path.isEmpty()) {
+        const Result<FormDef> form = loadReportForm(path);
+        if (!form)
+            return Status::failure(form.error());
+    }
+    state.formFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    return Status::success();
 }
 
 void shutdownReportBuilder()

@@ -162,6 +162,19 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
     }
 }
 
+namespace {
+// The paper and orientation of a form of one's own go with its job.
+PrintChoices forTheForm(PrintChoices choices, const FormDef& form)
+{
+    if (form.isBuiltIn())
+        return choices; // the printer's own paper, as the built-in form has always asked
+    choices.media = form.mediaName;
+    if (form.orientation != PaperOrientation::Printer)
+        choices.landscape = form.orientation == PaperOrientation::Landscape;
+    return choices;
+}
+} // namespace
+
 void flushRun(RunState& state)
 {
     // After a flush the queue is empty and later pages go straight to the job, so a further
@@ -172,8 +185,9 @@ void flushRun(RunState& state)
     const int total = state.queue.count();
     const bool showSteps = total > ProgressThresholdPages;
     // The choices made in the preview for this flush, else those confirmed for the printer.
-    const PrintJobRequest request{QString(), state.procedureName,
-                                  state.previewChoices.value_or(confirmedChoices())};
+    const PrintJobRequest request{
+        QString(), state.procedureName,
+        forTheForm(state.previewChoices.value_or(confirmedChoices()), state.target->form())};
     ReportEngine* target = state.target;
     ui().beginProgress(messages::FlushProgress, total);
     const Status flushed = whileTheWindowWaits<Status>(
@@ -194,8 +208,8 @@ void closeRun(RunState& state, CloseMode mode)
 {
     if (!state.target)
         return;
-    for (int column = FirstColumn; column <= LastColumn; ++column)
-        state.target->setHidden(fieldControl(column), true);
+    for (const ColumnDef& column : state.target->form().columns)
+        state.target->setHidden(column.fieldControl, true);
     ReportEngine* target = state.target;
     const std::optional<PrintJobResult> job = whileTheWindowWaits<std::optional<PrintJobResult>>(
         [target](const std::function<bool(int)>&) { return target->close(); },

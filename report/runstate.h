@@ -36,6 +36,7 @@ struct RunState
     std::unique_ptr<ReportEngine> engine;
     QString formError;
     bool initialised = false;
+    QString formFile; // the form file the program chose for every run; empty = none
 
     // The target of the column operations: the open report between ".Open" and ".Close",
     // null otherwise (Idle).
@@ -77,5 +78,10 @@ RunState& runState();
 
 // Creates the report form instance unless done already.
 void ensureReportInstance(RunState& state);
+// Makes the engine fill the form of the run about to open: the program's choice
+// (`formFile`), else "RepForm" of the report's section in the default profile, else the
+// built-in form. A form file is read afresh for every run; the built-in one once. Fails with
+// the reason when the named form cannot be used; the engine then stays as it was.
+Status useReportForm(RunState& state, const QString& procedureName);
 
 } // namespace colvane
