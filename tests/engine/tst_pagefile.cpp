@@ -143,6 +143,14 @@ private Q_SLOTS:
         QVERIFY2(back.ok(), qPrintable(back.error()));
         QVERIFY(back.value() == page);
         QVERIFY(decodePage(encodePage(PageDescription{})).value() == PageDescription{});
+
+        PageDescription counted = samplePage(); // a page-count picture keeps its flag
+        counted.texts[0].text = QStringLiteral("pPage <<<#p of <<<#n");
+        counted.texts[0].pageCount = true;
+        const Result<PageDescription> countedBack = decodePage(encodePage(counted));
+        QVERIFY2(countedBack.ok(), qPrintable(countedBack.error()));
+        QVERIFY(countedBack.value() == counted);
+        QVERIFY(describePage(counted).contains(QStringLiteral(" pagecount 'pPage <<<#p of")));
     }
 
     // What the writer stores, the reader takes back: a value beyond the limits is clamped,

@@ -339,6 +339,66 @@ private Q_SLOTS:
         QCOMPARE(printer.log->jobsStarted, 1);
     }
 
+    // A form of one's own: its paper on every page, the detail lines its detail area holds,
+    // and "Page N of M" resolved once the count is known, whether the pages are previewed
+    // first or go to the job after a flush in the middle of the run.
+    void formOfOnesOwn_data()
+    {
+        QTest::addColumn<int>("flushAfterLines"); // 0: preview every page, then flush
+        QTest::newRow("previewed, then flushed") << 0;
+        QTest::newRow("flushed in the middle") << 40;
+    }
+    void formOfOnesOwn()
+    {
+        QFETCH(int, flushAfterLines);
+        Result<FormDef> form =
+            loadReportForm(QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/letter-landscape.json"));
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        QVERIFY(form->usesPageCount);
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        QVERIFY(engine.setX(13, 1));
+        QVERIFY(engine.setHidden(13, false));
+        FakePrinter printer;
+        for (int line = 1; line <= 70; ++line) {
+            QVERIFY(engine.setText(13, QStringLiteral("line %1").arg(line)));
+            QVERIFY(engine.printDetail());
+            if (line == flushAfterLines)
+                QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        }
+        QVERIFY(engine.endPage());
+        if (flushAfterLines == 0) {
+            QCOMPARE(queue.count(), 3); // 130 mm of detail area hold 32 lines of 4 mm
+            Result<PageDescription> first = readPageFile(queue.pageFile(1));
+            QVERIFY(first.ok());
+            const double k = 25.0 / 25.4;
+            QCOMPARE(first->paperMm, QSizeF(279.4 * k, 215.9 * k));
+            const auto count = std::find_if(first->texts.cbegin(), first->texts.cend(),
+                                            [](const PageText& t) { return t.pageCount; });
+            QVERIFY(count != first->texts.cend());
+            QCOMPARE(count->text, QStringLiteral("pPage <<<#p of <<<#n")); // kept for the drawing
+            QCOMPARE(count->xMm + count->widthMm, 263.0); // right edge of the page number
+            PageDescription resolved = first.value();
+            resolvePageCounts(resolved, queue.count());
+            QVERIFY(!hasPageCounts(resolved));
+            QVERIFY(textsOf(resolved).contains(QStringLiteral("Page    1 of    3")));
+            QVERIFY(textsOf(resolved).contains(QStringLiteral("line 32")));
+            QVERIFY(!textsOf(resolved).contains(QStringLiteral("line 33")));
+            QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        }
+        const std::optional<PrintJobResult> result = engine.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer.log->pages.size(), 3);
+        for (const PageDescription& page : std::as_const(printer.log->pages)) {
+            QVERIFY(!hasPageCounts(page));
+            QVERIFY2(textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
+                     qPrintable(textsOf(page).join(u'|')));
+        }
+    }
+
     void flushSendsOnlyTheChosenPages_data()
     {
         QTest::addColumn<QString>("range");
