@@ -13,7 +13,8 @@ PreviewResult FindingUiPort::preview(const PageQueue& queue, const PreviewReques
         int unreadable = 0;
         const auto mm = [](double v) { return std::round(v * 100.0) / 100.0; };
         for (int page = 1; page <= queue.count(); ++page) {
-            const Result<PageDescription> description = readPageFile(queue.pageFile(page));
+            const Result<PageDescription> description =
+                readPageForDrawing(queue.pageFile(page), queue.count());
             if (!description) {
                 ++unreadable;
                 continue;

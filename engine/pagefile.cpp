@@ -773,4 +773,12 @@ void resolvePageCounts(PageDescription& page, int pageCount)
         }
 }
 
+Result<PageDescription> readPageForDrawing(const QString& path, int pageCount)
+{
+    Result<PageDescription> page = readPageFile(path);
+    if (page)
+        resolvePageCounts(page.value(), pageCount);
+    return page;
+}
+
 } // namespace colvane

@@ -121,6 +121,8 @@ QString describePage(const PageDescription& page);
 // after reading the page; a page without such texts is left as it is.
 void resolvePageCounts(PageDescription& page, int pageCount);
 bool hasPageCounts(const PageDescription& page);
+// readPageFile() with the page-count texts filled in, for a report of `pageCount` pages.
+Result<PageDescription> readPageForDrawing(const QString& path, int pageCount);
 
 // CRC-32 (IEEE) of bytes, as the file header carries it for the payload.
 quint32 pageFileChecksum(QByteArrayView bytes);
