@@ -394,8 +394,9 @@ private Q_SLOTS:
         QCOMPARE(printer.log->pages.size(), 3);
         for (const PageDescription& page : std::as_const(printer.log->pages)) {
             QVERIFY(!hasPageCounts(page));
-            QVERIFY2(textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
-                     qPrintable(textsOf(page).join(u'|')));
+            QVERIFY2(
+                textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
+                qPrintable(textsOf(page).join(u'|')));
         }
     }
 

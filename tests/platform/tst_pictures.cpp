@@ -213,8 +213,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("usesCount");
         QTest::newRow("of") << "pPage <<<#p of <<<#n" << 3 << 12 << "Page    3 of   12" << true;
-        QTest::newRow("last page") << "pPage <<#p of <<#n" << 20000 << 20000
-                                   << "Page 20000 of 20000" << true;
+        QTest::newRow("last page")
+            << "pPage <<#p of <<#n" << 20000 << 20000 << "Page 20000 of 20000" << true;
         QTest::newRow("slash") << "p<<#p/<<#n" << 7 << 9 << "  7/  9" << true;
         QTest::newRow("page number only") << "pPage <<<#p" << 7 << 9 << "Page    7" << false;
         QTest::newRow("capital letters") << "p#P of #N" << 1 << 2 << "1 of 2" << true;
