@@ -365,6 +365,13 @@ private Q_SLOTS:
             << "Duplex/office" << overriding << 1
             << QStringList{"sides=one-sided", "print-color-mode=monochrome"};
 
+        PrintChoices letterLandscape; // a report form's paper and orientation
+        letterLandscape.media = QStringLiteral("na_letter_8.5x11in");
+        letterLandscape.landscape = true;
+        QTest::newRow("the form's paper, landscape")
+            << "Duplex" << letterLandscape << 1
+            << QStringList{"media=na_letter_8.5x11in", "orientation-requested=4"};
+
         PrintChoices onePage;
         onePage.copies = 4;
         QTest::newRow("the queue's own defaults, copies chosen")
@@ -421,6 +428,12 @@ private Q_SLOTS:
             << "Duplex" << tray
             << "The printer Duplex cannot print the paper source (media-source=tray-9); the job "
                "was not sent.";
+        PrintChoices a3;
+        a3.media = QStringLiteral("iso_a3_297x420mm");
+        QTest::newRow("a paper it does not have")
+            << "Duplex" << a3
+            << "The printer Duplex cannot print the report's paper (media=iso_a3_297x420mm); "
+               "the job was not sent.";
         PrintChoices copies;
         copies.copies = 100000;
         QTest::newRow("more copies than it makes")
