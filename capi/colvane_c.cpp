@@ -8,6 +8,7 @@
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "platform/options.h"
 #include "preview/reportpreview.h"
 #include "printing/printers.h"
@@ -19,8 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QJsonArray>
 #include <QThread>
 #include <colvane/colvane.h>
 #include <cstring>
@@ -258,21 +257,11 @@ int colvane_init(int mode)
     session->thread = QThread::currentThread();
     g_session = std::move(session);
 
-    // The metric-compatible free fonts that stand in for the Windows typefaces.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-
-    initialiseReportBuilder();
-    setNotifyProcedure([](const QString& procedure, const QString& report, const QString& outcome) {
-        deliver({{QStringLiteral("event"), QStringLiteral("notify")},
-                 {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
-    });
     Session& s = *g_session;
+    UiPort* ui = &s.scripted;
     if (mode == COLVANE_HEADLESS) {
         s.scripted.setKeepEvents(false);
         s.scripted.setEventSink(&deliver);
-        installUi(&s.scripted);
     } else {
         s.qtPort = std::make_unique<QtUiPort>();
         s.qtPort->setPreviewProcedure(&REPORTPREVIEW);
@@ -282,8 +271,12 @@ int colvane_init(int mode)
             if (!std::dynamic_pointer_cast<RecordingPrinter>(chosen))
                 installPrinter([chosen] { return chosen; });
         });
-        installUi(s.observed.get());
+        ui = s.observed.get();
     }
+    startReportBuilder(ui,
+                       [](const QString& procedure, const QString& report, const QString& outcome) {
+                           deliver(events::notify(procedure, report, outcome));
+                       });
     installDefaultPrinter();
     return COLVANE_OK;
 }
@@ -370,12 +363,10 @@ int colvane_shutdown(void)
     if (const int status = checkSession(); status != COLVANE_OK)
         return status == COLVANE_NOT_INITIALISED ? COLVANE_OK : status;
     // A run the caller left open is closed; a job it completes is still reported.
-    shutdownReportBuilder();
+    stopReportBuilder();
     const int status = printStatus();
     const QByteArray error = g_lastError;
-    setNotifyProcedure({});
     setCurrentPrinter(nullptr);
-    installUi(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
     g_session.reset();
