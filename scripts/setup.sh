@@ -34,7 +34,7 @@ test_packages=(
   cups cups-client cups-bsd
   xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
   fonts-lohit-deva
-  python3 python3-pytest python3-reportlab
+  python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
   lintian
   clang-format-14 clang-tidy-14
   clang-14 libclang-rt-14-dev llvm-14
