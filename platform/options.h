@@ -73,7 +73,7 @@ inline constexpr Option table[] = {
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
      "exit 2 on any stop message: a message with the stop icon fails the run"},
     {"version", Kind::Flag, Run, "", 0, 0, "", false, "", "show the version"},
-    {"help", Kind::Flag, Run, "", 0, 0, "", false, "", "show this text"},
+    {"help", Kind::Flag, Run, "", 0, 0, "", false, "", "show the usage"},
 };
 
 // The row named `name` ("page-range", without dashes), or null.
