@@ -7,6 +7,7 @@
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
+#include "engine/reportform.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/options.h"
@@ -224,6 +225,9 @@ int applyOption(const QString& name, const QString& text)
         find.matchCase = text.startsWith(QLatin1String("case"));
         find.wholeWords = text.endsWith(QLatin1String("words"));
         s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("form")) {
+        if (const Status chosen = setReportFormFile(text); !chosen)
+            return fail(COLVANE_BAD_ARGUMENT, chosen.message);
     } else if (name == QLatin1String("strict")) {
         s.strict = text == QLatin1String("1");
     }
@@ -377,6 +381,12 @@ int colvane_shutdown(void)
 const char* colvane_version(void)
 {
     return COLVANE_VERSION;
+}
+
+const char* colvane_builtin_form(void)
+{
+    static const QByteArray text = builtInReportFormText();
+    return text.constData();
 }
 
 } // extern "C"

@@ -70,6 +70,12 @@ inline constexpr Option table[] = {
     {"find-match", Kind::Choice, Both, "any|case|words|case-words", 0, 0, "", false, "any",
      "how find matches: in any letter case (any), as typed (case), whole words only (words), "
      "or both (case-words)"},
+    {"form", Kind::Text, Both, "FILE", 0, 0, "a form file", true,
+     "the report's \"RepForm\", else the built-in form",
+     "fill the report form of FILE (docs/report-form.md); a form that cannot be used stops "
+     "before anything runs"},
+    {"dump-form", Kind::Flag, Run, "", 0, 0, "", false, "",
+     "print the built-in report form, the start of a form of one's own"},
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
      "exit 2 on any stop message: a message with the stop icon fails the run"},
     {"version", Kind::Flag, Run, "", 0, 0, "", false, "", "show the version"},

@@ -164,6 +164,10 @@ int main(int argc, char** argv)
         printText(QStringLiteral("colvane-run %1\n").arg(QLatin1String(colvane_version())));
         return ExitPrinted;
     }
+    if (options.dumpForm) {
+        printText(QString::fromUtf8(colvane_builtin_form()));
+        return ExitPrinted;
+    }
 
     FILE* input = stdin;
     if (!options.scriptFile.isEmpty()) {

@@ -25,6 +25,8 @@ void setOwn(RunOptions& run, const Option& option, const QString& value)
         run.help = true;
     else if (name == QLatin1String("version"))
         run.version = true;
+    else if (name == QLatin1String("dump-form"))
+        run.dumpForm = true;
 }
 
 qsizetype rowOf(QStringView name)

@@ -15,6 +15,7 @@ struct RunOptions
 {
     bool help = false;
     bool version = false;               // --version
+    bool dumpForm = false;              // --dump-form
     bool acceptPrinterSelection = true; // --printer-dialog accept|cancel
     bool printInPreview = false;        // --preview print|exit
     QString cupsPrinter;                // --printer NAME

@@ -129,6 +129,10 @@ COLVANE_EXPORT int colvane_shutdown(void);
 /* The library's version, e.g. "0.1.0". Any thread. */
 COLVANE_EXPORT const char* colvane_version(void);
 
+/* The built-in report form as JSON (docs/report-form.md), the start of a form of one's own;
+ * the option "form" names such a file. Any thread. */
+COLVANE_EXPORT const char* colvane_builtin_form(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,7 +14,7 @@ person would have seen or answered arrives as events (dicts with an "event" key)
 Report.events and passed to on_event. A print job that fails raises PrintJobError.
 
 Every option of the library (docs/options.md) is a keyword of Report: pages, now, copies,
-page_range, sides, find, find_match, strict.
+page_range, sides, find, find_match, form, strict.
 
 The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
 library path. All calls belong to the thread that made the first Report.
@@ -181,6 +181,7 @@ class Report:
     copies      1 to 9999;  page_range  "1-3, 7";  sides  "one", "two-long", "two-short"
     find        a text found in every preview ("find" and "find-count" events)
     find_match  "any", "case", "words" or "case-words"
+    form        a report form file (docs/report-form.md) instead of the built-in form
     strict      True: a message with the stop icon fails the run
     """
 
@@ -191,7 +192,9 @@ class Report:
                  *, pages: Union[str, "os.PathLike[str]", None] = None,
                  copies: Optional[int] = None, page_range: Optional[str] = None,
                  sides: Optional[str] = None, find: Optional[str] = None,
-                 find_match: Optional[str] = None, strict: Optional[bool] = None) -> None:
+                 find_match: Optional[str] = None,
+                 form: Union[str, "os.PathLike[str]", None] = None,
+                 strict: Optional[bool] = None) -> None:
         if _mode is None:
             init(windows=windows)
         self.events: List[Event] = []
@@ -205,7 +208,8 @@ class Report:
         elif printer is not None:
             _check(lib.colvane_set_printer(_text(printer)))
         set_options(pages=pages, now=now, copies=copies, page_range=page_range, sides=sides,
-                    find=find, find_match=find_match, strict=strict)
+                    find=find, find_match=find_match,
+                    form=form, strict=strict)
         self.call(".Open", name, None if ask else "0")
 
     def _record(self, event: Event) -> None:

@@ -312,6 +312,7 @@ void TestCApi::exportsOnlyThePublicApi()
         "const&)",
         "colvane::setNotifyProcedure(std::function<void (QString const&, QString const&, QString "
         "const&)>)",
+        "colvane_builtin_form",
         "colvane_call",
         "colvane_init",
         "colvane_last_error",
