@@ -48,7 +48,8 @@ enum colvane_status {
     COLVANE_BAD_ARGUMENT = 2,    /* a parameter was unusable; nothing was changed */
     COLVANE_NOT_INITIALISED = 3, /* colvane_init was not called, or it failed */
     COLVANE_WRONG_THREAD = 4,    /* called from a thread other than colvane_init's */
-    COLVANE_UNAVAILABLE = 5      /* the mode cannot be had in this process (see colvane_init) */
+    COLVANE_UNAVAILABLE = 5,     /* the mode cannot be had in this process (see colvane_init) */
+    COLVANE_STOPPED = 6          /* the call showed a stop message, or found no open report */
 };
 
 /* How the library meets the user. */
