@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 namespace colvane {
 
@@ -28,7 +29,11 @@ struct RunOptions
     QString findText;           // --find TEXT: searched in every preview
     bool findMatchCase = false; // --find-match case|words|case-words
     bool findWholeWords = false;
+    bool strict = false; // --strict: a call that showed a stop message ends the script (exit 2)
 };
+
+// The longest script line, in bytes before its line end; a longer one ends the script.
+constexpr size_t MaxScriptLineBytes = 16 * 1024 * 1024;
 
 // `arguments` without the program name.
 Result<RunOptions> parseRunOptions(const QStringList& arguments);
