@@ -18,6 +18,12 @@ void ObservedUiPort::message(const QString& text, const QString& caption, Messag
             {QStringLiteral("text"), text}});
 }
 
+void ObservedUiPort::warning(const QString& text)
+{
+    m_inner.warning(text);
+    m_sink({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 void ObservedUiPort::setWaitPointer(bool on)
 {
     m_inner.setWaitPointer(on);

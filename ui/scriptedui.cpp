@@ -30,6 +30,11 @@ void ScriptedUiPort::message(const QString& text, const QString& caption, Messag
             {QStringLiteral("text"), text}});
 }
 
+void ScriptedUiPort::warning(const QString& text)
+{
+    record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 void ScriptedUiPort::setWaitPointer(bool on)
 {
     if (m_recordWaitPointer)
