@@ -108,6 +108,14 @@ void PreviewWindow::buildExtras()
     addItem(edit, FindPreviousItem, QStringLiteral("Find &Previous"),
             QStringLiteral("Go to the previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
             [this] { findPrevious(); });
+    edit->addSeparator();
+    addItem(edit, CopyItem, QStringLiteral("&Copy"),
+            QStringLiteral("Copy the texts selected on the zoomed page"),
+            {QKeySequence(QKeySequence::Copy)}, [this] {
+                if (!m_zoomPage || !m_zoomPage->copySelection())
+                    statusBar()->showMessage(QStringLiteral(
+                        "Drag over texts on the zoomed page to select them, then copy."));
+            });
 
     const auto addButton = [this](int control, int x, const QIcon& icon, const QString& tip,
                                   QAction* action) {

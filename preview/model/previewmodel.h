@@ -56,6 +56,7 @@ enum : int {
     FindPreviousItem = 39,
     SavePdfButton = 40,
     FindButton = 41,
+    CopyItem = 42,
     ZoomView = 102,
     FirstCellBox = 104,
     FirstCellImage = 204,

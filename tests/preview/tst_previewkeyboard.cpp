@@ -110,6 +110,7 @@ private Q_SLOTS:
     void pagesAccessKeyTypesIntoTheField();
     void namesOfTheOutputWindows();
     void pageTotalBesideThePageBox();
+    void selectAndCopyOnTheZoomedPage();
     void accessibilityTree();
 
 private:
@@ -488,6 +489,38 @@ void TestPreviewKeyboard::pageTotalBesideThePageBox()
             QVERIFY2(!other->geometry().intersects(label),
                      qPrintable(QString::fromLatin1(other->metaObject()->className())));
     }
+}
+
+void TestPreviewKeyboard::selectAndCopyOnTheZoomedPage()
+{
+    PreviewWindow window(m_pages);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
+    ZoomPageWidget* page = window.zoomPage();
+    QVERIFY(page);
+    const auto at = [page](double xMm, double yMm) {
+        return page->boxInWidget(QRectF(xMm, yMm, 0, 0)).topLeft().toPoint();
+    };
+    // A drag over the first two detail lines, from the invoice number to the customer (the
+    // amount column, right of the rectangle, stays out).
+    QTest::mousePress(page, Qt::LeftButton, {}, at(21, 57));
+    QTest::mouseMove(page, at(70, 66));
+    QTest::mouseMove(page, at(120, 74));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, at(120, 74));
+    QVERIFY(!window.view().multiPage); // a drag is no click
+    QCOMPARE(page->selectedTexts().size(), 6);
+    const QString expected =
+        QStringLiteral("INV000001\t02 Mar 2026\tCustomer 1\nINV000002\t03 Mar 2026\tCustomer 2");
+    QCOMPARE(page->selectedText(), expected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    // Another page drops the selection; a plain click still returns to the grid.
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    QVERIFY(page->selectedTexts().isEmpty());
+    QTest::mouseClick(page, Qt::LeftButton, {}, at(21, 57));
+    QVERIFY(window.view().multiPage);
 }
 
 void TestPreviewKeyboard::accessibilityTree()
