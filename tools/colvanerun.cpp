@@ -216,7 +216,9 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     colvane_set_event_callback(&writeEvent, nullptr);
-    int status = applyOptions(options) ? runScript(input, options.value("strict") == QLatin1String("1")) : ExitUsage;
+    int status = applyOptions(options)
+                     ? runScript(input, options.value("strict") == QLatin1String("1"))
+                     : ExitUsage;
     // A run the script left open is closed; a job it completes is still reported.
     if (colvane_shutdown() == COLVANE_PRINT_FAILED && status == ExitPrinted)
         status = ExitPrintFailed;
