@@ -232,7 +232,7 @@ void TestPackage::stagedInstall()
 }
 
 // Exactly the symbols that packaging/libcolvane0.symbols lists leave the library, each under
-// the version COLVANE_0; a change of the ABI shows here first (see ARCHITECTURE.md).
+// the version COLVANE_0; a change of the ABI shows here first (docs/abi.md).
 void TestPackage::exportedSymbols()
 {
     if (const QString tool = missingTool({QStringLiteral("nm")}); !tool.isEmpty())
