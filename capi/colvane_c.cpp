@@ -397,6 +397,7 @@ int colvane_shutdown(void)
     installUi(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
+    joinSchedulerCalls(); // no thread of the library outlives it
     g_session.reset();
     g_lastError = error;
     return status;

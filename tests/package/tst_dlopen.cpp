@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <dlfcn.h>
 
 namespace {
@@ -18,8 +17,7 @@ bool libraryMapped()
     return maps.readAll().contains("libcolvane.so");
 }
 
-template <typename F>
-F symbol(void* handle, const char* name)
+template <typename F> F symbol(void* handle, const char* name)
 {
     return reinterpret_cast<F>(dlsym(handle, name));
 }
@@ -61,7 +59,8 @@ void TestDlopen::loadUseUnloadTenTimes()
         QCOMPARE(shutdown(), 0);
         QVERIFY(QFile::exists(QString::fromUtf8(pdf)));
         QCOMPARE(dlclose(handle), 0);
-        QVERIFY2(!libraryMapped(), qPrintable(QStringLiteral("still mapped after round %1").arg(round)));
+        QVERIFY2(!libraryMapped(),
+                 qPrintable(QStringLiteral("still mapped after round %1").arg(round)));
     }
 }
 

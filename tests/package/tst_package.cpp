@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <algorithm>
 #include <unistd.h>
 
@@ -185,9 +184,9 @@ void TestPackage::stagedInstall()
     // names the prefix it was installed under; the staging folder is its system root.
     QProcessEnvironment pcEnv = QProcessEnvironment::systemEnvironment();
     pcEnv.insert(QStringLiteral("PKG_CONFIG_PATH"), libDir + QStringLiteral("/pkgconfig"));
-    const Ran pcPrefix = runProgram(QStringLiteral("pkg-config"),
-                                    {QStringLiteral("--variable=prefix"), QStringLiteral("colvane")},
-                                    pcEnv);
+    const Ran pcPrefix =
+        runProgram(QStringLiteral("pkg-config"),
+                   {QStringLiteral("--variable=prefix"), QStringLiteral("colvane")}, pcEnv);
     QCOMPARE(pcPrefix.out.trimmed(), QStringLiteral("/usr"));
     pcEnv.insert(QStringLiteral("PKG_CONFIG_SYSROOT_DIR"), stage);
     const Ran flags = runProgram(
@@ -243,8 +242,8 @@ void TestPackage::exportedSymbols()
     QVERIFY2(nm.exitCode == 0, qPrintable(describe(nm)));
     QStringList exported;
     for (const QString& line : nm.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString symbol = line.section(QLatin1Char(' '), 2).replace(QStringLiteral("@@"),
-                                                                   QStringLiteral("@"));
+        QString symbol =
+            line.section(QLatin1Char(' '), 2).replace(QStringLiteral("@@"), QStringLiteral("@"));
         if (!symbol.contains(QLatin1Char('@'))) // the version's own symbol
             symbol += QLatin1Char('@') + symbol;
         exported << symbol;
@@ -322,16 +321,16 @@ void TestPackage::debianPackages()
             QVERIFY2(!depends.out.contains(unwanted),
                      qPrintable(QLatin1String(package.file) + QStringLiteral(": ") + depends.out));
     }
-    const Ran control = runProgram(QStringLiteral("dpkg-deb"),
-                                   {QStringLiteral("--ctrl-tarfile"), files.first()});
+    const Ran control =
+        runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--ctrl-tarfile"), files.first()});
     QCOMPARE(control.exitCode, 0);
 
-    const Ran lintian = runProgram(QStringLiteral("lintian"),
-                                   QStringList{QStringLiteral("--pedantic"),
-                                               QStringLiteral("--fail-on"),
-                                               QStringLiteral("error,warning")} +
-                                       files,
-                                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
+    const Ran lintian =
+        runProgram(QStringLiteral("lintian"),
+                   QStringList{QStringLiteral("--pedantic"), QStringLiteral("--fail-on"),
+                               QStringLiteral("error,warning")} +
+                       files,
+                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
     QVERIFY2(lintian.exitCode == 0, qPrintable(describe(lintian)));
     QVERIFY2(!lintian.out.contains(QLatin1String("E: ")) &&
                  !lintian.out.contains(QLatin1String("W: ")),
