@@ -4,6 +4,7 @@
 // every print job's result becomes a "print-job" event.
 #include "capi/eventstream.h"
 #include "capi/findingui.h"
+#include "capi/logrouting.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
@@ -198,8 +199,11 @@ int colvane_init(int mode)
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
-    if (const int status = ensureApplication(mode); status != COLVANE_OK)
+    startLogRouting(QCoreApplication::instance() != nullptr);
+    if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+        stopLogRouting();
         return status;
+    }
 
     auto session = std::make_unique<Session>();
     session->mode = mode;
@@ -399,6 +403,7 @@ int colvane_shutdown(void)
     setKeptPagesFolder({});
     joinSchedulerCalls(); // no thread of the library outlives it
     g_session.reset();
+    stopLogRouting();
     g_lastError = error;
     return status;
 }
