@@ -4,6 +4,7 @@
 // every print job's result becomes a "print-job" event.
 #include "capi/eventstream.h"
 #include "capi/findingui.h"
+#include "capi/logrouting.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <colvane/colvane.h>
 #include <cstring>
@@ -79,11 +81,32 @@ struct Session
 // writes g_session. Another thread reads g_owner alone and writes only its own error text.
 std::unique_ptr<Session> g_session;
 std::atomic<std::thread::id> g_owner{};
-thread_local QByteArray g_lastError;
+// The reason of the calling thread's last failure. Plain bytes, so that the thread-local
+// storage needs no destructor: one would keep the library loaded after dlclose() until every
+// thread that ever failed a call had ended. A longer reason is cut at a character's start.
+class ErrorText
+{
+public:
+    void clear() { m_text[0] = '\0'; }
+    void set(const QByteArray& utf8)
+    {
+        qsizetype size = std::min<qsizetype>(utf8.size(), Capacity - 1);
+        while (size > 0 && size < utf8.size() && (uchar(utf8.at(size)) & 0xC0) == 0x80)
+            --size; // not inside a character
+        std::memcpy(m_text, utf8.constData(), size_t(size));
+        m_text[size] = '\0';
+    }
+    const char* text() const { return m_text; }
+
+private:
+    static constexpr qsizetype Capacity = 8192;
+    char m_text[Capacity]; // zero-initialised: thread storage starts empty
+};
+thread_local ErrorText g_lastError;
 
 int fail(int status, const QString& why)
 {
-    g_lastError = why.toUtf8();
+    g_lastError.set(why.toUtf8());
     return status;
 }
 
@@ -282,7 +305,9 @@ int colvane_init(int mode)
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
+    startLogRouting(QCoreApplication::instance() != nullptr);
     if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+        stopLogRouting();
         g_owner.store(std::thread::id());
         return status;
     }
@@ -395,7 +420,7 @@ int colvane_set_option(const char* name, const char* value)
 
 const char* colvane_last_error(void)
 {
-    return g_lastError.constData();
+    return g_lastError.text();
 }
 
 int colvane_shutdown(void)
@@ -408,13 +433,15 @@ int colvane_shutdown(void)
     // A run the caller left open is closed; a job it completes is still reported.
     stopReportBuilder();
     const int status = printStatus();
-    const QByteArray error = g_lastError;
+    const QByteArray error(g_lastError.text());
     setCurrentPrinter(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
+    joinSchedulerCalls(); // no thread of the library outlives it
     g_session.reset();
     g_owner.store(std::thread::id());
-    g_lastError = error;
+    stopLogRouting();
+    g_lastError.set(error);
     return status;
 }
 

@@ -34,4 +34,9 @@ std::shared_ptr<PrinterPort> makeDefaultPrinter();
 // Installs makeDefaultPrinter as the factory of currentPrinter().
 void installDefaultPrinterFactory();
 
+// Waits for every call to the print scheduler that was given up (timed out or cancelled) to
+// end, and joins its thread; each stops at its next wait on the scheduler. For the end of the
+// library, so that no thread of it outlives it.
+void joinSchedulerCalls();
+
 } // namespace colvane

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cerrno>
 #include <colvane/colvane.h>
@@ -35,12 +37,25 @@ void printText(const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-// Each event on its own line, flushed at once so that a reader sees it as it happens.
+// Each event on its own line, whole even when a warning comes from another thread, flushed
+// at once so that a reader sees it as it happens.
 void writeEvent(const char* eventJson, void*)
 {
+    flockfile(stdout);
     std::fputs(eventJson, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
+}
+
+// Qt's warnings as "warning" events among the others (on whichever thread Qt warns).
+void writeWarning(const char* text, void*)
+{
+    const QByteArray event =
+        QJsonDocument(QJsonObject{{QStringLiteral("event"), QStringLiteral("warning")},
+                                  {QStringLiteral("text"), QString::fromUtf8(text)}})
+            .toJson(QJsonDocument::Compact);
+    writeEvent(event.constData(), nullptr);
 }
 
 // Applies the options to the library; false (with the message printed) when one is refused.
@@ -211,6 +226,7 @@ int main(int argc, char** argv)
         }
     }
 
+    colvane_set_log_callback(&writeWarning, nullptr);
     if (colvane_init(COLVANE_HEADLESS) != COLVANE_OK) {
         printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
         return ExitUsage;
