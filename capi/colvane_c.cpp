@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API (colvane/colvane.h): one library session at a time, owned by the thread that
 // started it. The session installs the UI port (scripted or Qt Widgets, both reporting to
 // the event stream), the notification procedure and the current printer, wrapped so that

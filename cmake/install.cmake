@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where (GNUInstallDirs), the CMake package and pkg-config file
 # for callers of the library, and the Debian package that CPack builds from the same rules.
 

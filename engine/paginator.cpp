@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/paginator.h"
 
 #include "engine/pagestore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The paginator of a report run: stacks detail lines in the form's detail area, starts pages
 // with their page header, finishes them with page footer and page form, and hands each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one renderer: draws a page description onto any QPainter (preview cells, the zoomed
 // page, PDF files, printers). Text is measured and aligned at draw time with the target's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/reportengine.h"
 
 #include "engine/logo.h"

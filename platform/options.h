@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one table of options: those of the library (colvane_set_option, and so the keywords of
 // the Python Report) and those of colvane-run (its command line and its --help). Each option

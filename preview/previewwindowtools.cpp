@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PreviewWindow: what the window offers beyond its form, added after the form's own menu
 // items and toolbar buttons: Save as PDF, Export page as image, Print with a page range,
 // Find with its bar and worker, zooming with Ctrl, the remembered grid and zoom, and the

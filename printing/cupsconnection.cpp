@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/cupsconnection.h"
 
 #include "printing/printers.h"

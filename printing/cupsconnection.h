@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A connection to the CUPS scheduler that libcups names by default (the CUPS_SERVER
 // environment variable, a host name or a domain-socket path, else the client configuration),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/pdfwriter.h"
 
 #include "engine/renderer.h"

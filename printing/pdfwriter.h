@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PDF backend of the one renderer: a page description becomes a page of a PDF document
 // with the glyphs that engine/renderer.h lays out for the screen, at 1200 dots per inch of

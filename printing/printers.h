@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printers of this machine: CUPS destinations (through libcups, honouring CUPS_SERVER)
 // and the PDF-file printer. Pages are drawn by the one renderer into a PDF; a CUPS job is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The nine columns of the report form. Column c (1 to 9) is heading control c + 2 in the
 // page header and field control c + 12 in the detail line; the builder keeps no column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatch of Colvane and the builder's module entry points.
 //
 // States and the calls they accept:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report builder's single entry, Colvane, and its notification procedure are declared
 // in the public header; these are the module entry points that the library and the demo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/inidefinition.h"
 
 #include "platform/profile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The builder's own texts and its one way of telling the user: a modal message box with
 // one OK button through the UI port. Texts are used exactly as the system defines them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run: the batch driver, built on the public C API only. Runs a script of builder
 // calls (JSON Lines) without a display and prints every event a person would have seen or
 // answered as a JSON line, as it happens.

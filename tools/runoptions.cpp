@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/runoptions.h"
 
 #include "platform/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). The options are the rows of platform/options.h that apply to colvane-run;

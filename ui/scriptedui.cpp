@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/scriptedui.h"
 
 #include "platform/events.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Colvane, the report builder, as a C library (C99; no Qt header needed).
  *
  * A program drives a report with one call per method, exactly as a Qt program calls

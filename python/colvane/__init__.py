@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Colvane, the report builder, from Python: pure Python over the C library (ctypes).
 
     import colvane

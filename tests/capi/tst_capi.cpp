@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API as a caller meets it, linked against libcolvane.so only: statuses and their
 // reasons, omitted parameters, events as JSON, print failures, progress, memory while
 // streaming, the thread rule, and which symbols the library exports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer: ink where rules and aligned texts must be, decimal alignment by numbers,
 // typeface substitution, and drawing from several threads at once.
 #include "engine/renderer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product as a user installs it: the programs' own answers on a terminal; an install
 // into a staging folder (DESTDIR) used by a separate C++17 CMake project, a C program built
 // with pkg-config and the Python example, each printing a PDF read back with pdftotext; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading PDF files back in tests, with poppler's pdfinfo and pdftotext.
 #include <QImage>

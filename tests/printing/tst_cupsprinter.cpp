@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CUPS printer against a private scheduler: a job's PDF captured by the queue's backend,
 // and every way a job can fail to print (refused, queue gone, scheduler gone) or wait
 // (stopped queue) reported as such, never as printed.

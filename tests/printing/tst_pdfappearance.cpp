@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How printed pages look: the demo's pages printed into a PDF put every word where the
 // reference listing (tests/printing/golden/demo-words.txt) has it, to 0.1 mm; each page
 // rastered at 150 dpi matches the renderer's picture of it for the screen; the file passes

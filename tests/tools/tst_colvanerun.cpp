@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run run as a process, for the runs that a case file (tests/tools/cases, run by
 // tst_runcases) cannot state: a script read from a file, lines of every length, a pipe
 // answered line by line, --help, find and progress over generated reports, page folders of
