@@ -1,5 +1,6 @@
 #include "engine/renderer.h"
 
+#include "engine/drawsink.h"
 #include "engine/logo.h"
 
 #include <QCache>
@@ -612,43 +613,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
 
 void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sheetRect)
 {
-    if (page.paperMm.isEmpty() || sheetRect.isEmpty())
-        return;
-    const double sx = sheetRect.width() / page.paperMm.width();
-    const double sy = sheetRect.height() / page.paperMm.height();
-    const QPointF origin = sheetRect.topLeft();
-    auto at = [&](double xMm, double yMm) {
-        return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy);
-    };
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-
-    for (const PageImage& im : page.images) {
-        const QImage image = imageCache().image(im.path);
-        if (image.isNull())
-            continue;
-        const QRectF mm = pictureRectMm(im, image.size());
-        painter.drawImage(QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)),
-                          image);
-    }
-
-    QPen pen(Qt::black);
-    pen.setWidth(0);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    for (const PageRule& r : page.rules)
-        painter.drawLine(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
-
-    for (const PlacedRun& placed : layoutTexts(page, sheetRect, painter.device())) {
-        QGlyphRun run;
-        run.setRawFont(placed.font);
-        run.setGlyphIndexes(placed.glyphs);
-        run.setPositions(placed.positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-    }
-    painter.restore();
+    PainterSink sink(painter);
+    drawPage(sink, page, sheetRect);
 }
 
 } // namespace colvane

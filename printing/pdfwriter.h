@@ -36,6 +36,10 @@ class QPaintDevice;
 
 namespace colvane {
 
+namespace pdf {
+class File;
+}
+
 // What the document says it is.
 struct PdfDocumentInfo
 {
@@ -165,19 +169,34 @@ private:
     {
         QSizeF largestPt;
     };
-    int newObject();
-    void beginObject(int number);
-    void write(const QByteArray& bytes);
-    void writeStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data);
+    // The objects every document has, by number.
+    static constexpr int CatalogObject = 1;
+    static constexpr int PageTreeObject = 2;
+    static constexpr int InformationObject = 3;
+    static constexpr int ResourcesObject = 4; // the resources every page shares
+    // A face as the document names it.
+    struct EmbeddedFont
+    {
+        QByteArray baseName; // subset tag + PostScript name
+        bool cff = false;    // CFF outlines (else TrueType)
+        double scale = 1;    // PDF glyph space units per font unit
+    };
     Status writeFont(const QByteArray& name, const PdfResources::Font& face, const FontUse& use,
                      int fontObject);
+    void writeType0Font(int object, const EmbeddedFont& font, int cidFont, int toUnicode);
+    void writeCidFont(int object, const EmbeddedFont& font, int descriptor,
+                      const QList<quint32>& glyphs, const QList<double>& advances);
+    void writeFontDescriptor(int object, const EmbeddedFont& font, const PdfResources::Font& face,
+                             int fontFile);
     void writePicture(const QString& path, const PictureUse& use, int imageObject);
+    void writeResources(const QList<QPair<QByteArray, int>>& fonts,
+                        const QList<QPair<QByteArray, int>>& pictures);
+    void writePageTree();
+    void writeInformation();
 
-    QIODevice& m_out;
+    std::unique_ptr<pdf::File> m_file;
     PdfResources& m_resources;
     PdfDocumentInfo m_info;
-    qint64 m_offset = 0;
-    QList<qint64> m_objectOffsets; // by object number - 1; -1 until written
     QList<int> m_pageObjects;
     std::map<QByteArray, FontUse> m_fontUse;
     std::map<QByteArray, PictureUse> m_pictureUse;

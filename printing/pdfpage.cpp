@@ -1,0 +1,308 @@
+// One page of a PDF document: the drawing walk into the PDF sink, the content stream
+// compressed.
+#include "engine/renderer.h"
+#include "printing/pdfinternal.h"
+#include "printing/pdfpagesink.h"
+#include "printing/pdfwriter.h"
+
+#include <QPageLayout>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace colvane {
+
+using pdfinternal::PointsPerPixel;
+
+namespace {
+
+pdf::Buffer& pageBuffer()
+{
+    thread_local pdf::Buffer buffer(16 * 1024);
+    return buffer;
+}
+
+// Pen positions closer than this (layout pixels) to where the glyph before ends continue it.
+constexpr double Continues = 0.05;
+
+using Advances = QVarLengthArray<double, 256>;
+
+// Each glyph's advance: the run's own, or the face's design metrics for shaped runs.
+void advancesOf(const PlacedRun& run, Advances& advances)
+{
+    const qsizetype n = run.glyphs.size();
+    advances.resize(n);
+    if (run.advances.size() == n) {
+        std::copy(run.advances.cbegin(), run.advances.cend(), advances.begin());
+        return;
+    }
+    QVarLengthArray<QPointF, 256> measured(n);
+    run.font.advancesForGlyphIndexes(run.glyphs.constData(), measured.data(), int(n),
+                                     QRawFont::UseDesignMetrics);
+    for (qsizetype i = 0; i < n; ++i)
+        advances[i] = measured[i].x();
+}
+
+// Whether glyph i of a run starts where glyph i - 1 ends.
+bool continues(const PlacedRun& run, const Advances& advances, qsizetype i)
+{
+    const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
+    const QPointF at = run.positions.at(i);
+    return !(std::abs(at.x() - expected.x()) > Continues ||
+             std::abs(at.y() - expected.y()) > Continues);
+}
+
+// The glyphs of one page and face that the page lists in PdfPage::glyphs, each once with what
+// it shows. `seen` is kept per thread and cleared through the glyphs the page used.
+class GlyphUses
+{
+public:
+    GlyphUses(PdfResources& resources, PdfPage& uses) : m_resources(resources), m_uses(uses)
+    {
+        touched().clear();
+    }
+    ~GlyphUses()
+    {
+        auto& s = seen();
+        for (qsizetype u = 0; u < m_uses.glyphs.size(); ++u)
+            for (const quint32 glyph : std::as_const(m_uses.glyphs[u].glyphs))
+                s[size_t(u)][glyph] = 0;
+        for (const auto& [u, glyph] : touched())
+            s[size_t(u)][glyph] = 0;
+    }
+
+    void add(const PlacedRun& run, const QByteArray& font)
+    {
+        qsizetype useIndex = 0;
+        while (useIndex < m_uses.glyphs.size() && m_uses.glyphs.at(useIndex).font != font)
+            ++useIndex;
+        if (useIndex == m_uses.glyphs.size()) {
+            m_uses.glyphs.append({font, {}, {}});
+            if (seen().size() < size_t(m_uses.glyphs.size()))
+                seen().emplace_back(65536, 0);
+        }
+        PdfPage::GlyphUse& use = m_uses.glyphs[useIndex];
+        // By glyph: whether it is known yet (1 with its text, 2 without).
+        std::vector<quint8>& known = seen()[size_t(useIndex)];
+        const PdfResources::KnownGlyphs& inDocument = m_resources.knownGlyphs(font);
+        const qsizetype n = run.glyphs.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const quint32 glyph = run.glyphs.at(i);
+            if (glyph > 0xFFFF || known[glyph] == 1)
+                continue;
+            if (inDocument.has(glyph)) { // the document shows it with a text already
+                known[glyph] = 1;
+                touched().push_back({useIndex, glyph});
+                continue;
+            }
+            QString shows = run.shaped
+                                ? run.glyphTexts.value(i)
+                                : (i < run.text.size() ? QString(run.text.at(i)) : QString());
+            if (shows.isEmpty())
+                continue; // a later occurrence may say what it shows
+            known[glyph] = 1;
+            use.glyphs.append(glyph);
+            use.texts.append(shows);
+        }
+        // Glyphs that show nothing known are still embedded.
+        for (qsizetype i = 0; i < n; ++i) {
+            const quint32 glyph = run.glyphs.at(i);
+            if (glyph <= 0xFFFF && !known[glyph]) {
+                known[glyph] = 2;
+                use.glyphs.append(glyph);
+                use.texts.append(QString());
+            }
+        }
+    }
+
+private:
+    static std::vector<std::vector<quint8>>& seen()
+    {
+        thread_local std::vector<std::vector<quint8>> s;
+        return s;
+    }
+    // Glyphs marked in `seen` but not listed in the page's uses (known to the document).
+    static std::vector<std::pair<qsizetype, quint32>>& touched()
+    {
+        thread_local std::vector<std::pair<qsizetype, quint32>> t;
+        return t;
+    }
+    PdfResources& m_resources;
+    PdfPage& m_uses;
+};
+
+// A stretch of one run's glyphs that starts at a position of its own: the glyphs go out in
+// reading order (top to bottom, then left to right) piece by piece, so that text extraction
+// reads each line as the page shows it whatever run its glyphs came in. A shaped run is one
+// piece, marked with its text in logical order.
+struct Piece
+{
+    qsizetype run;
+    qsizetype begin, end; // glyphs of the run; a shaped piece holds the whole run
+    qint64 x, y;          // where it starts, hundredths of a point
+};
+
+} // namespace
+
+PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt)
+    : m_resources(resources), m_uses(uses), m_heightPt(heightPt), m_buffer(pageBuffer()),
+      m_content(m_buffer)
+{
+    m_buffer.clear();
+}
+
+QPaintDevice* PdfPageSink::layoutDevice() const
+{
+    return pdfLayoutDevice();
+}
+
+pdf::Fixed PdfPageSink::x(double px) const
+{
+    return pdf::Fixed::of(px * PointsPerPixel);
+}
+
+pdf::Fixed PdfPageSink::y(double px) const
+{
+    return pdf::Fixed::of(m_heightPt - px * PointsPerPixel);
+}
+
+void PdfPageSink::beginPage(const QRectF&) {}
+
+void PdfPageSink::endPage()
+{
+    endRules();
+}
+
+void PdfPageSink::endRules()
+{
+    if (m_rulesOpen)
+        m_content.stroke().endLine();
+    m_rulesOpen = false;
+}
+
+void PdfPageSink::picture(const QString& path, const QImage&, const QRectF& px)
+{
+    endRules();
+    const PdfResources::Picture picture = m_resources.picture(path);
+    if (picture.name.isEmpty())
+        return;
+    const QSizeF drawn(px.width() * PointsPerPixel, px.height() * PointsPerPixel);
+    if (drawn.width() <= 0 || drawn.height() <= 0)
+        return;
+    const pdf::Fixed zero;
+    m_content.save()
+        .transform(pdf::Fixed::of(drawn.width()), zero, zero, pdf::Fixed::of(drawn.height()),
+                   x(px.left()), y(px.bottom()))
+        .paint(picture.name)
+        .restore()
+        .endLine();
+    m_uses.pictures.append({picture.name, drawn});
+}
+
+void PdfPageSink::rule(const QPointF& from, const QPointF& to)
+{
+    if (!m_lineWidthSet) {
+        m_content.lineWidth({}).endLine();
+        m_lineWidthSet = true;
+    }
+    m_rulesOpen = true;
+    m_content.moveTo(x(from.x()), y(from.y())).lineTo(x(to.x()), y(to.y())).endLine();
+}
+
+void PdfPageSink::fillRect(const QRectF& px)
+{
+    endRules();
+    const pdf::Fixed left = x(px.left()), bottom = y(px.bottom());
+    m_content.rect(left, bottom, x(px.right()) - left, y(px.top()) - bottom).fill().endLine();
+}
+
+void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
+{
+    endRules();
+    m_content.beginText().endLine();
+    GlyphUses glyphUses(m_resources, m_uses);
+    std::vector<Piece> pieces;
+    std::vector<QByteArray> runFont(size_t(runs.size()));
+    std::vector<Advances> runAdvances(size_t(runs.size()));
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const PlacedRun& run = runs.at(r);
+        if (run.glyphs.isEmpty())
+            continue;
+        runFont[size_t(r)] = m_resources.fontName(run.font);
+        Advances& advances = runAdvances[size_t(r)];
+        advancesOf(run, advances);
+        const auto piece = [&](qsizetype begin, qsizetype end) {
+            const QPointF at = run.positions.at(begin);
+            pieces.push_back({r, begin, end, x(at.x()).hundredths, y(at.y()).hundredths});
+        };
+        qsizetype segment = 0;
+        for (qsizetype i = 1; !run.shaped && i < run.glyphs.size(); ++i) {
+            if (!continues(run, advances, i)) {
+                piece(segment, i);
+                segment = i;
+            }
+        }
+        piece(segment, run.glyphs.size());
+        glyphUses.add(run, runFont[size_t(r)]);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.y != b.y ? a.y > b.y : a.x < b.x;
+    });
+
+    pdf::Fixed lineX, lineY; // the text line's start
+    const QChar* spanText = nullptr;
+    const QByteArray* currentFont = nullptr;
+    double currentSize = -1;
+    for (const Piece& piece : pieces) {
+        const PlacedRun& run = runs.at(piece.run);
+        const QChar* text = run.shaped ? run.text.constData() : nullptr;
+        if (spanText && text != spanText)
+            m_content.endMarked().endLine();
+        if (text && text != spanText)
+            m_content.beginActualText("Span", run.text).endLine();
+        spanText = text;
+        const QByteArray& name = runFont[size_t(piece.run)];
+        const double size = run.font.pixelSize() * PointsPerPixel;
+        if (!currentFont || *currentFont != name || currentSize != size) {
+            m_content.font(name, size).endLine();
+            currentFont = &name;
+            currentSize = size;
+        }
+        const Advances& advances = runAdvances[size_t(piece.run)];
+        qsizetype segment = piece.begin;
+        const auto show = [&](qsizetype end) {
+            const QPointF at = run.positions.at(segment);
+            const pdf::Fixed gx = x(at.x()), gy = y(at.y());
+            m_content.moveText(gx - lineX, gy - lineY)
+                .showGlyphs(run.glyphs.constData() + segment, end - segment)
+                .endLine();
+            lineX = gx;
+            lineY = gy;
+            segment = end;
+        };
+        // A simple piece has no gaps by its making; a shaped one may (marks, kashidas).
+        for (qsizetype i = piece.begin + 1; run.shaped && i < piece.end; ++i)
+            if (!continues(run, advances, i))
+                show(i);
+        if (segment < piece.end)
+            show(piece.end);
+    }
+    if (spanText)
+        m_content.endMarked().endLine();
+    m_content.endText().endLine();
+}
+
+PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
+{
+    PdfPage result;
+    const QPageLayout layout = pdfPageLayout(page);
+    const QSize sheetPx = layout.fullRectPixels(PdfDocumentWriter::LayoutDpi).size();
+    result.mediaBoxPt = layout.fullRectPoints().size();
+    PdfPageSink sink(resources, result, result.mediaBoxPt.height());
+    drawPage(sink, page, QRectF(QPointF(0, 0), QSizeF(sheetPx)));
+    result.content = pdfinternal::deflateBytes(sink.content(), pdfinternal::PageDeflateLevel);
+    return result;
+}
+
+} // namespace colvane
