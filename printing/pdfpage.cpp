@@ -53,6 +53,32 @@ bool continues(const PlacedRun& run, const Advances& advances, qsizetype i)
              std::abs(at.y() - expected.y()) > Continues);
 }
 
+// Where the cluster that starts at glyph `i` of a shaped run ends: its glyphs are `i` and
+// those after it that show nothing of their own (see PlacedRun::glyphTexts).
+qsizetype clusterEnd(const PlacedRun& run, qsizetype i, qsizetype end)
+{
+    qsizetype j = i + 1;
+    while (j < end && run.glyphTexts.value(j).isEmpty())
+        ++j;
+    return j;
+}
+
+// What a glyph of a cluster of several glyphs shows alone, for extractors that read no
+// ActualText: the character of the run's text whose own glyph it is; empty when none is.
+QString nominalText(const PlacedRun& run, quint32 glyph)
+{
+    for (qsizetype i = 0; i < run.text.size(); ++i) {
+        const int length = run.text.at(i).isHighSurrogate() && i + 1 < run.text.size() ? 2 : 1;
+        quint32 glyphs[2] = {0, 0};
+        int count = 2;
+        if (run.font.glyphIndexesForChars(run.text.constData() + i, length, glyphs, &count) &&
+            count >= 1 && glyphs[0] == glyph)
+            return run.text.mid(i, length);
+        i += length - 1;
+    }
+    return {};
+}
+
 // The glyphs of one page and face that the page lists in PdfPage::glyphs, each once with what
 // it shows. `seen` is kept per thread and cleared through the glyphs the page used.
 class GlyphUses
@@ -96,9 +122,15 @@ public:
                 touched().push_back({useIndex, glyph});
                 continue;
             }
-            QString shows = run.shaped
-                                ? run.glyphTexts.value(i)
-                                : (i < run.text.size() ? QString(run.text.at(i)) : QString());
+            // A glyph of a shaped cluster of several glyphs says alone only the character it
+            // is the face's own glyph of: the cluster's text goes with the cluster (ActualText).
+            QString shows;
+            if (!run.shaped)
+                shows = i < run.text.size() ? QString(run.text.at(i)) : QString();
+            else if (clusterEnd(run, i, n) == i + 1 && !run.glyphTexts.at(i).isEmpty())
+                shows = run.glyphTexts.at(i);
+            else
+                shows = nominalText(run, glyph);
             if (shows.isEmpty())
                 continue; // a later occurrence may say what it shows
             known[glyph] = 1;
@@ -135,12 +167,14 @@ private:
 // A stretch of one run's glyphs that starts at a position of its own: the glyphs go out in
 // reading order (top to bottom, then left to right) piece by piece, so that text extraction
 // reads each line as the page shows it whatever run its glyphs came in. A shaped run is one
-// piece, marked with its text in logical order.
+// piece, its glyphs in the order its text reads; each cluster of several glyphs in it is
+// marked with the cluster's text (ActualText), every other glyph says what it shows through
+// the face's ToUnicode map.
 struct Piece
 {
-    qsizetype run;
-    qsizetype begin, end; // glyphs of the run; a shaped piece holds the whole run
-    qint64 x, y;          // where it starts, hundredths of a point
+    qsizetype run, runEnd; // runs [run, runEnd): one, or the runs of one shaped text
+    qsizetype begin, end;  // glyphs of a simple run
+    qint64 x, y;           // where it starts, hundredths of a point
 };
 
 } // namespace
@@ -232,64 +266,105 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
         runFont[size_t(r)] = m_resources.fontName(run.font);
         Advances& advances = runAdvances[size_t(r)];
         advancesOf(run, advances);
+        glyphUses.add(run, runFont[size_t(r)]);
         const auto piece = [&](qsizetype begin, qsizetype end) {
             const QPointF at = run.positions.at(begin);
-            pieces.push_back({r, begin, end, x(at.x()).hundredths, y(at.y()).hundredths});
+            pieces.push_back({r, r + 1, begin, end, x(at.x()).hundredths, y(at.y()).hundredths});
         };
+        if (run.shaped) { // the runs of one text share its characters
+            if (!pieces.empty() && pieces.back().runEnd == r && runs.at(r - 1).shaped &&
+                runs.at(r - 1).text.constData() == run.text.constData())
+                pieces.back().runEnd = r + 1;
+            else
+                piece(0, run.glyphs.size());
+            continue;
+        }
         qsizetype segment = 0;
-        for (qsizetype i = 1; !run.shaped && i < run.glyphs.size(); ++i) {
+        for (qsizetype i = 1; i < run.glyphs.size(); ++i) {
             if (!continues(run, advances, i)) {
                 piece(segment, i);
                 segment = i;
             }
         }
         piece(segment, run.glyphs.size());
-        glyphUses.add(run, runFont[size_t(r)]);
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         return a.y != b.y ? a.y > b.y : a.x < b.x;
     });
 
     pdf::Fixed lineX, lineY; // the text line's start
-    const QChar* spanText = nullptr;
     const QByteArray* currentFont = nullptr;
     double currentSize = -1;
-    for (const Piece& piece : pieces) {
-        const PlacedRun& run = runs.at(piece.run);
-        const QChar* text = run.shaped ? run.text.constData() : nullptr;
-        if (spanText && text != spanText)
-            m_content.endMarked().endLine();
-        if (text && text != spanText)
-            m_content.beginActualText("Span", run.text).endLine();
-        spanText = text;
-        const QByteArray& name = runFont[size_t(piece.run)];
+    // Glyphs [begin, end) of run r, which start at a position of their own and go on without
+    // a gap.
+    const auto show = [&](qsizetype r, qsizetype begin, qsizetype end) {
+        const PlacedRun& run = runs.at(r);
+        const QByteArray& name = runFont[size_t(r)];
         const double size = run.font.pixelSize() * PointsPerPixel;
         if (!currentFont || *currentFont != name || currentSize != size) {
             m_content.font(name, size).endLine();
             currentFont = &name;
             currentSize = size;
         }
-        const Advances& advances = runAdvances[size_t(piece.run)];
-        qsizetype segment = piece.begin;
-        const auto show = [&](qsizetype end) {
-            const QPointF at = run.positions.at(segment);
-            const pdf::Fixed gx = x(at.x()), gy = y(at.y());
-            m_content.moveText(gx - lineX, gy - lineY)
-                .showGlyphs(run.glyphs.constData() + segment, end - segment)
-                .endLine();
-            lineX = gx;
-            lineY = gy;
-            segment = end;
+        const QPointF at = run.positions.at(begin);
+        const pdf::Fixed gx = x(at.x()), gy = y(at.y());
+        m_content.moveText(gx - lineX, gy - lineY)
+            .showGlyphs(run.glyphs.constData() + begin, end - begin)
+            .endLine();
+        lineX = gx;
+        lineY = gy;
+    };
+    std::vector<std::pair<qsizetype, qsizetype>> glyphsOfText; // (run, glyph), reading order
+    for (const Piece& piece : pieces) {
+        if (!runs.at(piece.run).shaped) { // no gaps by its making
+            show(piece.run, piece.begin, piece.end);
+            continue;
+        }
+        glyphsOfText.clear();
+        for (qsizetype r = piece.run; r < piece.runEnd; ++r)
+            for (qsizetype i = 0; i < runs.at(r).glyphs.size(); ++i)
+                glyphsOfText.emplace_back(r, i);
+        // Glyphs go out in stretches that continue each other (the run's direction may be
+        // the other one, marks and kashidas leave gaps).
+        qsizetype pendingRun = -1, pendingBegin = 0, pendingEnd = 0;
+        const auto flush = [&] {
+            if (pendingRun >= 0)
+                show(pendingRun, pendingBegin, pendingEnd);
+            pendingRun = -1;
         };
-        // A simple piece has no gaps by its making; a shaped one may (marks, kashidas).
-        for (qsizetype i = piece.begin + 1; run.shaped && i < piece.end; ++i)
-            if (!continues(run, advances, i))
-                show(i);
-        if (segment < piece.end)
-            show(piece.end);
+        const auto add = [&](qsizetype r, qsizetype i) {
+            if (pendingRun == r && pendingEnd == i && continues(runs.at(r), runAdvances[size_t(r)], i)) {
+                ++pendingEnd;
+                return;
+            }
+            flush();
+            pendingRun = r;
+            pendingBegin = i;
+            pendingEnd = i + 1;
+        };
+        const auto textOf = [&](size_t k) {
+            return runs.at(glyphsOfText[k].first).glyphTexts.value(glyphsOfText[k].second);
+        };
+        for (size_t k = 0; k < glyphsOfText.size();) {
+            size_t m = k + 1; // the cluster: k and the glyphs after it that show nothing alone
+            while (m < glyphsOfText.size() && textOf(m).isEmpty())
+                ++m;
+            const QString text = textOf(k);
+            const bool marked = m - k > 1 && !text.isEmpty();
+            if (marked) {
+                flush();
+                m_content.beginActualText("Span", text).endLine();
+            }
+            for (size_t q = k; q < m; ++q)
+                add(glyphsOfText[q].first, glyphsOfText[q].second);
+            if (marked) {
+                flush();
+                m_content.endMarked().endLine();
+            }
+            k = m;
+        }
+        flush();
     }
-    if (spanText)
-        m_content.endMarked().endLine();
     m_content.endText().endLine();
 }
 
