@@ -412,7 +412,9 @@ QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs
         }
     }
     // A cluster's glyphs from left to right: where the cluster starts on the line.
-    const auto xOf = [&](const Item& item) { return runs.at(item.run).positions().value(item.index).x(); };
+    const auto xOf = [&](const Item& item) {
+        return runs.at(item.run).positions().value(item.index).x();
+    };
     std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         return a.cluster != b.cluster ? a.cluster < b.cluster : xOf(a) < xOf(b);
     });

@@ -333,7 +333,8 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
             pendingRun = -1;
         };
         const auto add = [&](qsizetype r, qsizetype i) {
-            if (pendingRun == r && pendingEnd == i && continues(runs.at(r), runAdvances[size_t(r)], i)) {
+            if (pendingRun == r && pendingEnd == i &&
+                continues(runs.at(r), runAdvances[size_t(r)], i)) {
                 ++pendingEnd;
                 return;
             }
