@@ -423,7 +423,7 @@ Syntax& File::beginObject(int number)
 void File::endObject()
 {
     m_buffer.raw("\nendobj\n");
-    sendIfLarge();
+    send();
 }
 
 Syntax& File::beginStream(int number)
@@ -435,15 +435,11 @@ void File::endStream(QByteArrayView data)
 {
     m_syntax.key("Length").integer(data.size()).endDict();
     m_buffer.raw("\nstream\n");
-    if (data.size() > SendAt) {
-        send();
-        m_out.write(data.data(), data.size());
-        m_written += data.size();
-    } else {
-        m_buffer.raw(data);
-    }
+    send();
+    m_out.write(data.data(), data.size()); // as it is, not copied
+    m_written += data.size();
     m_buffer.raw("\nendstream\nendobj\n");
-    sendIfLarge();
+    send();
 }
 
 Syntax& File::beginTrailer()

@@ -1,8 +1,10 @@
 #pragma once
 // PDF syntax, typed: a buffer that grows ahead of its writes, a content stream with one
 // method per operator, objects with one method per kind, and the file around them (indirect
-// objects, streams, the cross-reference table, the trailer). Every byte of PDF the writer
-// makes goes through these classes; tests/printing/tst_pdfwriter.cpp checks them byte for byte.
+// objects, streams, the cross-reference table, the trailer). Each object reaches the device
+// when it ends, so a failed write shows on the device object by object. Every byte of PDF the
+// writer makes goes through these classes; tests/printing/tst_pdfwriter.cpp checks them byte for
+// byte.
 //
 // Marked content (BMC, BDC with an MCID or properties, EMC), further dictionaries of the
 // catalog (a structure tree, metadata streams, output intents, embedded files) and further
@@ -230,7 +232,7 @@ public:
     int objectCount() const { return int(m_offsets.size()); }
     qint64 offset() const { return m_written + m_buffer.size(); }
 
-    // "n 0 obj": the object's syntax follows in syntax(); endObject() ends it.
+    // "n 0 obj": the object's syntax follows in syntax(); endObject() ends it and sends it.
     Syntax& beginObject(int number);
     void endObject();
     // A stream object: its dictionary's entries go into syntax() after beginStream();
