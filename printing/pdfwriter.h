@@ -1,14 +1,15 @@
 #pragma once
-// The PDF backend of the one renderer: a page description becomes a page of a PDF document
+// The PDF backend of the one drawing walk: a page description becomes a page of a PDF document
 // with the glyphs that engine/renderer.h lays out for the screen, at 1200 dots per inch of
-// layout resolution, written as PDF text with the faces' own advances (CID fonts, Identity-H,
-// a ToUnicode map per face, shaped texts also as /ActualText in reading order), rules as
-// thinnest lines, pictures as image objects.
+// layout resolution, written (printing/pdfpagesink.h, printing/pdfsyntax.h) as PDF text with
+// the faces' own advances (CID fonts, Identity-H, a ToUnicode map per face; shaped texts in
+// their reading order, a cluster of several glyphs also as /ActualText), rules as thinnest
+// lines, pictures as image objects.
 //
 // A document is built in two parts that may run on different threads:
-//  - buildPdfPage() turns one page description into a compressed content stream and the
-//    list of glyphs and pictures it uses; it is safe to call from several threads at once
-//    with the same PdfResources.
+//  - buildPdfPage() (printing/pdfpage.cpp) walks one page description into the PDF sink and
+//    gives its compressed content stream and the list of glyphs and pictures it uses; it is
+//    safe to call from several threads at once with the same PdfResources.
 //  - PdfDocumentWriter writes the built pages in order to one output and, at the end, each
 //    face once (a subset of the glyphs the document uses, made with HarfBuzz), each picture
 //    once (scaled to the largest size any page draws it at, at most PictureDpi), the shared
