@@ -2,6 +2,7 @@
 
 #include "engine/drawsink.h"
 #include "engine/logo.h"
+#include "platform/formunits.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -31,8 +32,6 @@ namespace colvane {
 
 namespace {
 
-constexpr double FormMmPerInch = 25.0;
-constexpr double PointsPerInch = 72.0;
 constexpr int ImageCacheCostKb = 128 * 1024; // decoded pictures kept, in KiB
 constexpr int ImageAllocationLimitMb = 512;
 

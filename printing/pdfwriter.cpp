@@ -1,6 +1,7 @@
 #include "printing/pdfwriter.h"
 
 #include "engine/renderer.h"
+#include "platform/formunits.h"
 #include "printing/pdfinternal.h"
 #include "printing/pdfsyntax.h"
 
@@ -25,7 +26,6 @@ namespace colvane {
 
 namespace {
 
-constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 using pdfinternal::deflateBytes;
 using pdfinternal::DeflateLevel;

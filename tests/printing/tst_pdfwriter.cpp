@@ -3,6 +3,7 @@
 // the drawing walk writes for rules and rectangles, and the reading order of shaped texts.
 #include "engine/drawsink.h"
 #include "engine/renderer.h"
+#include "platform/formunits.h"
 #include "printing/pdfpagesink.h"
 #include "printing/pdfsyntax.h"
 #include "printing/pdftools.h"
@@ -48,7 +49,7 @@ QByteArray contentOf(const PageDescription& page, PdfResources& resources, PdfPa
 PageDescription a4()
 {
     PageDescription page;
-    page.paperMm = QSizeF(210 / (25.4 / 25.0), 297 / (25.4 / 25.0)); // A4 in form millimetres
+    page.paperMm = QSizeF(210 / RealMmPerFormMm, 297 / RealMmPerFormMm);
     page.fontFamily = QStringLiteral("DejaVu Sans");
     return page;
 }
