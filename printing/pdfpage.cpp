@@ -127,6 +127,8 @@ public:
             QString shows;
             if (!run.shaped)
                 shows = i < run.text.size() ? QString(run.text.at(i)) : QString();
+            else if (glyph == 0) // the face lacks what it stands for: no one text
+                shows = QString();
             else if (clusterEnd(run, i, n) == i + 1 && !run.glyphTexts.at(i).isEmpty())
                 shows = run.glyphTexts.at(i);
             else
@@ -167,9 +169,9 @@ private:
 // A stretch of one run's glyphs that starts at a position of its own: the glyphs go out in
 // reading order (top to bottom, then left to right) piece by piece, so that text extraction
 // reads each line as the page shows it whatever run its glyphs came in. A shaped run is one
-// piece, its glyphs in the order its text reads; each cluster of several glyphs in it is
-// marked with the cluster's text (ActualText), every other glyph says what it shows through
-// the face's ToUnicode map.
+// piece, its glyphs in the order its text reads; each cluster of several glyphs in it, and
+// each shown by the face's missing glyph, is marked with the cluster's text (ActualText),
+// every other glyph says what it shows through the face's ToUnicode map.
 struct Piece
 {
     qsizetype run, runEnd; // runs [run, runEnd): one, or the runs of one shaped text
@@ -351,7 +353,10 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
             while (m < glyphsOfText.size() && textOf(m).isEmpty())
                 ++m;
             const QString text = textOf(k);
-            const bool marked = m - k > 1 && !text.isEmpty();
+            const bool marked =
+                !text.isEmpty() &&
+                (m - k > 1 ||
+                 runs.at(glyphsOfText[k].first).glyphs.at(glyphsOfText[k].second) == 0);
             if (marked) {
                 flush();
                 m_content.beginActualText("Span", text).endLine();

@@ -306,6 +306,9 @@ private Q_SLOTS:
         // A letter with a mark that has no glyph of its own: two glyphs, one cluster.
         QTest::newRow("combining accent")
             << QStringLiteral("Faq\u0301") << QStringList{QStringLiteral("q\u0301")} << false;
+        // A character no face has: the face's missing glyph stands for no one text.
+        QTest::newRow("missing glyph")
+            << QStringLiteral("a\uF8FFb") << QStringList{QStringLiteral("\uF8FF")} << false;
         // Clusters of several glyphs, a vowel sign drawn before its consonant.
         QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया")
                                     << QStringList{QStringLiteral("स्ते"), QStringLiteral("दु"),
