@@ -253,30 +253,42 @@ void PdfPageSink::fillRect(const QRectF& px)
     m_content.rect(left, bottom, x(px.right()) - left, y(px.top()) - bottom).fill().endLine();
 }
 
-void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
+namespace {
+
+// The runs of a page's texts as the text object writes them: each run's face and advances,
+// and the pieces in reading order.
+struct PreparedRuns
 {
-    endRules();
-    m_content.beginText().endLine();
-    GlyphUses glyphUses(m_resources, m_uses);
+    std::vector<QByteArray> fonts; // resource names, by run
+    std::vector<Advances> advances;
     std::vector<Piece> pieces;
-    std::vector<QByteArray> runFont(size_t(runs.size()));
-    std::vector<Advances> runAdvances(size_t(runs.size()));
+};
+
+// Names each run's face, notes the glyphs it uses, and cuts the runs into pieces in reading
+// order. `x`, `y` give a layout position in hundredths of a point.
+template <typename X, typename Y>
+PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, GlyphUses& uses, X x,
+                     Y y)
+{
+    PreparedRuns p;
+    p.fonts.resize(size_t(runs.size()));
+    p.advances.resize(size_t(runs.size()));
     for (qsizetype r = 0; r < runs.size(); ++r) {
         const PlacedRun& run = runs.at(r);
         if (run.glyphs.isEmpty())
             continue;
-        runFont[size_t(r)] = m_resources.fontName(run.font);
-        Advances& advances = runAdvances[size_t(r)];
+        p.fonts[size_t(r)] = resources.fontName(run.font);
+        Advances& advances = p.advances[size_t(r)];
         advancesOf(run, advances);
-        glyphUses.add(run, runFont[size_t(r)]);
+        uses.add(run, p.fonts[size_t(r)]);
         const auto piece = [&](qsizetype begin, qsizetype end) {
             const QPointF at = run.positions.at(begin);
-            pieces.push_back({r, r + 1, begin, end, x(at.x()).hundredths, y(at.y()).hundredths});
+            p.pieces.push_back({r, r + 1, begin, end, x(at.x()), y(at.y())});
         };
         if (run.shaped) { // the runs of one text share its characters
-            if (!pieces.empty() && pieces.back().runEnd == r && runs.at(r - 1).shaped &&
+            if (!p.pieces.empty() && p.pieces.back().runEnd == r && runs.at(r - 1).shaped &&
                 runs.at(r - 1).text.constData() == run.text.constData())
-                pieces.back().runEnd = r + 1;
+                p.pieces.back().runEnd = r + 1;
             else
                 piece(0, run.glyphs.size());
             continue;
@@ -290,79 +302,71 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
         }
         piece(segment, run.glyphs.size());
     }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    std::stable_sort(p.pieces.begin(), p.pieces.end(), [](const Piece& a, const Piece& b) {
         return a.y != b.y ? a.y > b.y : a.x < b.x;
     });
+    return p;
+}
 
-    pdf::Fixed lineX, lineY; // the text line's start
-    const QByteArray* currentFont = nullptr;
-    double currentSize = -1;
+// Writes the pieces of a text object: fonts where they change, each stretch of glyphs at its
+// position (Td from the one before), shaped texts cluster by cluster.
+class TextWriter
+{
+public:
+    TextWriter(pdf::Content& content, const QList<PlacedRun>& runs, const PreparedRuns& prepared,
+               double heightPt)
+        : m_content(content), m_runs(runs), m_prepared(prepared), m_heightPt(heightPt)
+    {
+    }
+
     // Glyphs [begin, end) of run r, which start at a position of their own and go on without
     // a gap.
-    const auto show = [&](qsizetype r, qsizetype begin, qsizetype end) {
-        const PlacedRun& run = runs.at(r);
-        const QByteArray& name = runFont[size_t(r)];
+    void show(qsizetype r, qsizetype begin, qsizetype end)
+    {
+        const PlacedRun& run = m_runs.at(r);
+        const QByteArray& name = m_prepared.fonts[size_t(r)];
         const double size = run.font.pixelSize() * PointsPerPixel;
-        if (!currentFont || *currentFont != name || currentSize != size) {
+        if (!m_font || *m_font != name || m_size != size) {
             m_content.font(name, size).endLine();
-            currentFont = &name;
-            currentSize = size;
+            m_font = &name;
+            m_size = size;
         }
         const QPointF at = run.positions.at(begin);
-        const pdf::Fixed gx = x(at.x()), gy = y(at.y());
-        m_content.moveText(gx - lineX, gy - lineY)
+        const pdf::Fixed gx = pdf::Fixed::of(at.x() * PointsPerPixel);
+        const pdf::Fixed gy = pdf::Fixed::of(m_heightPt - at.y() * PointsPerPixel);
+        m_content.moveText(gx - m_lineX, gy - m_lineY)
             .showGlyphs(run.glyphs.constData() + begin, end - begin)
             .endLine();
-        lineX = gx;
-        lineY = gy;
-    };
-    std::vector<std::pair<qsizetype, qsizetype>> glyphsOfText; // (run, glyph), reading order
-    for (const Piece& piece : pieces) {
-        if (!runs.at(piece.run).shaped) { // no gaps by its making
-            show(piece.run, piece.begin, piece.end);
-            continue;
-        }
-        glyphsOfText.clear();
+        m_lineX = gx;
+        m_lineY = gy;
+    }
+
+    // The runs of one shaped text, in the order it reads: in stretches that continue each
+    // other (the text's direction may be the other one, marks and kashidas leave gaps), each
+    // cluster of several glyphs or of the missing glyph marked with its text.
+    void shapedText(const Piece& piece)
+    {
+        m_glyphs.clear();
         for (qsizetype r = piece.run; r < piece.runEnd; ++r)
-            for (qsizetype i = 0; i < runs.at(r).glyphs.size(); ++i)
-                glyphsOfText.emplace_back(r, i);
-        // Glyphs go out in stretches that continue each other (the run's direction may be
-        // the other one, marks and kashidas leave gaps).
-        qsizetype pendingRun = -1, pendingBegin = 0, pendingEnd = 0;
-        const auto flush = [&] {
-            if (pendingRun >= 0)
-                show(pendingRun, pendingBegin, pendingEnd);
-            pendingRun = -1;
-        };
-        const auto add = [&](qsizetype r, qsizetype i) {
-            if (pendingRun == r && pendingEnd == i &&
-                continues(runs.at(r), runAdvances[size_t(r)], i)) {
-                ++pendingEnd;
-                return;
-            }
-            flush();
-            pendingRun = r;
-            pendingBegin = i;
-            pendingEnd = i + 1;
-        };
+            for (qsizetype i = 0; i < m_runs.at(r).glyphs.size(); ++i)
+                m_glyphs.emplace_back(r, i);
         const auto textOf = [&](size_t k) {
-            return runs.at(glyphsOfText[k].first).glyphTexts.value(glyphsOfText[k].second);
+            return m_runs.at(m_glyphs[k].first).glyphTexts.value(m_glyphs[k].second);
         };
-        for (size_t k = 0; k < glyphsOfText.size();) {
+        for (size_t k = 0; k < m_glyphs.size();) {
             size_t m = k + 1; // the cluster: k and the glyphs after it that show nothing alone
-            while (m < glyphsOfText.size() && textOf(m).isEmpty())
+            while (m < m_glyphs.size() && textOf(m).isEmpty())
                 ++m;
             const QString text = textOf(k);
             const bool marked =
                 !text.isEmpty() &&
-                (m - k > 1 ||
-                 runs.at(glyphsOfText[k].first).glyphs.at(glyphsOfText[k].second) == 0);
+                (m - k > 1 || m_runs.at(m_glyphs[k].first).glyphs.at(m_glyphs[k].second) == 0);
             if (marked) {
                 flush();
                 m_content.beginActualText("Span", text).endLine();
             }
             for (size_t q = k; q < m; ++q)
-                add(glyphsOfText[q].first, glyphsOfText[q].second);
+                add(m_glyphs[q].first, m_glyphs[q].second);
             if (marked) {
                 flush();
                 m_content.endMarked().endLine();
@@ -370,6 +374,56 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
             k = m;
         }
         flush();
+    }
+
+private:
+    // Glyph i of run r, after the stretch pending when it continues it.
+    void add(qsizetype r, qsizetype i)
+    {
+        if (m_pendingRun == r && m_pendingEnd == i &&
+            continues(m_runs.at(r), m_prepared.advances[size_t(r)], i)) {
+            ++m_pendingEnd;
+            return;
+        }
+        flush();
+        m_pendingRun = r;
+        m_pendingBegin = i;
+        m_pendingEnd = i + 1;
+    }
+    void flush()
+    {
+        if (m_pendingRun >= 0)
+            show(m_pendingRun, m_pendingBegin, m_pendingEnd);
+        m_pendingRun = -1;
+    }
+
+    pdf::Content& m_content;
+    const QList<PlacedRun>& m_runs;
+    const PreparedRuns& m_prepared;
+    double m_heightPt;
+    pdf::Fixed m_lineX, m_lineY; // where the last stretch started
+    const QByteArray* m_font = nullptr;
+    double m_size = -1;
+    std::vector<std::pair<qsizetype, qsizetype>> m_glyphs; // (run, glyph) of a shaped text
+    qsizetype m_pendingRun = -1, m_pendingBegin = 0, m_pendingEnd = 0;
+};
+
+} // namespace
+
+void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
+{
+    endRules();
+    m_content.beginText().endLine();
+    GlyphUses uses(m_resources, m_uses);
+    const PreparedRuns prepared = prepare(
+        runs, m_resources, uses, [this](double px) { return x(px).hundredths; },
+        [this](double px) { return y(px).hundredths; });
+    TextWriter writer(m_content, runs, prepared, m_heightPt);
+    for (const Piece& piece : prepared.pieces) {
+        if (runs.at(piece.run).shaped)
+            writer.shapedText(piece);
+        else // no gaps by its making
+            writer.show(piece.run, piece.begin, piece.end);
     }
     m_content.endText().endLine();
 }
