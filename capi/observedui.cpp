@@ -16,6 +16,12 @@ void ObservedUiPort::message(const QString& text, const QString& caption, Messag
     m_sink(events::message(text, caption, icon == MessageIcon::Stop));
 }
 
+void ObservedUiPort::warning(const QString& text)
+{
+    m_inner.warning(text);
+    m_sink({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 void ObservedUiPort::setWaitPointer(bool on)
 {
     m_inner.setWaitPointer(on);

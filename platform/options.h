@@ -71,7 +71,8 @@ inline constexpr Option table[] = {
      "how find matches: in any letter case (any), as typed (case), whole words only (words), "
      "or both (case-words)"},
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
-     "exit 2 on any stop message: a message with the stop icon fails the run"},
+     "end the script at the first call that shows a stop message or finds no open report "
+     "(exit status 2); from Python, such a call raises StopMessageError"},
     {"version", Kind::Flag, Run, "", 0, 0, "", false, "", "show the version"},
     {"help", Kind::Flag, Run, "", 0, 0, "", false, "", "show the usage"},
 };

@@ -142,6 +142,20 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
     }
 }
 
+RunPhase runPhase()
+{
+    const RunState& state = runState();
+    if (state.abortFlag != 0)
+        return RunPhase::Aborted;
+    return state.isOpen() ? RunPhase::Open : RunPhase::Idle;
+}
+
+bool needsOpenRun(const QString& Method)
+{
+    const auto method = MethodName(methodNames().match(Method));
+    return method != MethodName::Unknown && method != MethodName::Open && method != MethodName::Var;
+}
+
 void setNotifyProcedure(NotifyProcedure procedure)
 {
     runState().notify = std::move(procedure);

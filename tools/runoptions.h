@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 namespace colvane {
 
@@ -28,6 +29,9 @@ struct RunOptions
     // The value given for the library option `name`; empty when it was not given.
     QString value(const char* name) const;
 };
+
+// The longest script line, in bytes before its line end; a longer one ends the script.
+constexpr size_t MaxScriptLineBytes = 16 * 1024 * 1024;
 
 // `arguments` without the program name.
 Result<RunOptions> parseRunOptions(const QStringList& arguments);

@@ -27,6 +27,11 @@ void ScriptedUiPort::message(const QString& text, const QString& caption, Messag
     record(events::message(text, caption, icon == MessageIcon::Stop));
 }
 
+void ScriptedUiPort::warning(const QString& text)
+{
+    record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 void ScriptedUiPort::setWaitPointer(bool on)
 {
     if (m_recordWaitPointer)

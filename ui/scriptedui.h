@@ -45,6 +45,7 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    void warning(const QString& text) override;
 
     // Whether wait-pointer events are recorded (off by default: colvane-run does not print them).
     void setRecordWaitPointer(bool on) { m_recordWaitPointer = on; }
