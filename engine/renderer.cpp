@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/renderer.h"
 
+#include "engine/drawsink.h"
 #include "engine/logo.h"
 #include "platform/formunits.h"
 
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 namespace colvane {
@@ -328,47 +331,125 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
     return g;
 }
 
-// What each glyph of `runs` shows: each grapheme cluster's characters go on the cluster's
-// first glyph, nothing on its others. Occurrences of one glyph take the clusters that show it
-// in the order the text reads.
-QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& runs,
-                                QTextLayout& layout)
+// Puts the glyphs of `runs` in the order the text reads, by the grapheme cluster each shows (a
+// cluster's glyphs keep their order among themselves), as runs of consecutive glyphs of one
+// face, and says what each glyph shows: a cluster's characters on its first glyph, nothing on
+// its others; a ligature over several clusters shows all of them. Pen positions travel with
+// their glyphs, so the glyphs draw as before. The runs are those of `layout` as it laid out
+// `text`.
+QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs,
+                                     QTextLayout& layout)
 {
-    QHash<QPair<QString, quint32>, QStringList> shown; // (face, glyph) -> texts, in turn
+    const auto faceOf = [](const QGlyphRun& run) {
+        const QRawFont font = run.rawFont();
+        return font.isValid() ? font.familyName() + font.styleName() : QString();
+    };
+    // Each glyph of `runs` by face and glyph index: where it stands, and which it is.
+    struct Slot
+    {
+        QPointF at;
+        qsizetype run, index;
+    };
+    QHash<QPair<QString, quint32>, QList<Slot>> slots;
+    QList<QList<qsizetype>> clusterOf; // by run and glyph; -1: not found in any cluster
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const QString face = faceOf(runs.at(r));
+        const QList<quint32> glyphs = runs.at(r).glyphIndexes();
+        const QList<QPointF> positions = runs.at(r).positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            slots[{face, glyphs.at(i)}].append({positions.value(i), r, i});
+        clusterOf.append(QList<qsizetype>(glyphs.size(), -1));
+    }
+    QStringList clusterTexts;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    QList<QPair<QString, quint32>> previousKeys;
+    QList<std::tuple<QString, quint32, QPointF>> previous;
     qsizetype from = 0;
     while (from < text.size()) {
         qsizetype to = graphemes.toNextBoundary();
         if (to <= from)
             to = text.size();
         const QString cluster = text.mid(from, to - from);
-        QList<QPair<QString, quint32>> keys;
+        QList<std::tuple<QString, quint32, QPointF>> shown;
         for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
-            const QString face = run.rawFont().familyName() + run.rawFont().styleName();
-            for (const quint32 glyph : run.glyphIndexes())
-                keys.append({face, glyph});
+            const QString face = faceOf(run);
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                shown.append({face, glyphs.at(i), positions.value(i)});
         }
-        if (!keys.isEmpty() && keys == previousKeys) {
-            // A ligature over several clusters: its glyph shows all of them.
-            shown[keys.first()].last() += cluster;
-        } else {
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                shown[keys.at(i)].append(i == 0 ? cluster : QString());
-        }
-        previousKeys = keys;
         from = to;
-    }
-    QList<QStringList> texts;
-    for (const QGlyphRun& run : runs) {
-        const QString face = run.rawFont().familyName() + run.rawFont().styleName();
-        QStringList perGlyph;
-        for (const quint32 glyph : run.glyphIndexes()) {
-            QStringList& queue = shown[{face, glyph}];
-            perGlyph.append(queue.isEmpty() ? QString() : queue.takeFirst());
+        if (!shown.isEmpty() && shown == previous && !clusterTexts.isEmpty()) {
+            clusterTexts.last() += cluster; // a ligature over several clusters
+            continue;
         }
-        texts.append(perGlyph);
+        previous = shown;
+        const qsizetype k = clusterTexts.size();
+        clusterTexts.append(cluster);
+        for (const auto& [face, glyph, at] : std::as_const(shown)) {
+            for (const Slot& slot : std::as_const(slots[{face, glyph}])) {
+                qsizetype& c = clusterOf[slot.run][slot.index];
+                if (c < 0 && std::abs(slot.at.x() - at.x()) < 0.01 &&
+                    std::abs(slot.at.y() - at.y()) < 0.01) {
+                    c = k;
+                    break;
+                }
+            }
+        }
     }
+    // Every glyph in the order the text reads, then runs again of consecutive glyphs of one
+    // face.
+    struct Item
+    {
+        qsizetype run, index, cluster;
+    };
+    QList<Item> items;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        QList<qsizetype>& clusters = clusterOf[r];
+        for (qsizetype i = 0; i < clusters.size(); ++i) {
+            if (clusters.at(i) < 0) // found in no cluster: stays with the glyph before it
+                clusters[i] = i > 0 ? clusters.at(i - 1) : 0;
+            items.append({r, i, clusters.at(i)});
+        }
+    }
+    // A cluster's glyphs from left to right: where the cluster starts on the line.
+    const auto xOf = [&](const Item& item) {
+        return runs.at(item.run).positions().value(item.index).x();
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return a.cluster != b.cluster ? a.cluster < b.cluster : xOf(a) < xOf(b);
+    });
+    QList<QGlyphRun> ordered;
+    QList<QStringList> texts;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QList<bool> given(clusterTexts.size(), false);
+    qsizetype source = -1;
+    const auto close = [&] {
+        if (source < 0)
+            return;
+        QGlyphRun run = runs.at(source);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        ordered.append(run);
+        glyphs.clear();
+        positions.clear();
+    };
+    for (const Item& item : std::as_const(items)) {
+        const QGlyphRun& from = runs.at(item.run);
+        if (source < 0 || !(runs.at(source).rawFont() == from.rawFont())) {
+            close();
+            source = item.run;
+            texts.append(QStringList());
+        }
+        glyphs.append(from.glyphIndexes().at(item.index));
+        positions.append(from.positions().value(item.index));
+        const bool first = item.cluster < clusterTexts.size() && !given.at(item.cluster);
+        if (first)
+            given[item.cluster] = true;
+        texts.last().append(first ? clusterTexts.at(item.cluster) : QString());
+    }
+    close();
+    runs = ordered;
     return texts;
 }
 
@@ -404,14 +485,14 @@ Shaped shape(const QString& text, const PageFonts::Entry& entry, QPaintDevice* d
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     s.pointOffset = point < 0 ? s.advance : line.cursorToX(int(point));
     const double baseline = line.ascent();
-    for (QGlyphRun run : layout.glyphRuns()) {
+    s.runs = layout.glyphRuns();
+    s.glyphTexts = putInReadingOrder(text, s.runs, layout);
+    for (QGlyphRun& run : s.runs) {
         QList<QPointF> positions = run.positions();
         for (QPointF& p : positions)
             p.ry() -= baseline;
         run.setPositions(positions);
-        s.runs.append(run);
     }
-    s.glyphTexts = glyphTextsOf(text, s.runs, layout);
     return s;
 }
 
@@ -612,43 +693,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
 
 void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sheetRect)
 {
-    if (page.paperMm.isEmpty() || sheetRect.isEmpty())
-        return;
-    const double sx = sheetRect.width() / page.paperMm.width();
-    const double sy = sheetRect.height() / page.paperMm.height();
-    const QPointF origin = sheetRect.topLeft();
-    auto at = [&](double xMm, double yMm) {
-        return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy);
-    };
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-
-    for (const PageImage& im : page.images) {
-        const QImage image = imageCache().image(im.path);
-        if (image.isNull())
-            continue;
-        const QRectF mm = pictureRectMm(im, image.size());
-        painter.drawImage(QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)),
-                          image);
-    }
-
-    QPen pen(Qt::black);
-    pen.setWidth(0);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    for (const PageRule& r : page.rules)
-        painter.drawLine(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
-
-    for (const PlacedRun& placed : layoutTexts(page, sheetRect, painter.device())) {
-        QGlyphRun run;
-        run.setRawFont(placed.font);
-        run.setGlyphIndexes(placed.glyphs);
-        run.setPositions(placed.positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-    }
-    painter.restore();
+    PainterSink sink(painter);
+    drawPage(sink, page, sheetRect);
 }
 
 } // namespace colvane
