@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one drawing walk: a page description is walked once, in one order, into a DrawSink.
 // The screen's sink (QPainter: preview cells, the zoomed page, exported pictures, printers)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the PDF page builder and the document writer share inside printing/.
 #include "printing/pdfwriter.h"

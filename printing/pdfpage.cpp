@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One page of a PDF document: the drawing walk into the PDF sink, the content stream
 // compressed.
 #include "engine/renderer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PDF writer's DrawSink: the drawing walk of a page writes its content stream (not yet
 // compressed) and notes the glyphs and pictures it uses. Layout coordinates are pixels of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PDF syntax, typed: a buffer that grows ahead of its writes, a content stream with one
 // method per operator, objects with one method per kind, and the file around them (indirect

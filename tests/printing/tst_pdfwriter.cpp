@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PDF syntax byte for byte: numbers, each content-stream operator, each object kind with its
 // escapes and spacing, a whole small file with its cross-reference table, the content stream
 // the drawing walk writes for rules and rectangles, and the reading order of shaped texts.
