@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRawFont>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QThread>
@@ -20,8 +22,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace colvane {
@@ -92,6 +96,33 @@ QFont makeFont(const QString& family, int weight, double pixelSize, QPaintDevice
     return font;
 }
 
+// Whether `face` is a font file that a PDF can embed (an OpenType or TrueType face), not a
+// stand-in that Qt draws boxes with when no face has a script, nor a Type 1 file.
+bool isEmbeddableFace(const QRawFont& face)
+{
+    return face.isValid() && !face.fontTable("head").isEmpty() && !face.fontTable("maxp").isEmpty();
+}
+
+// Characters that have no picture of their own (controls, format characters, separators,
+// variation selectors): a layout that has no glyph for them shows nothing and misses nothing.
+bool hasNoPicture(char32_t c)
+{
+    if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+        (c >= 0x180B && c <= 0x180F))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Characters below this code have their glyph and advance kept per face (Latin, Latin-1,
 // Latin Extended A and B): the texts of most reports never ask the face for them again.
 constexpr char16_t CachedChars = 0x250;
@@ -108,6 +139,12 @@ struct FaceEntry
     std::array<double, CachedChars> advance{};
 
     double rawAscent = 0; // raw.ascent()
+    int weight = 0;       // as asked of the cache
+    double pixelSize = 0;
+    // What stands in for a character no face has, found on first use (replacementFace()).
+    bool replacementKnown = false;
+    QRawFont replacement; // invalid when no face has a mark to show
+    quint32 replacementGlyph = 0;
 
     FaceEntry(const QFont& f, const QFontMetricsF& m, const QRawFont& r)
         : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0)
@@ -197,6 +234,8 @@ public:
             qAddPostRoutine([] {
                 FaceCache& self = FaceCache::ofThisThread();
                 self.m_entries.clear();
+                self.m_probes.clear();
+                self.m_probesMade = false;
                 cleanedWith = nullptr;
             });
         }
@@ -224,8 +263,32 @@ public:
                      .emplace(std::move(key),
                               std::make_unique<FaceEntry>(font, metrics, QRawFont::fromFont(font)))
                      .first;
+            it->second->weight = weight;
+            it->second->pixelSize = pixelSize;
         }
         return *it->second;
+    }
+
+    // One face of every installed family that can be embedded, in family order, for asking
+    // which of them has a character (made once per thread).
+    struct Probe
+    {
+        QString family; // as the font database names it
+        QRawFont face;
+    };
+    const std::vector<Probe>& probes()
+    {
+        if (!m_probesMade) {
+            m_probesMade = true;
+            QStringList families = QFontDatabase::families();
+            families.sort(Qt::CaseInsensitive);
+            for (const QString& family : std::as_const(families)) {
+                QRawFont raw = QRawFont::fromFont(QFont(family));
+                if (isEmbeddableFace(raw))
+                    m_probes.push_back({family, std::move(raw)});
+            }
+        }
+        return m_probes;
     }
 
 private:
@@ -245,7 +308,97 @@ private:
         }
     };
     std::unordered_map<Key, std::unique_ptr<FaceEntry>, KeyHash> m_entries;
+    std::vector<Probe> m_probes;
+    bool m_probesMade = false;
 };
+
+// Which installed face has a character, and the characters no face has: for the process
+// (faces are found by family name, which every thread can use). Thread-safe.
+class CharacterFaces
+{
+public:
+    static CharacterFaces& instance()
+    {
+        static CharacterFaces faces;
+        return faces;
+    }
+
+    // The family of an embeddable face that has `c`, asking the thread's probes the first
+    // time; empty when none has it.
+    QString familyWith(char32_t c, FaceCache& cache)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (const auto it = m_families.constFind(c); it != m_families.constEnd())
+                return *it;
+        }
+        QString family;
+        for (const FaceCache::Probe& probe : cache.probes()) {
+            if (probe.face.supportsCharacter(uint(c))) {
+                family = probe.family;
+                break;
+            }
+        }
+        QMutexLocker lock(&m_mutex);
+        if (m_families.size() >= MaxKept)
+            m_families.clear();
+        m_families.insert(c, family);
+        return family;
+    }
+
+    void noteMissing(char32_t c)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_missing.size() < MaxKept)
+            m_missing.insert(c);
+    }
+    QList<char32_t> takeMissing()
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<char32_t> missing(m_missing.cbegin(), m_missing.cend());
+        m_missing.clear();
+        std::sort(missing.begin(), missing.end());
+        return missing;
+    }
+
+private:
+    static constexpr qsizetype MaxKept = 65536; // characters remembered, each set
+    QMutex m_mutex;
+    QHash<char32_t, QString> m_families;
+    QSet<char32_t> m_missing;
+};
+
+// The glyph of `face` for `c`; 0 when the face has none.
+quint32 glyphOf(const QRawFont& face, char32_t c)
+{
+    const QList<quint32> glyphs = face.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    return glyphs.size() == 1 ? glyphs.first() : 0;
+}
+
+// What `entry` draws for a character that no face has: U+FFFD from the face itself or the
+// first face that has it, else the face's '?'; no glyph when none of them exists.
+void findReplacement(FaceEntry& entry, FaceCache& cache, QPaintDevice* device)
+{
+    if (entry.replacementKnown)
+        return;
+    entry.replacementKnown = true;
+    const auto use = [&entry](const QRawFont& face, char32_t c) {
+        const quint32 glyph = isEmbeddableFace(face) ? glyphOf(face, c) : 0;
+        if (glyph != 0) {
+            entry.replacement = face;
+            entry.replacementGlyph = glyph;
+        }
+        return glyph != 0;
+    };
+    if (use(entry.raw, QChar::ReplacementCharacter))
+        return;
+    const QString family =
+        CharacterFaces::instance().familyWith(QChar::ReplacementCharacter, cache);
+    if (!family.isEmpty() && use(cache.get(family, device, entry.weight, entry.pixelSize).raw,
+                                 QChar::ReplacementCharacter))
+        return;
+    use(entry.raw, U'?');
+}
 
 // The fonts of one page, by size and weight, from the thread's face cache.
 class PageFonts
@@ -328,11 +481,54 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
     return g;
 }
 
+// The faces of one shaped text's runs, each asked once whether it can be drawn and embedded.
+class RunFaces
+{
+public:
+    struct Face
+    {
+        QRawFont font;
+        bool usable = false; // an embeddable face (not Qt's stand-in for a missing script)
+        QString key;         // family and style; empty for a face that is not usable
+    };
+    const Face& of(const QRawFont& font)
+    {
+        for (const Face& face : m_faces)
+            if (face.font == font)
+                return face;
+        Face face{font, isEmbeddableFace(font), QString()};
+        if (face.usable)
+            face.key = font.familyName() + QLatin1Char('|') + font.styleName();
+        m_faces.push_back(std::move(face));
+        return m_faces.back();
+    }
+
+private:
+    std::deque<Face> m_faces; // references stay valid as faces are added
+};
+
+// A grapheme cluster that the layout could not show in full: a glyph of it is .notdef or
+// comes from a face that cannot be drawn.
+struct MissingCluster
+{
+    QString text;
+    QPointF position;         // the first missing glyph's pen position, layout coordinates
+    QList<QRawFont> faces;    // the usable faces that show the rest of it
+    bool partlyShown = false; // some glyph of it shows (and carries its text)
+};
+
+// Whether glyph `glyph` of `face` shows nothing of its own: .notdef or a face not usable.
+bool isMissing(const RunFaces::Face& face, quint32 glyph)
+{
+    return !face.usable || glyph == 0;
+}
+
 // What each glyph of `runs` shows: each grapheme cluster's characters go on the cluster's
 // first glyph, nothing on its others. Occurrences of one glyph take the clusters that show it
-// in the order the text reads.
+// in the order the text reads. Missing glyphs show nothing; their clusters go to `missing`.
 QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& runs,
-                                QTextLayout& layout)
+                                QTextLayout& layout, RunFaces& faces,
+                                QList<MissingCluster>& missing)
 {
     QHash<QPair<QString, quint32>, QStringList> shown; // (face, glyph) -> texts, in turn
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -344,10 +540,26 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
             to = text.size();
         const QString cluster = text.mid(from, to - from);
         QList<QPair<QString, quint32>> keys;
+        std::optional<MissingCluster> lacking;
+        QList<QRawFont> clusterFaces;
         for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
-            const QString face = run.rawFont().familyName() + run.rawFont().styleName();
-            for (const quint32 glyph : run.glyphIndexes())
-                keys.append({face, glyph});
+            const RunFaces::Face& face = faces.of(run.rawFont());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (isMissing(face, glyphs.at(i))) {
+                    if (!lacking)
+                        lacking = MissingCluster{cluster, run.positions().value(i), {}, false};
+                    continue;
+                }
+                keys.append({face.key, glyphs.at(i)});
+            }
+            if (face.usable && !clusterFaces.contains(face.font))
+                clusterFaces.append(face.font);
+        }
+        if (lacking) {
+            lacking->faces = clusterFaces;
+            lacking->partlyShown = !keys.isEmpty();
+            missing.append(*lacking);
         }
         if (!keys.isEmpty() && keys == previousKeys) {
             // A ligature over several clusters: its glyph shows all of them.
@@ -361,11 +573,12 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
     }
     QList<QStringList> texts;
     for (const QGlyphRun& run : runs) {
-        const QString face = run.rawFont().familyName() + run.rawFont().styleName();
+        const RunFaces::Face& face = faces.of(run.rawFont());
         QStringList perGlyph;
         for (const quint32 glyph : run.glyphIndexes()) {
-            QStringList& queue = shown[{face, glyph}];
-            perGlyph.append(queue.isEmpty() ? QString() : queue.takeFirst());
+            QStringList& queue = shown[{face.key, glyph}];
+            perGlyph.append(isMissing(face, glyph) || queue.isEmpty() ? QString()
+                                                                      : queue.takeFirst());
         }
         texts.append(perGlyph);
     }
@@ -373,7 +586,8 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
 }
 
 // A text that needs shaping, laid out by Qt's text layout in the entry's font with design
-// metrics, from x 0 on a baseline at y 0 whatever its direction.
+// metrics, from x 0 on a baseline at y 0 whatever its direction. Every glyph is one that its
+// face has (never .notdef) in a face that can be embedded.
 struct Shaped
 {
     QList<QGlyphRun> runs;
@@ -382,7 +596,70 @@ struct Shaped
     QList<QStringList> glyphTexts; // what each glyph of each run shows
 };
 
-Shaped shape(const QString& text, const PageFonts::Entry& entry, QPaintDevice* device)
+// Draws what the layout could not: each character of a missing cluster that no face of its
+// runs has comes from another installed face that has it, else is the entry's replacement
+// mark (and is noted as having no face), from where the cluster's missing glyph stood.
+// `shift` moves layout coordinates to the shaped text's.
+void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaintDevice* device,
+                 QPointF shift, Shaped& s)
+{
+    FaceCache& cache = FaceCache::ofThisThread();
+    CharacterFaces& characterFaces = CharacterFaces::instance();
+    struct Extra
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QStringList texts;
+    };
+    std::vector<Extra> extras;
+    for (const MissingCluster& cluster : clusters) {
+        QPointF pen = cluster.position + shift;
+        bool carriesText = !cluster.partlyShown;
+        for (const char32_t c : cluster.text.toUcs4()) {
+            if (hasNoPicture(c) ||
+                std::any_of(cluster.faces.cbegin(), cluster.faces.cend(),
+                            [c](const QRawFont& face) { return face.supportsCharacter(uint(c)); }))
+                continue;
+            QRawFont font;
+            quint32 glyph = 0;
+            if (const QString family = characterFaces.familyWith(c, cache); !family.isEmpty()) {
+                font = cache.get(family, device, entry.weight, entry.pixelSize).raw;
+                glyph = isEmbeddableFace(font) ? glyphOf(font, c) : 0;
+            }
+            if (glyph == 0) {
+                characterFaces.noteMissing(c);
+                findReplacement(entry, cache, device);
+                font = entry.replacement;
+                glyph = entry.replacementGlyph;
+            }
+            if (glyph == 0)
+                continue;
+            auto extra = std::find_if(extras.begin(), extras.end(),
+                                      [&font](const Extra& e) { return e.font == font; });
+            if (extra == extras.end()) {
+                extras.push_back({font, {}, {}, {}});
+                extra = extras.end() - 1;
+            }
+            extra->glyphs.append(glyph);
+            extra->positions.append(pen);
+            extra->texts.append(carriesText ? cluster.text : QString());
+            carriesText = false;
+            pen.rx() +=
+                font.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics).value(0).x();
+        }
+    }
+    for (Extra& extra : extras) {
+        QGlyphRun run;
+        run.setRawFont(extra.font);
+        run.setGlyphIndexes(extra.glyphs);
+        run.setPositions(extra.positions);
+        s.runs.append(run);
+        s.glyphTexts.append(extra.texts);
+    }
+}
+
+Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
 {
     Shaped s;
     QTextLayout layout(text, entry.font, device);
@@ -403,15 +680,35 @@ Shaped shape(const QString& text, const PageFonts::Entry& entry, QPaintDevice* d
     s.advance = line.naturalTextWidth();
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     s.pointOffset = point < 0 ? s.advance : line.cursorToX(int(point));
-    const double baseline = line.ascent();
-    for (QGlyphRun run : layout.glyphRuns()) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& p : positions)
-            p.ry() -= baseline;
-        run.setPositions(positions);
+    const QPointF shift(0, -line.ascent());
+    const QList<QGlyphRun> laidOut = layout.glyphRuns();
+    RunFaces faces;
+    QList<MissingCluster> missing;
+    const QList<QStringList> texts = glyphTextsOf(text, laidOut, layout, faces, missing);
+    for (qsizetype r = 0; r < laidOut.size(); ++r) {
+        QGlyphRun run = laidOut.at(r);
+        const RunFaces::Face& face = faces.of(run.rawFont());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> keptGlyphs;
+        QList<QPointF> keptPositions;
+        QStringList keptTexts;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (isMissing(face, glyphs.at(i)))
+                continue;
+            keptGlyphs.append(glyphs.at(i));
+            keptPositions.append(positions.value(i) + shift);
+            keptTexts.append(texts.value(r).value(i));
+        }
+        if (keptGlyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(keptGlyphs);
+        run.setPositions(keptPositions);
         s.runs.append(run);
+        s.glyphTexts.append(keptTexts);
     }
-    s.glyphTexts = glyphTextsOf(text, s.runs, layout);
+    if (!missing.isEmpty())
+        showMissing(missing, entry, device, shift, s);
     return s;
 }
 
@@ -485,6 +782,11 @@ QString substituteFamily(const QString& family)
         {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
         {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")}};
     return substitutes.value(family.trimmed().toLower(), family);
+}
+
+QList<char32_t> takeCharactersWithoutFace()
+{
+    return CharacterFaces::instance().takeMissing();
 }
 
 bool needsShaping(const QString& text)

@@ -63,6 +63,12 @@ struct PlacedRun
 QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRect,
                              QPaintDevice* device);
 
+// The characters that layouts met since the last call and that no installed face has (each
+// drawn as a replacement mark), in code point order; taking them empties the list. Controls,
+// format characters and separators are never among them: they have no picture of their own.
+// Process-wide and thread-safe: one report run exists at a time.
+QList<char32_t> takeCharactersWithoutFace();
+
 // Whether `text` goes through shaping whatever the face: characters of scripts that join,
 // reorder or combine (right-to-left, Indic, combining marks, direction controls...).
 bool needsShaping(const QString& text);
