@@ -71,4 +71,10 @@ void ObservedUiPort::endProgress()
     m_progressTotal = 0;
 }
 
+void ObservedUiPort::warning(const QString& text)
+{
+    m_inner.warning(text);
+    m_sink({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 } // namespace colvane

@@ -81,4 +81,9 @@ void ScriptedUiPort::endProgress()
     m_progressTotal = 0;
 }
 
+void ScriptedUiPort::warning(const QString& text)
+{
+    record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
+}
+
 } // namespace colvane

@@ -58,6 +58,10 @@ public:
         return true;
     }
     virtual void endWaiting() {}
+
+    // Something the user should know that stops nothing (characters printed as replacement
+    // marks); shown without waiting for an answer.
+    virtual void warning(const QString& text) { (void)text; }
 };
 
 // The installed port; a silent scripted port that accepts everything until one is installed.
