@@ -254,13 +254,26 @@ public:
                 device ? device->logicalDpiY() : 0};
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
-            QFont font = makeFont(family, weight, pixelSize, device);
-            if (device)
-                font = QFont(font, device);
+            const auto resolve = [&](const QString& name) {
+                QFont font = makeFont(name, weight, pixelSize, device);
+                return device ? QFont(font, device) : font;
+            };
+            QFont font = resolve(family);
+            QRawFont raw = QRawFont::fromFont(font);
+            if (!isEmbeddableFace(raw)) {
+                // A face a PDF cannot embed (a Type 1 file) gives way to one that draws alike.
+                for (const QString& other : embeddableAlternatives(raw)) {
+                    QFont candidate = resolve(other);
+                    QRawFont candidateRaw = QRawFont::fromFont(candidate);
+                    if (isEmbeddableFace(candidateRaw)) {
+                        font = candidate;
+                        raw = candidateRaw;
+                        break;
+                    }
+                }
+            }
             QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
-            it = m_entries
-                     .emplace(std::move(key),
-                              std::make_unique<FaceEntry>(font, metrics, QRawFont::fromFont(font)))
+            it = m_entries.emplace(std::move(key), std::make_unique<FaceEntry>(font, metrics, raw))
                      .first;
             it->second->weight = weight;
             it->second->pixelSize = pixelSize;
@@ -270,6 +283,25 @@ public:
 
     // One face of every installed family that can be embedded, in family order, for asking
     // which of them has a character (made once per thread).
+    // Families to try, in turn, for a face that cannot be embedded: other foundries' files of
+    // its family (Type 1 families often come as OpenType too), the general font, then every
+    // embeddable family.
+    QStringList embeddableAlternatives(const QRawFont& face)
+    {
+        QStringList names;
+        const QString family = face.isValid() ? face.familyName() : QString();
+        if (!family.isEmpty()) {
+            const QString foundryOf = family + QStringLiteral(" [");
+            for (const QString& name : QFontDatabase::families())
+                if (name == family || name.startsWith(foundryOf))
+                    names.append(name);
+        }
+        names.append(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        for (const Probe& probe : probes())
+            names.append(probe.family);
+        return names;
+    }
+
     struct Probe
     {
         QString family; // as the font database names it

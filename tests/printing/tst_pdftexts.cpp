@@ -253,6 +253,12 @@ private Q_SLOTS:
         QTest::newRow("Type 1 and CFF faces")
             << "Nimbus Roman" << QStringLiteral("Nimbus \u00e9 1.25 \u0915") << ReadBack::AnyOrder
             << 9.0;
+        QTest::newRow("Type 1 face names")
+            << "Times" << QStringLiteral("Times 1.25 \u00e9\u0301 \u4e2d") << ReadBack::AnyOrder
+            << 9.0;
+        QTest::newRow("Type 1 face name with NUL")
+            << QString::fromUtf8("Helvetica\0Oew", 13) << QStringLiteral("Helvetica 1.25")
+            << ReadBack::InOrder << 9.0;
         QTest::newRow("Devanagari face")
             << "Lohit Devanagari" << QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 abc")
             << ReadBack::AnyOrder << 9.0;
