@@ -6,6 +6,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -138,6 +139,7 @@ struct FaceEntry
     std::array<double, CachedChars> advance{};
 
     double rawAscent = 0; // raw.ascent()
+    bool usable = false;  // whether `raw` can be drawn and embedded (isEmbeddableFace)
     int weight = 0;       // as asked of the cache
     double pixelSize = 0;
     // What stands in for a character no face has, found on first use (replacementFace()).
@@ -146,7 +148,8 @@ struct FaceEntry
     quint32 replacementGlyph = 0;
 
     FaceEntry(const QFont& f, const QFontMetricsF& m, const QRawFont& r)
-        : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0)
+        : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0),
+          usable(isEmbeddableFace(r))
     {
     }
     // Fills the characters of `text` that are not known yet; false when one is not cached.
@@ -177,7 +180,7 @@ struct FaceEntry
     // seen yet): a simple text laid out glyph by glyph without asking the face.
     bool covers(const QString& text)
     {
-        if (!raw.isValid() || text.isEmpty() || !learn(text.constData(), text.size()))
+        if (!usable || text.isEmpty() || !learn(text.constData(), text.size()))
             return false;
         return std::all_of(text.cbegin(), text.cend(),
                            [this](QChar c) { return state[c.unicode()] == 2; });
@@ -262,14 +265,9 @@ public:
             QRawFont raw = QRawFont::fromFont(font);
             if (!isEmbeddableFace(raw)) {
                 // A face a PDF cannot embed (a Type 1 file) gives way to one that draws alike.
-                for (const QString& other : embeddableAlternatives(raw)) {
-                    QFont candidate = resolve(other);
-                    QRawFont candidateRaw = QRawFont::fromFont(candidate);
-                    if (isEmbeddableFace(candidateRaw)) {
-                        font = candidate;
-                        raw = candidateRaw;
-                        break;
-                    }
+                if (const QString other = embeddableFamilyFor(family, weight); !other.isEmpty()) {
+                    font = resolve(other);
+                    raw = QRawFont::fromFont(font);
                 }
             }
             QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
@@ -283,23 +281,31 @@ public:
 
     // One face of every installed family that can be embedded, in family order, for asking
     // which of them has a character (made once per thread).
-    // Families to try, in turn, for a face that cannot be embedded: other foundries' files of
-    // its family (Type 1 families often come as OpenType too), the general font, then every
-    // embeddable family.
-    QStringList embeddableAlternatives(const QRawFont& face)
+    // The family to draw `family` with when its face cannot be embedded at a size that every
+    // face can be drawn at (below a pixel or so, Qt draws with boxes whatever the family):
+    // another foundry's file of the same family (Type 1 families often come as OpenType
+    // too), else the general font, else the first embeddable family. Empty when the family's
+    // own face can be embedded, or none can.
+    QString embeddableFamilyFor(const QString& family, int weight)
     {
+        constexpr double ProbePixels = 48;
+        const auto embeddable = [weight](const QString& name) {
+            return isEmbeddableFace(
+                QRawFont::fromFont(makeFont(name, weight, ProbePixels, nullptr)));
+        };
+        if (embeddable(family))
+            return {};
+        const QString resolved = QFontInfo(makeFont(family, weight, ProbePixels, nullptr)).family();
         QStringList names;
-        const QString family = face.isValid() ? face.familyName() : QString();
-        if (!family.isEmpty()) {
-            const QString foundryOf = family + QStringLiteral(" [");
-            for (const QString& name : QFontDatabase::families())
-                if (name == family || name.startsWith(foundryOf))
-                    names.append(name);
-        }
+        const QString foundryOf = resolved + QStringLiteral(" [");
+        for (const QString& name : QFontDatabase::families())
+            if (name == resolved || name.startsWith(foundryOf))
+                names.append(name);
         names.append(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-        for (const Probe& probe : probes())
-            names.append(probe.family);
-        return names;
+        for (const QString& name : std::as_const(names))
+            if (embeddable(name))
+                return name;
+        return probes().empty() ? QString() : probes().front().family;
     }
 
     struct Probe
@@ -479,7 +485,7 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
 {
     Glyphs g;
     const QRawFont& raw = face.raw;
-    if (!raw.isValid() || text.isEmpty())
+    if (!face.usable || text.isEmpty())
         return g;
     const int n = int(text.size());
     if (face.covers(text)) {
@@ -654,12 +660,14 @@ void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaint
                 continue;
             QRawFont font;
             quint32 glyph = 0;
-            if (const QString family = characterFaces.familyWith(c, cache); !family.isEmpty()) {
+            const QString family = characterFaces.familyWith(c, cache);
+            if (!family.isEmpty()) {
                 font = cache.get(family, device, entry.weight, entry.pixelSize).raw;
                 glyph = isEmbeddableFace(font) ? glyphOf(font, c) : 0;
             }
             if (glyph == 0) {
-                characterFaces.noteMissing(c);
+                if (family.isEmpty())
+                    characterFaces.noteMissing(c);
                 findReplacement(entry, cache, device);
                 font = entry.replacement;
                 glyph = entry.replacementGlyph;
@@ -881,6 +889,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
         if (t.text.isEmpty())
             continue;
         PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
+        if (!entry.usable)
+            continue; // too small for any face to be drawn (or no face can be embedded)
         const auto simpleRunOf = [&]() -> PlacedRun& {
             auto it = simpleRun.constFind(&entry);
             if (it == simpleRun.constEnd()) {

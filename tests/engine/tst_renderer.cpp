@@ -383,6 +383,27 @@ private Q_SLOTS:
         QVERIFY(inkIn(image, 20, 40, 30, 50) > 0);
     }
 
+    // On a sheet so small that no face can be drawn (a far-off thumbnail), texts give no run
+    // in a stand-in face and no character is called missing.
+    void textsTooSmallForAnyFace()
+    {
+        PageDescription page;
+        page.texts.append(text(20, 40, 0, TextAlign::Left, QStringLiteral("Invoice 42")));
+        page.texts.append(text(20, 50, 0, TextAlign::Left, QStringLiteral("\u4e2d \u0c95 \u05e9")));
+        (void)takeCharactersWithoutFace();
+        QImage device(10, 10, QImage::Format_RGB32);
+        const double pixelsPerMm = 0.1;
+        const QList<PlacedRun> runs = layoutTexts(
+            page,
+            QRectF(0, 0, page.paperMm.width() * pixelsPerMm, page.paperMm.height() * pixelsPerMm),
+            &device);
+        for (const PlacedRun& run : runs) {
+            QVERIFY(!run.font.fontTable("head").isEmpty());
+            QVERIFY(!run.glyphs.contains(0u));
+        }
+        QVERIFY(takeCharactersWithoutFace().isEmpty());
+    }
+
     void simpleTextsKeepTheFastPath()
     {
         PageDescription page;
