@@ -8,7 +8,6 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
-#include <QDebug>
 #include <QStringList>
 #include <algorithm>
 #include <condition_variable>
@@ -209,8 +208,7 @@ void warnOfCharactersWithoutFace()
     QString text = messages::NoFaceFor + names.join(QStringLiteral(", "));
     if (missing.size() > Named)
         text += messages::AndMore.arg(missing.size() - Named);
-    qWarning().noquote() << text;
-    ui().warning(text);
+    ui().warning(text); // an event, and a line on standard error
 }
 
 void closeRun(RunState& state, CloseMode mode)

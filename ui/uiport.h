@@ -59,9 +59,10 @@ public:
     }
     virtual void endWaiting() {}
 
-    // Something the user should know that stops nothing (characters printed as replacement
-    // marks); shown without waiting for an answer.
-    virtual void warning(const QString& text) { (void)text; }
+    // Something the user should know that is not a failure of the call (a file that was
+    // looked for and not found): one line, not a message box. The default writes it to
+    // standard error.
+    virtual void warning(const QString& text);
 };
 
 // The installed port; a silent scripted port that accepts everything until one is installed.
