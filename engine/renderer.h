@@ -59,6 +59,9 @@ struct PlacedRun
     // glyph, empty on the others).
     QStringList glyphTexts;
     bool shaped = false;
+    // Shaped runs only: the glyphs are the replacement mark of characters that no installed
+    // face has, one glyph for many characters; each stands for its glyphTexts entry.
+    bool standsIn = false;
 };
 
 // The texts of `page` laid out on a sheet at `sheetRect` of a target with `device`'s font
@@ -66,6 +69,12 @@ struct PlacedRun
 // appear, then the shaped texts in page order.
 QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRect,
                              QPaintDevice* device);
+
+// The characters that layouts met since the last call and that no installed face has (each
+// drawn as a replacement mark), in code point order; taking them empties the list. Controls,
+// format characters and separators are never among them: they have no picture of their own.
+// Process-wide and thread-safe: one report run exists at a time.
+QList<char32_t> takeCharactersWithoutFace();
 
 // Whether `text` goes through shaping whatever the face: characters of scripts that join,
 // reorder or combine (right-to-left, Indic, combining marks, direction controls...).

@@ -128,7 +128,7 @@ public:
             QString shows;
             if (!run.shaped)
                 shows = i < run.text.size() ? QString(run.text.at(i)) : QString();
-            else if (glyph == 0) // the face lacks what it stands for: no one text
+            else if (glyph == 0 || run.standsIn) // it stands for many texts, or none
                 shows = QString();
             else if (clusterEnd(run, i, n) == i + 1 && !run.glyphTexts.at(i).isEmpty())
                 shows = run.glyphTexts.at(i);
@@ -171,7 +171,8 @@ private:
 // reading order (top to bottom, then left to right) piece by piece, so that text extraction
 // reads each line as the page shows it whatever run its glyphs came in. A shaped run is one
 // piece, its glyphs in the order its text reads; each cluster of several glyphs in it, and
-// each shown by the face's missing glyph, is marked with the cluster's text (ActualText),
+// each shown by the face's missing glyph or a replacement mark, is marked with the cluster's
+// text (ActualText),
 // every other glyph says what it shows through the face's ToUnicode map.
 struct Piece
 {
@@ -359,9 +360,9 @@ public:
             while (m < m_glyphs.size() && textOf(m).isEmpty())
                 ++m;
             const QString text = textOf(k);
-            const bool marked =
-                !text.isEmpty() &&
-                (m - k > 1 || m_runs.at(m_glyphs[k].first).glyphs.at(m_glyphs[k].second) == 0);
+            const PlacedRun& run = m_runs.at(m_glyphs[k].first);
+            const bool marked = !text.isEmpty() && (m - k > 1 || run.standsIn ||
+                                                    run.glyphs.at(m_glyphs[k].second) == 0);
             if (marked) {
                 flush();
                 m_content.beginActualText("Span", text).endLine();

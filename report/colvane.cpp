@@ -14,6 +14,7 @@
 //   returns at once without effect or message.
 #include "report/colvane.h"
 
+#include "engine/renderer.h"
 #include "report/columns.h"
 #include "report/formsetup.h"
 #include "report/inidefinition.h"
@@ -39,6 +40,7 @@ void openRun(RunState& state, const QString& name, bool param3Omitted)
     }
     if (state.isOpen())
         closeRun(state, CloseMode::Silently);
+    (void)takeCharactersWithoutFace(); // those of layouts outside a run are not this run's
     if (param3Omitted && !selectPrinterForRun()) {
         state.abortFlag = AbortedByUser;
         return;

@@ -30,6 +30,10 @@ inline const QString PagesNotStored = QStringLiteral("The report pages could not
 inline const QString FlushProgress = QStringLiteral("Printing page %1 of %2");
 inline const QString WaitingForPrinter = QStringLiteral("Waiting for the printer ");
 
+inline const QString NoFaceFor =
+    QStringLiteral("No installed font has these characters; each prints as a replacement mark: ");
+inline const QString AndMore = QStringLiteral(" and %1 more");
+
 inline const QString NotifyKind = QStringLiteral("Report");
 inline const QString NotifyPrinted = QStringLiteral("Printed:");
 inline const QString NotifyCancelled = QStringLiteral("Cancel from Preview");
