@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The C API (colvane/colvane.h): one library session at a time, owned by the thread that
 // started it. The session installs the UI port (scripted or Qt Widgets, both reporting to
 // the event stream), the notification procedure and the current printer, wrapped so that
 // every print job's result becomes a "print-job" event.
 #include "capi/eventstream.h"
 #include "capi/findingui.h"
+#include "capi/logrouting.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
@@ -22,10 +24,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <colvane/colvane.h>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace colvane;
 
@@ -67,7 +72,6 @@ struct Session
 {
     int mode = COLVANE_HEADLESS;
     RecentTexts texts;
-    QThread* thread = nullptr;
     EventStream events;
     FindingUiPort scripted;
     std::unique_ptr<QtUiPort> qtPort;
@@ -75,23 +79,56 @@ struct Session
     bool strict = false; // the option "strict": a stop message fails the run
 };
 
+// The session belongs to the thread in g_owner (none: no session); only that thread reads or
+// writes g_session. Another thread reads g_owner alone and writes only its own error text.
 std::unique_ptr<Session> g_session;
-QByteArray g_lastError;
+std::atomic<std::thread::id> g_owner{};
+// The reason of the calling thread's last failure. Plain bytes, so that the thread-local
+// storage needs no destructor: one would keep the library loaded after dlclose() until every
+// thread that ever failed a call had ended. A longer reason is cut at a character's start.
+class ErrorText
+{
+public:
+    void clear() { m_text[0] = '\0'; }
+    void set(const QByteArray& utf8)
+    {
+        qsizetype size = std::min<qsizetype>(utf8.size(), Capacity - 1);
+        while (size > 0 && size < utf8.size() && (uchar(utf8.at(size)) & 0xC0) == 0x80)
+            --size; // not inside a character
+        std::memcpy(m_text, utf8.constData(), size_t(size));
+        m_text[size] = '\0';
+    }
+    const char* text() const { return m_text; }
+
+private:
+    static constexpr qsizetype Capacity = 8192;
+    char m_text[Capacity]; // zero-initialised: thread storage starts empty
+};
+thread_local ErrorText g_lastError;
 
 int fail(int status, const QString& why)
 {
-    g_lastError = why.toUtf8();
+    g_lastError.set(why.toUtf8());
     return status;
 }
 
-// The session of the calling thread, or the status to return.
-int checkSession()
+int wrongThread(const char* function)
 {
-    g_lastError.clear();
-    if (!g_session)
+    return fail(COLVANE_WRONG_THREAD,
+                QStringLiteral("%1 was called from a thread other than the one that called "
+                               "colvane_init; it did nothing.")
+                    .arg(QLatin1String(function)));
+}
+
+// Whether `function` may use the session from this thread, or the status to return.
+int checkSession(const char* function)
+{
+    const std::thread::id owner = g_owner.load();
+    if (owner == std::thread::id())
         return fail(COLVANE_NOT_INITIALISED, QStringLiteral("colvane_init was not called."));
-    if (QThread::currentThread() != g_session->thread)
-        return COLVANE_WRONG_THREAD; // the error text belongs to the session's thread
+    if (owner != std::this_thread::get_id())
+        return wrongThread(function);
+    g_lastError.clear();
     return COLVANE_OK;
 }
 
@@ -234,6 +271,23 @@ int applyOption(const QString& name, const QString& text)
     return COLVANE_OK;
 }
 
+// After a builder call: a failed print job, else the first stop message it showed, else
+// whether it found no open report to act on (`phaseBefore`: the run's phase as it began).
+int callStatus(const QString& method, RunPhase phaseBefore)
+{
+    QString stop;
+    const bool stopped = g_session->events.takeStop(&stop);
+    if (const int status = printStatus(); status != COLVANE_OK)
+        return status;
+    if (stopped)
+        return fail(COLVANE_STOPPED, stop);
+    if (phaseBefore == RunPhase::Idle && needsOpenRun(method))
+        return fail(COLVANE_STOPPED,
+                    QStringLiteral("\"%1\" did nothing: no report is open (\".Open\" starts one).")
+                        .arg(method));
+    return COLVANE_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -244,21 +298,27 @@ int colvane_init(int mode)
     if (mode != COLVANE_HEADLESS && mode != COLVANE_WINDOWS)
         return fail(COLVANE_BAD_ARGUMENT,
                     QStringLiteral("colvane_init takes COLVANE_HEADLESS or COLVANE_WINDOWS."));
+    // This thread claims the library, unless another one holds it.
+    std::thread::id owner{};
+    if (!g_owner.compare_exchange_strong(owner, std::this_thread::get_id()) &&
+        owner != std::this_thread::get_id())
+        return wrongThread("colvane_init");
     if (g_session) {
-        if (const int status = checkSession(); status != COLVANE_OK)
-            return status;
         if (g_session->mode != mode)
             return fail(COLVANE_BAD_ARGUMENT,
                         QStringLiteral("The library is already started in the other mode; "
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
-    if (const int status = ensureApplication(mode); status != COLVANE_OK)
+    startLogRouting(QCoreApplication::instance() != nullptr);
+    if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+        stopLogRouting();
+        g_owner.store(std::thread::id());
         return status;
+    }
 
     auto session = std::make_unique<Session>();
     session->mode = mode;
-    session->thread = QThread::currentThread();
     g_session = std::move(session);
 
     Session& s = *g_session;
@@ -287,15 +347,21 @@ int colvane_init(int mode)
 
 int colvane_call(const char* method, const char* param2, const char* param3)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_call"); status != COLVANE_OK)
         return status;
-    Colvane(method ? g_session->texts.get(method) : QString(), text(param2), text(param3));
-    return printStatus();
+    if (!method)
+        return fail(COLVANE_BAD_ARGUMENT,
+                    QStringLiteral("colvane_call needs a method; NULL is none."));
+    const RunPhase before = runPhase();
+    g_session->events.takeStop(nullptr); // only this call's stop messages count
+    const QString methodText = g_session->texts.get(method);
+    Colvane(methodText, text(param2), text(param3));
+    return callStatus(methodText, before);
 }
 
 int colvane_set_event_callback(colvane_event_callback callback, void* user_data)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_event_callback"); status != COLVANE_OK)
         return status;
     g_session->events.setCallback(callback, user_data);
     return COLVANE_OK;
@@ -303,7 +369,7 @@ int colvane_set_event_callback(colvane_event_callback callback, void* user_data)
 
 int colvane_set_answers(int printer_selection, int preview)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_answers"); status != COLVANE_OK)
         return status;
     g_session->scripted.setPrinterSelectionAnswer(printer_selection != COLVANE_CANCEL);
     g_session->scripted.setPreviewAnswer(preview == COLVANE_EXIT
@@ -314,7 +380,7 @@ int colvane_set_answers(int printer_selection, int preview)
 
 int colvane_set_printer(const char* name)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_printer"); status != COLVANE_OK)
         return status;
     if (!name) {
         installDefaultPrinter();
@@ -330,7 +396,7 @@ int colvane_set_printer(const char* name)
 
 int colvane_set_pdf_file(const char* path)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_pdf_file"); status != COLVANE_OK)
         return status;
     if (!path || !*path)
         return fail(COLVANE_BAD_ARGUMENT,
@@ -342,7 +408,7 @@ int colvane_set_pdf_file(const char* path)
 
 int colvane_set_option(const char* name, const char* value)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_option"); status != COLVANE_OK)
         return status;
     const QString option = name ? QString::fromUtf8(name) : QString();
     const QString text = value ? QString::fromUtf8(value) : QString();
@@ -359,22 +425,28 @@ int colvane_set_option(const char* name, const char* value)
 
 const char* colvane_last_error(void)
 {
-    return g_lastError.constData();
+    return g_lastError.text();
 }
 
 int colvane_shutdown(void)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_shutdown"); status != COLVANE_OK) {
+        if (status == COLVANE_NOT_INITIALISED)
+            g_lastError.clear();
         return status == COLVANE_NOT_INITIALISED ? COLVANE_OK : status;
+    }
     // A run the caller left open is closed; a job it completes is still reported.
     stopReportBuilder();
     const int status = printStatus();
-    const QByteArray error = g_lastError;
+    const QByteArray error(g_lastError.text());
     setCurrentPrinter(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
+    joinSchedulerCalls(); // no thread of the library outlives it
     g_session.reset();
-    g_lastError = error;
+    g_owner.store(std::thread::id());
+    stopLogRouting();
+    g_lastError.set(error);
     return status;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capi/observedui.h"
 
 #include "platform/events.h"
@@ -14,6 +15,12 @@ void ObservedUiPort::message(const QString& text, const QString& caption, Messag
 {
     m_inner.message(text, caption, icon);
     m_sink(events::message(text, caption, icon == MessageIcon::Stop));
+}
+
+void ObservedUiPort::warning(const QString& text)
+{
+    m_inner.warning(text);
+    m_sink({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
 }
 
 void ObservedUiPort::setWaitPointer(bool on)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A UiPort that passes everything to the port it wraps (the Qt Widgets port) and reports
 // each act as the same event the scripted port records (message, printer-selection,
@@ -24,6 +25,7 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    void warning(const QString& text) override;
 
 private:
     UiPort& m_inner;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A PrinterPort that passes everything to the printer it wraps and reports the result of
 // every print job as a "print-job" event. The wrapped printer is made on first use by
@@ -18,6 +19,7 @@ public:
 
     QString deviceName() const override;
     Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) override;
+    void refuseJob(const PrintJobRequest& request, const QString& reason) override;
     bool reversesPages() const override;
 
 private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/logo.h"
 
 #include "platform/boundedread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures for the report's image control: a picture file is decoded once, with format and
 // size limits, and written as PNG beside the run's page files so that every page refers to

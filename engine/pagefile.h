@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A finished report page as a device-independent description, and its file format.
 // Coordinates are form millimetres from the top-left corner of the sheet; one form

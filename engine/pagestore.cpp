@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/pagestore.h"
 
 #include "platform/pagequeue.h"

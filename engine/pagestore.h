@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a run's page files live: a private, owner-only folder per run with a short fixed
 // path, so that every page file name fits the queue's 80 characters. Folders carry the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The paginator of a report run: stacks detail lines in the form's detail area, starts pages
 // with their page header, finishes them with page footer and page form, and hands each
@@ -68,6 +69,9 @@ public:
     // Takes the outcome of the page writes so far (waiting for all of them with `wait`):
     // each page not stored is lost and leaves the queue; the first one's reason is returned.
     Status settleWrites(bool wait);
+    // The same for a caller that cannot pass a failure on: its reason is kept and returned
+    // by the next printDetail() or endPage().
+    void settleWritesForLater(bool wait);
 
 private:
     void startPage(const BandContext& context);
@@ -95,11 +99,12 @@ private:
     bool m_jobAbandoned = false;
     QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
     QList<int> m_lostPages;
-    PageQueue m_deferred;         // page files that wait for the page count (usesPageCount)
-    QList<int> m_deferredNumbers; // their page numbers
-
-    QString m_lostReason; // the first page's reason
-    QString m_jobFailure; // set when the job was dropped because pages were lost
+    PageQueue m_deferred;          // page files that wait for the page count (usesPageCount)
+    QList<int> m_deferredNumbers;  // their page numbers
+    QString m_lostReason;          // the first page's reason
+    QString m_jobFailure;          // set when the job was dropped because pages were lost
+    bool m_holdJobFailure = false; // while a flush gathers its lost pages: fail the job once
+    Status m_heldFailure;          // a store failure no caller has been given yet
 };
 
 } // namespace colvane

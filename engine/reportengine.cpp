@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/reportengine.h"
 
 #include "engine/logo.h"
@@ -266,7 +267,7 @@ QList<int> ReportEngine::lostPages() const
 {
     if (!d->paginator)
         return {};
-    d->paginator->settleWrites(true);
+    d->paginator->settleWritesForLater(true); // the next print or end of page tells why
     return d->paginator->lostPages();
 }
 

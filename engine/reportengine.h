@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report engine: one report form instance with its bands and controls, the paginator
 // that stacks detail lines and finishes pages, and the page output (page files while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/reportform.h"
 
 #include "platform/pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report form as data (forms/report.json): paper, default font, bands and controls.
 // Positions are whole form millimetres relative to the band; bands are placed on the sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one table of options: those of the library (colvane_set_option, and so the keywords of
 // the Python Report) and those of colvane-run (its command line and its --help). Each option
@@ -77,7 +78,8 @@ inline constexpr Option table[] = {
     {"dump-form", Kind::Flag, Run, "", 0, 0, "", false, "",
      "print the built-in report form, the start of a form of one's own"},
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
-     "exit 2 on any stop message: a message with the stop icon fails the run"},
+     "end the script at the first call that shows a stop message or finds no open report "
+     "(exit status 2); from Python, such a call raises StopMessageError"},
     {"version", Kind::Flag, Run, "", 0, 0, "", false, "", "show the version"},
     {"help", Kind::Flag, Run, "", 0, 0, "", false, "", "show the usage"},
 };

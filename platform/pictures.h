@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Display pictures: short texts that say how a value is shown, stored without the leading
 // picture sign (a leading '@' is accepted and ignored). The first letter, in either case,

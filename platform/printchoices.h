@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a person chose for a print job: copies, sides, pages and the rest of a printer
 // selection. A default-constructed value chooses nothing, so the printer's own settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/cupsprinter.h"
 
 #include "printing/cupsconnection.h"

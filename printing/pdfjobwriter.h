@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One print job as a PDF file, written by the PDF backend (printing/pdfwriter.h) from the
 // pages' descriptions, at each page's own paper size (form millimetres, one twenty-fifth of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The columns of the report form. The built-in form has nine: column c (1 to 9) is heading
 // control c + 2 in the page header and field control c + 12 in the detail line; a form of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatch of Colvane and the builder's module entry points.
 //
 // States and the calls they accept:
@@ -13,6 +14,7 @@
 //   returns at once without effect or message.
 #include "report/colvane.h"
 
+#include "engine/renderer.h"
 #include "report/columns.h"
 #include "report/formsetup.h"
 #include "report/inidefinition.h"
@@ -23,9 +25,8 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
-#include <QFont>
-
 #include <QFileInfo>
+#include <QFont>
 
 namespace colvane {
 
@@ -40,6 +41,7 @@ void openRun(RunState& state, const QString& name, bool param3Omitted)
     }
     if (state.isOpen())
         closeRun(state, CloseMode::Silently);
+    (void)takeCharactersWithoutFace(); // those of layouts outside a run are not this run's
     if (const Status form = useReportForm(state, name); !form) {
         messages::showStop(messages::FormNotLoaded + form.message);
         return;
@@ -146,6 +148,20 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
     case MethodName::Unknown:
         messages::showStop(messages::UnknownMethod + Method);
     }
+}
+
+RunPhase runPhase()
+{
+    const RunState& state = runState();
+    if (state.abortFlag != 0)
+        return RunPhase::Aborted;
+    return state.isOpen() ? RunPhase::Open : RunPhase::Idle;
+}
+
+bool needsOpenRun(const QString& Method)
+{
+    const auto method = MethodName(methodNames().match(Method));
+    return method != MethodName::Unknown && method != MethodName::Open && method != MethodName::Var;
 }
 
 void setNotifyProcedure(NotifyProcedure procedure)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report builder's single entry, Colvane, and its notification procedure are declared
 // in the public header; these are the module entry points that the library and the demo
@@ -30,5 +31,12 @@ void shutdownReportBuilder();
 void startReportBuilder(UiPort* ui, NotifyProcedure notify);
 // Its end: shutdownReportBuilder, then no notification procedure and no UI port.
 void stopReportBuilder();
+// The phase of the run, for callers that tell a program what a call did: Idle (no report
+// open), Open, or Aborted (the printer selection was cancelled; calls are ignored).
+enum class RunPhase { Idle, Open, Aborted };
+RunPhase runPhase();
+// Whether `Method` names a method that acts on an open report, so that in the Idle phase it
+// does nothing: every method but ".Open" and ".Var" (an unknown one shows its own message).
+bool needsOpenRun(const QString& Method);
 
 } // namespace colvane

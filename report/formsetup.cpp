@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/formsetup.h"
 
 #include "platform/clock.h"

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "report/output.h"
 
+#include "engine/renderer.h"
 #include "platform/programvalues.h"
 #include "report/columns.h"
 #include "report/messages.h"
@@ -7,6 +9,8 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -204,6 +208,24 @@ void flushRun(RunState& state)
                            flushed.message);
 }
 
+void warnOfCharactersWithoutFace()
+{
+    const QList<char32_t> missing = takeCharactersWithoutFace();
+    if (missing.isEmpty())
+        return;
+    constexpr qsizetype Named = 20; // characters named; the rest are counted
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(missing.size(), Named); ++i)
+        names.append(QStringLiteral("U+%1 %2")
+                         .arg(uint(missing.at(i)), 4, 16, QLatin1Char('0'))
+                         .toUpper()
+                         .arg(QString::fromUcs4(&missing.at(i), 1)));
+    QString text = messages::NoFaceFor + names.join(QStringLiteral(", "));
+    if (missing.size() > Named)
+        text += messages::AndMore.arg(missing.size() - Named);
+    ui().warning(text); // an event, and a line on standard error
+}
+
 void closeRun(RunState& state, CloseMode mode)
 {
     if (!state.target)
@@ -232,6 +254,12 @@ void closeRun(RunState& state, CloseMode mode)
         else
             state.notify(state.procedureName, messages::NotifyKind, messages::NotifyCancelled);
     }
+
+    // Every page of the run has been laid out for its printer (and its preview) by now.
+    if (mode != CloseMode::WithoutUi)
+        warnOfCharactersWithoutFace();
+    else
+        (void)takeCharactersWithoutFace();
 
     state.queue.clear();
     if (!state.runPagesKept)

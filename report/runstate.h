@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state of the one report run: module-level, alive for the whole program. It owns the
 // report form instance (created once from the form definition, opened and closed once per

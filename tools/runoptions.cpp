@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/runoptions.h"
 
 #include "platform/options.h"
@@ -169,8 +170,11 @@ QString usageText()
                "is an array of one to three strings or nulls: the method, the second and the\n"
                "third parameter. A missing item or null is an omitted parameter; \"\" is an "
                "empty\n"
-               "text. Blank lines and lines starting with '#' are skipped. Example (a script\n"
-               "meant for --preview print, as it flushes the previewed pages to the printer):\n"
+               "text. Blank lines and lines starting with '#' are skipped. A line holds at most\n"
+               "16777216 bytes (16 MiB) before its line end, and no text may hold a NUL "
+               "character\n"
+               "(\\u0000). Example (a script meant for --preview print, as it flushes the\n"
+               "previewed pages to the printer):\n"
                "  [\".Open\",\"Sales\"]\n"
                "  [\".XPos\",\"1\",\"1\"]\n"
                "  [\".Head\",\"Invoice No\",\"1\"]\n"
@@ -196,8 +200,10 @@ QString usageText()
                "  0  the whole script ran and every print job reached its printer (whatever\n"
                "     messages the builder showed)\n"
                "  1  a print job failed or was refused (its print-job event has \"ok\":false)\n"
-               "  2  a malformed script line (\"line N: ...\" on standard error; the lines\n"
-               "     before it have run) or unusable options\n");
+               "  2  a malformed or too long script line (\"line N: ...\" on standard error; "
+               "the\n"
+               "     lines before it have run), with --strict a call that showed a stop message\n"
+               "     or found no open report (\"line N: ...\" too), or unusable options\n");
 }
 
 } // namespace colvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). The options are the rows of platform/options.h that apply to colvane-run;
@@ -8,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 namespace colvane {
 
@@ -29,6 +31,9 @@ struct RunOptions
     // The value given for the library option `name`; empty when it was not given.
     QString value(const char* name) const;
 };
+
+// The longest script line, in bytes before its line end; a longer one ends the script.
+constexpr size_t MaxScriptLineBytes = 16 * 1024 * 1024;
 
 // `arguments` without the program name.
 Result<RunOptions> parseRunOptions(const QStringList& arguments);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/scriptedui.h"
 
 #include "platform/events.h"
@@ -25,6 +26,12 @@ QList<QJsonObject> ScriptedUiPort::events(const QString& kind) const
 void ScriptedUiPort::message(const QString& text, const QString& caption, MessageIcon icon)
 {
     record(events::message(text, caption, icon == MessageIcon::Stop));
+}
+
+void ScriptedUiPort::warning(const QString& text)
+{
+    UiPort::warning(text); // the line on standard error, as every port gives it
+    record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
 }
 
 void ScriptedUiPort::setWaitPointer(bool on)

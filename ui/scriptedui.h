@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A UiPort without a display: records every event in order and answers from a script.
 // Used by the tests and by colvane-run, which prints each event as a JSON line.
@@ -45,6 +46,7 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    void warning(const QString& text) override;
 
     // Whether wait-pointer events are recorded (off by default: colvane-run does not print them).
     void setRecordWaitPointer(bool on) { m_recordWaitPointer = on; }

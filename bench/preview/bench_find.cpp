@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_find: Find and Save as PDF on one long report, beside their peers, in one run.
 //   bench_find [--pages N] [--runs R] [--find TEXT]
 // The report is N sample pages (20,000 by default). Measured R times each (3 by default),

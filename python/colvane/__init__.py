@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Colvane, the report builder, from Python: pure Python over the C library (ctypes).
 
     import colvane
@@ -11,13 +12,16 @@
 Every method of Report is one builder call (".Open", ".Ini", ".XPos", ".Head", ".Var",
 ".Fld", ".Print", ".Preview", ".Flush", ".Close"); None is an omitted parameter. What a
 person would have seen or answered arrives as events (dicts with an "event" key), kept in
-Report.events and passed to on_event. A print job that fails raises PrintJobError.
+Report.events and passed to on_event. A print job that fails raises PrintJobError; with
+Report(strict=True) a call that showed a stop message (or found no open report) raises
+StopMessageError. A text holding a NUL character is refused (ColvaneError).
 
 Every option of the library (docs/options.md) is a keyword of Report: pages, now, copies,
 page_range, sides, find, find_match, form, strict.
 
 The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
-library path. All calls belong to the thread that made the first Report.
+library path. All calls belong to the thread that made the first Report. A process holds
+one report at a time: a second Report while one is open is refused.
 """
 
 from __future__ import annotations
@@ -28,8 +32,8 @@ import json
 import os
 from typing import Any, Callable, Dict, List, Optional, Union
 
-__all__ = ["Report", "ColvaneError", "PrintJobError", "init", "shutdown", "version",
-           "set_options", "__version__"]
+__all__ = ["Report", "ColvaneError", "PrintJobError", "StopMessageError", "init", "shutdown",
+           "version", "set_options", "__version__"]
 
 # The version of this package; the library's is version().
 __version__ = "0.1.0"
@@ -43,6 +47,7 @@ BAD_ARGUMENT = 2
 NOT_INITIALISED = 3
 WRONG_THREAD = 4
 UNAVAILABLE = 5
+STOPPED = 6
 
 HEADLESS = 0
 WINDOWS = 1
@@ -60,10 +65,16 @@ class PrintJobError(ColvaneError):
     """A print job failed or was refused; nothing (or not all of it) was printed."""
 
 
+class StopMessageError(ColvaneError):
+    """Report(strict=True) only: the call showed a stop message (the message is its text)
+    or found no open report to act on."""
+
+
 _EVENT_CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 _lib = None
 _mode = None
 _listeners = []
+_open_report = None  # the Report whose run is open
 
 
 def _library() -> ctypes.CDLL:
@@ -101,17 +112,24 @@ def _on_event(text: bytes, _user_data: Optional[int]) -> None:
 def _text(value: Text) -> Optional[bytes]:
     if value is None:
         return None
-    if isinstance(value, bytes):
-        return value
-    return str(value).encode("utf-8")
+    text = value if isinstance(value, bytes) else str(value).encode("utf-8")
+    if b"\0" in text:
+        # The library takes C texts, which would end at the NUL without a word.
+        raise ColvaneError(BAD_ARGUMENT, "The text %r holds a NUL character, which no builder "
+                                         "text can hold." % (value,))
+    return text
 
 
-def _check(status: int) -> None:
-    if status == OK:
+def _check(status: int, strict: bool = True) -> None:
+    if status == OK or (status == STOPPED and not strict):
         return
     message = _library().colvane_last_error().decode("utf-8", "replace")
+    if not message:
+        message = "The library refused the call with status %d." % status
     if status == PRINT_FAILED:
         raise PrintJobError(status, message)
+    if status == STOPPED:
+        raise StopMessageError(status, message)
     raise ColvaneError(status, message)
 
 
@@ -132,10 +150,13 @@ def init(windows: bool = False) -> None:
 
 def shutdown() -> None:
     """Ends the library; a run left open is closed (its job still printed)."""
-    global _mode
+    global _mode, _open_report
     if _mode is None:
         return
     _mode = None
+    report, _open_report = _open_report, None
+    if report is not None:
+        report._detach()
     _check(_library().colvane_shutdown())
 
 
@@ -182,7 +203,8 @@ class Report:
     find        a text found in every preview ("find" and "find-count" events)
     find_match  "any", "case", "words" or "case-words"
     form        a report form file (docs/report-form.md) instead of the built-in form
-    strict      True: a message with the stop icon fails the run
+    strict      True: a call that showed a stop message (or found no open report) raises
+                StopMessageError; otherwise the message is only an event
     """
 
     def __init__(self, name: str, pdf: Union[str, "os.PathLike[str]", None] = None,
@@ -195,12 +217,18 @@ class Report:
                  find_match: Optional[str] = None,
                  form: Union[str, "os.PathLike[str]", None] = None,
                  strict: Optional[bool] = None) -> None:
-        if _mode is None:
-            init(windows=windows)
+        global _open_report
+        if _open_report is not None:
+            raise ColvaneError(BAD_ARGUMENT,
+                               "The report %r is still open; a process holds one report at a "
+                               "time, so close it before opening %r." % (_open_report.name, name))
+        self.name = name
         self.events: List[Event] = []
         self._on_event = on_event
-        self._closed = False
-        _listeners.append(self._record)
+        self._strict = bool(strict)
+        self._closed = True  # until ".Open" has run
+        if _mode is None:
+            init(windows=windows)
         lib = _library()
         _check(lib.colvane_set_answers(1 if accept else 0, 1 if print_in_preview else 0))
         if pdf is not None:
@@ -208,9 +236,26 @@ class Report:
         elif printer is not None:
             _check(lib.colvane_set_printer(_text(printer)))
         set_options(pages=pages, now=now, copies=copies, page_range=page_range, sides=sides,
-                    find=find, find_match=find_match,
-                    form=form, strict=strict)
-        self.call(".Open", name, None if ask else "0")
+                    find=find, find_match=find_match, form=form, strict=strict)
+        opened = (_text(".Open"), _text(name), None if ask else b"0")
+        _listeners.append(self._record)
+        self._closed = False
+        _open_report = self
+        try:
+            _check(lib.colvane_call(*opened), self._strict)
+        except BaseException:
+            # A strict ".Open" that showed a stop message leaves no run behind.
+            lib.colvane_call(b".Close", None, None)
+            self._detach()
+            raise
+
+    def _detach(self) -> None:
+        global _open_report
+        self._closed = True
+        if self._record in _listeners:
+            _listeners.remove(self._record)
+        if _open_report is self:
+            _open_report = None
 
     def _record(self, event: Event) -> None:
         self.events.append(event)
@@ -218,8 +263,13 @@ class Report:
             self._on_event(event)
 
     def call(self, method: str, param2: Text = None, param3: Text = None) -> None:
-        """One builder call; raises PrintJobError when a print job of it failed."""
-        _check(_library().colvane_call(_text(method), _text(param2), _text(param3)))
+        """One builder call; raises PrintJobError when a print job of it failed, and with
+        strict=True StopMessageError when it showed a stop message."""
+        if self._closed:
+            raise ColvaneError(BAD_ARGUMENT, "The report %r is closed; %s was not run. Open a "
+                                             "new Report." % (self.name, method))
+        texts = (_text(method), _text(param2), _text(param3))
+        _check(_library().colvane_call(*texts), self._strict)
 
     def messages(self) -> List[str]:
         """The texts of the message events so far."""
@@ -250,13 +300,13 @@ class Report:
         self.call(".Flush")
 
     def close(self) -> None:
+        """Ends the run (".Close"); closing a closed report does nothing."""
         if self._closed:
             return
-        self._closed = True
         try:
-            self.call(".Close")
+            _check(_library().colvane_call(b".Close", None, None), self._strict)
         finally:
-            _listeners.remove(self._record)
+            self._detach()
 
     def __enter__(self) -> "Report":
         return self

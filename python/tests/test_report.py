@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python package against the library of the build tree (COLVANE_LIBRARY)."""
 import datetime
 import os
@@ -162,3 +163,106 @@ def test_pip_installs_it_into_a_virtual_environment(tmp_path):
     out = subprocess.run([python, "-c", probe], check=True, env=env, cwd=tmp_path,
                          capture_output=True, text=True).stdout.split()
     assert out == [colvane.__version__, colvane.__version__]
+
+
+def test_second_report_is_refused_and_the_first_goes_on(private_folder):
+    first = colvane.Report("Sales", pdf="sales.pdf", print_in_preview=True)
+    with pytest.raises(colvane.ColvaneError) as refused:
+        colvane.Report("Costs", pdf="costs.pdf")
+    assert "'Sales' is still open" in str(refused.value)
+    first.xpos(1, 1)
+    first.fld("Only mine", 1)
+    first.print_line()
+    first.preview()
+    first.flush()
+    first.close()
+    assert [e["event"] for e in first.events].count("print-job") == 1
+    assert "Only mine" in pdf_text(private_folder / "sales.pdf")
+    assert not (private_folder / "costs.pdf").exists()
+    with colvane.Report("Costs", pdf="costs.pdf"):
+        pass
+
+
+def test_failed_constructor_hears_no_later_events():
+    heard = []
+    with pytest.raises(colvane.ColvaneError):
+        colvane.Report("Sales", now="yesterday", on_event=heard.append)
+    with colvane.Report("Later", pdf="s.pdf") as report:
+        report.call("nonsense")
+    assert heard == []
+    assert report.messages() == ["Unknow method:nonsense"]
+
+
+def test_call_after_close_is_refused():
+    report = colvane.Report("Sales", pdf="s.pdf")
+    report.close()
+    count = len(report.events)
+    with pytest.raises(colvane.ColvaneError) as refused:
+        report.fld("late", 1)
+    assert str(refused.value) == "The report 'Sales' is closed; .Fld was not run. Open a new Report."
+    assert len(report.events) == count
+    report.close()  # a second close does nothing
+
+
+@pytest.mark.parametrize("text", ["a\0b", b"a\0b", "\0"])
+def test_nul_in_a_text_is_refused(text):
+    with colvane.Report("Sales", pdf="s.pdf") as report:
+        with pytest.raises(colvane.ColvaneError) as refused:
+            report.var("V_H", text)
+        assert "holds a NUL character" in str(refused.value)
+    with pytest.raises(colvane.ColvaneError):
+        colvane.Report(text, pdf="s.pdf")
+    with colvane.Report("After", pdf="s.pdf"):
+        pass
+
+
+@pytest.mark.parametrize("strict", [False, True])
+def test_strict_raises_on_a_stop_message(strict):
+    with colvane.Report("Sales", pdf="s.pdf", strict=strict) as report:
+        if strict:
+            with pytest.raises(colvane.StopMessageError) as stopped:
+                report.call(".Feld", "x", "1")
+            assert str(stopped.value) == "Unknow method:.Feld"
+            assert stopped.value.status == colvane.STOPPED
+        else:
+            report.call(".Feld", "x", "1")
+        report.fld("fine", 1)
+    assert report.messages() == ["Unknow method:.Feld"]
+    if strict:
+        with pytest.raises(colvane.StopMessageError):
+            colvane.Report(" ", pdf="s.pdf", strict=True)
+        with colvane.Report("Next", pdf="s.pdf"):
+            pass
+
+
+def test_refused_flush_raises():
+    colvane.init()
+    lib = colvane._library()
+    assert lib.colvane_set_option(b"page-range", b"5-7") == colvane.OK
+    try:
+        report = colvane.Report("Sales", pdf="s.pdf")
+        report.print_line()
+        report.preview("1")
+        with pytest.raises(colvane.PrintJobError) as refused:
+            report.flush()
+        assert str(refused.value) == "The pages 5-7 are not in the report, which has 1 page."
+        report.close()
+    finally:
+        lib.colvane_set_option(b"page-range", b"")
+
+
+def test_another_thread_is_refused_with_a_reason():
+    import threading
+    failures = []
+    with colvane.Report("Sales", pdf="s.pdf") as report:
+        def call():
+            try:
+                report.fld("x", 1)
+            except colvane.ColvaneError as error:
+                failures.append(error)
+        worker = threading.Thread(target=call)
+        worker.start()
+        worker.join()
+    assert len(failures) == 1
+    assert failures[0].status == colvane.WRONG_THREAD
+    assert "thread other than the one that called colvane_init" in str(failures[0])

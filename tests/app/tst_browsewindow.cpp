@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MYWIN under the offscreen platform: title, fixed size, controls at their window-unit
 // positions, the ten rows, buttons that do nothing, the two print buttons and MYKOVO
 // ending when the window closes. The builder is replaced by a call recorder.
@@ -7,6 +8,7 @@
 #include "app/programwide.h"
 #include "platform/clock.h"
 #include "platform/programvalues.h"
+#include "support/accessibilitycheck.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void printButtonsRunTheReports();
     void noInputWhileARunIsUnderWay();
     void closingEndsMyKovo();
+    void accessibilityTree();
 
 private:
     QStringList m_calls;
@@ -290,6 +293,15 @@ void TestBrowseWindow::closingEndsMyKovo()
     });
     MYKOVO(); // returns once its window has closed
     QVERIFY(closed);
+}
+
+void TestBrowseWindow::accessibilityTree()
+{
+    // Every interactive control named (the list among them), no access key twice.
+    const QStringList problems = testing::accessibilityProblems(m_window.get());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_window->list());
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Invoices"));
 }
 
 QTEST_MAIN(TestBrowseWindow)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API in COLVANE_WINDOWS mode inside a program with its own QApplication: the real
 // dialogs are shown (and closed here as a person would), and each still arrives as the
 // same event the headless mode gives.
@@ -53,7 +54,7 @@ void TestCApiWindows::dialogsBecomeEvents()
     });
     closer.start(20);
 
-    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_OK));
+    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_STOPPED));
     QCOMPARE(colvane_call(".Open", "Windows", nullptr), int(COLVANE_OK));
     closer.stop();
     QCOMPARE(shown.size(), 2);

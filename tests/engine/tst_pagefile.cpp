@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page files: round trip, and damaged, truncated or foreign files as error values.
 #include "engine/pagefile.h"
 #include "support/smalldisk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paginator through ReportEngine: page layout, page breaks, when changes show, empty runs,
 // the logo, and the flush to a printer.
 #include "engine/paginator.h"

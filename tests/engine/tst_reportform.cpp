@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in report form as data, and the loader's validation.
 #include "engine/reportform.h"
 

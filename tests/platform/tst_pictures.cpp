@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display pictures of every kind, through the dispatcher as the browse list uses them.
 #include "platform/daytime.h"
 #include "platform/pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF-file printer: real PDFs read back with poppler, names picked by the program that
 // never replace a file, files named by the user, and failures that leave nothing behind.
 #include "printing/pdffileprinter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakeprinter.h"
 
 namespace colvane::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A printer for tests: keeps the pages of every finished job in memory and can be told to
 // refuse jobs, lose them with a reason, or leave them waiting in a stopped queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Report forms of one's own through the builder: chosen by the program or by "RepForm" in the
 // default profile, refused with the file and the key when broken, their paper and
 // orientation on every page and with the job, more columns, and the built-in form's pages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output: the preview rule, ".Flush" with its progress, and ".Close" with the print notice
 // (the job's real outcome), the notification and the removal of the page files.
 #include "builderfixture.h"

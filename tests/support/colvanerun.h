@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // colvane-run started as a child process for tests: the script written to its standard
 // input, its standard output split into event lines, its standard error kept whole. The

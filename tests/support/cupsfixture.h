@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private CUPS scheduler for tests: its own folder (short, under /tmp, so that the socket
 // path stays below the 108-byte limit), listening only on a domain socket in that folder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of colvane-run without the process: script lines, options, the event lines
 // and the print-job events of the recording printer.
 #include "capi/eventline.h"
@@ -100,7 +101,18 @@ void TestBatchParts::scriptLine_data()
     QTest::newRow("invalid UTF-8") << QByteArray("[\".Fld\",\"\xff\xfe\"]") << "";
     QTest::newRow("overlong UTF-8") << QByteArray("[\".Fld\",\"\xc0\xaf\"]") << "";
     QTest::newRow("raw tab in a text") << QByteArray("[\".Fld\",\"a\tb\"]") << "";
-    QTest::newRow("NUL escape") << QByteArray(R"([".Fld","a\u0000b"])") << "";
+    QTest::newRow("NUL escape") << QByteArray(R"([".Fld","a\u0000b"])")
+                                << "malformed: item 2 holds U+0000 (\\u0000), which no builder "
+                                   "text can hold";
+    QTest::newRow("NUL escape, full parser")
+        << QByteArray("[\".Fld\",\"a\tb\",\"1\\u0000\"]")
+        << "malformed: item 3 holds U+0000 (\\u0000), which no builder text can hold";
+    QTest::newRow("raw NUL in a text")
+        << QByteArray("[\".Fld\",\"a\0b\"]", 12)
+        << "malformed: the line holds a raw NUL byte, which JSON does not allow";
+    QTest::newRow("raw NUL after the array")
+        << QByteArray("[\".Print\"]\0", 11)
+        << "malformed: the line holds a raw NUL byte, which JSON does not allow";
     QTest::newRow("unknown escape") << QByteArray(R"([".Fld","\q"])") << "";
 }
 
