@@ -77,7 +77,7 @@ Status ReportEngine::open(PageQueue* queue, PageStore* store)
         d->controls.append(ControlState{def, {}});
     d->fontName.clear();
     d->logoCount = 0;
-    d->paginator = std::make_unique<Paginator>(d->form, queue, store);
+    d->paginator = std::make_unique<Paginator>(d->form, queue, *store);
     d->open = true;
     return Status::success();
 }

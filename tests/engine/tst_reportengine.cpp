@@ -8,9 +8,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <type_traits>
 
 using namespace colvane;
 using namespace colvane::test;
+
+// A paginator without a store to flush from cannot be made (a null one crashed the flush).
+static_assert(!std::is_constructible_v<Paginator, const FormDef&, PageQueue*, std::nullptr_t>);
+static_assert(!std::is_constructible_v<Paginator, const FormDef&, PageQueue*, PageStore*>);
 
 namespace {
 
