@@ -45,28 +45,35 @@ int lowByteOfNumber(const QString& text)
 
 // Runs `work` on a thread of its own while this thread, the UI's, stays responsive: the
 // progress steps the work reports are shown here (ui().stepProgress), each of them, in order;
-// the work does not wait for them to be shown. Once a step is answered No (Cancel), later
-// steps are not shown and the work's next report returns false. Between steps
+// the work does not wait for them to be shown, except for a step reported as awaited
+// (step(done, true)), which returns once it and every step before it was answered. Once a
+// step is answered No (Cancel), later steps are not shown and the work's next report (an
+// awaited one included) returns false. Between steps
 // ui().keepWaiting() shows that the program waits for `device`, and a Cancel there calls
 // `cancel` once.
 template <class T>
-T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step)>& work,
+T whileTheWindowWaits(const std::function<T(const std::function<bool(int, bool)>& step)>& work,
                       const QString& device, const std::function<void()>& cancel)
 {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<int> steps; // reported by the work, not shown yet
     bool stopped = false;  // a step was answered No
+    qint64 reported = 0;   // steps reported by the work
+    qint64 answered = 0;   // steps answered here (or dropped after a No)
     std::optional<T> result;
     std::thread worker([&] {
-        const std::function<bool(int)> stepped = [&](int done) {
-            const std::lock_guard lock(mutex);
+        const std::function<bool(int, bool)> stepped = [&](int done, bool awaited) {
+            std::unique_lock lock(mutex);
             if (stopped)
                 return false;
             steps.push_back(done);
+            const qint64 mine = ++reported;
             if (steps.size() == 1)
                 changed.notify_all();
-            return true;
+            if (awaited)
+                changed.wait(lock, [&] { return stopped || answered >= mine; });
+            return !stopped;
         };
         T value = work(stepped);
         const std::lock_guard lock(mutex);
@@ -82,10 +89,13 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step
             lock.unlock();
             const bool goOn = ui().stepProgress(done);
             lock.lock();
+            ++answered;
             if (!goOn) {
                 stopped = true;
+                answered += qint64(steps.size());
                 steps.clear();
             }
+            changed.notify_all(); // an awaited step may wait for this answer
             continue;
         }
         if (result)
@@ -177,9 +187,12 @@ void flushRun(RunState& state)
     ReportEngine* target = state.target;
     ui().beginProgress(messages::FlushProgress, total);
     const Status flushed = whileTheWindowWaits<Status>(
-        [&](const std::function<bool(int)>& step) {
-            return target->flushPreview(*printer, request,
-                                        [&](int done, int) { return !showSteps || step(done); });
+        [&](const std::function<bool(int, bool)>& step) {
+            return target->flushPreview(*printer, request, [&](int done, int total) {
+                // The last step waits for the answers: a Cancel
+                // given to any step drops the job.
+                return !showSteps || step(done, done == total);
+            });
         },
         printer->deviceName(), [] {});
     ui().endProgress();
@@ -198,7 +211,7 @@ void closeRun(RunState& state, CloseMode mode)
         state.target->setHidden(fieldControl(column), true);
     ReportEngine* target = state.target;
     const std::optional<PrintJobResult> job = whileTheWindowWaits<std::optional<PrintJobResult>>(
-        [target](const std::function<bool(int)>&) { return target->close(); },
+        [target](const std::function<bool(int, bool)>&) { return target->close(); },
         state.flushPrinter ? state.flushPrinter->deviceName() : currentPrinter().deviceName(),
         [target] { target->interruptPrinting(); });
     state.target = nullptr;
