@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -84,8 +85,20 @@ public:
     void add(Pending page)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        if (!m_thread.joinable() && !m_noThread) {
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                m_noThread = true; // no thread to be had: the pages are written here
+            }
+        }
+        if (m_noThread) {
+            const Status written = write(page);
+            if (!written)
+                m_failures.append(
+                    PageStore::WriteFailure{page.pageNumber, page.path, written.message});
+            return;
+        }
         if (m_pending.size() >= MaxPending) {
             m_callerWaits = true;
             m_room.wait(lock, [this] { return m_pending.size() < MaxPending; });
@@ -115,6 +128,14 @@ public:
     }
 
 private:
+    static Status write(const Pending& page)
+    {
+        return page.refused.isEmpty()
+                   ? writePageFileBytesAt(page.dirFd, page.path,
+                                          QByteArrayView(page.bytes.constData(), page.size))
+                   : pageFileWriteFailure(page.path, page.refused);
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -135,11 +156,7 @@ private:
                 lock.unlock();
                 if (room)
                     m_room.notify_one();
-                const Status written =
-                    next.refused.isEmpty()
-                        ? writePageFileBytesAt(next.dirFd, next.path,
-                                               QByteArrayView(next.bytes.constData(), next.size))
-                        : pageFileWriteFailure(next.path, next.refused);
+                const Status written = write(next);
                 lock.lock();
                 if (!written)
                     m_failures.append(
@@ -165,6 +182,7 @@ private:
     bool m_writerIdle = false;
     bool m_callerWaits = false; // add() waits for room
     bool m_stop = false;
+    bool m_noThread = false; // the system refused the writer thread
     QList<PageStore::WriteFailure> m_failures;
     QList<QByteArray> m_buffers; // written pages' buffers, for takeBuffer()
     std::thread m_thread;

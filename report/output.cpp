@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace colvane {
@@ -62,8 +63,15 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int, bool)>
     qint64 reported = 0;   // steps reported by the work
     qint64 answered = 0;   // steps answered here (or dropped after a No)
     std::optional<T> result;
-    std::thread worker([&] {
+    std::thread worker;
+    bool here = false; // no thread could be started: the work runs on this one
+    const auto run = [&] {
         const std::function<bool(int, bool)> stepped = [&](int done, bool awaited) {
+            if (here) { // on this thread: each step is answered as it comes
+                if (!stopped && !ui().stepProgress(done))
+                    stopped = true;
+                return !stopped;
+            }
             std::unique_lock lock(mutex);
             if (stopped)
                 return false;
@@ -79,7 +87,13 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int, bool)>
         const std::lock_guard lock(mutex);
         result = std::move(value);
         changed.notify_all();
-    });
+    };
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        here = true; // no thread to be had: the work runs here
+        run();
+    }
     bool cancelled = false;
     std::unique_lock lock(mutex);
     for (;;) {
@@ -112,7 +126,8 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int, bool)>
         lock.lock();
     }
     lock.unlock();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
     ui().endWaiting();
     return std::move(*result);
 }

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void runsSharingAPagesFolderPrintOnlyTheirOwnPages();
     void pagesFolderReachedThroughOthersIsRefused_data();
     void pagesFolderReachedThroughOthersIsRefused();
+    void limitedAddressSpaceFailsTheJobNotTheProcess_data();
+    void limitedAddressSpaceFailsTheJobNotTheProcess();
 
 private:
     ColvaneRunFolders folders() const;
@@ -198,6 +200,49 @@ void TestRunFaults::pagesFolderReachedThroughOthersIsRefused()
                                      u' ' + error.arg(m_dir->path())),
                  qPrintable(r.errors));
         QVERIFY(r.events.isEmpty());
+    }
+}
+
+// 200,000 records flushed into a PDF under a limit of the address space (ulimit -v), set in
+// the child alone: the job is printed, or fails with its reason; the process ends normally,
+// never by a signal (each drawing thread reserves address space, and a thread that cannot be
+// started, or memory that runs out, must not end it).
+void TestRunFaults::limitedAddressSpaceFailsTheJobNotTheProcess_data()
+{
+    QTest::addColumn<qint64>("limitKb");
+    QTest::newRow("500 MB") << qint64(500000);
+    QTest::newRow("300 MB") << qint64(300000);
+}
+
+void TestRunFaults::limitedAddressSpaceFailsTheJobNotTheProcess()
+{
+    QFETCH(qint64, limitKb);
+    QFile script(m_dir->filePath(QStringLiteral("big.jsonl")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(rowsScript(QStringLiteral("Big"), 200000));
+    script.close();
+    const QString pdf = m_dir->filePath(QStringLiteral("big.pdf"));
+    const std::unique_ptr<QProcess> child = colvane::testing::startColvaneRun(
+        {QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"), QStringLiteral("print"),
+         script.fileName()},
+        {}, folders(), [limitKb] {
+            const rlimit limit{rlim_t(limitKb) * 1024, rlim_t(limitKb) * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    const Run r = colvane::testing::finishColvaneRun(*child);
+    QVERIFY2(child->exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1: %2")
+                            .arg(child->exitCode())
+                            .arg(r.errors.right(400))));
+    const QJsonObject job = printJobEvent(r);
+    QVERIFY2(!job.isEmpty(), qPrintable(r.events.mid(r.events.size() - 3).join(u'\n')));
+    if (job.value(QStringLiteral("ok")).toBool()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(job.value(QStringLiteral("pages")).toInt(), 200000 / 53 + 1);
+    } else {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!job.value(QStringLiteral("reason")).toString().isEmpty());
+        QVERIFY(!QFile::exists(pdf));
     }
 }
 
