@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void runsSharingAPagesFolderPrintOnlyTheirOwnPages();
     void pagesFolderReachedThroughOthersIsRefused_data();
     void pagesFolderReachedThroughOthersIsRefused();
+    void hugeLogoIsEmbeddedAtTheDrawnSize();
     void limitedAddressSpaceFailsTheJobNotTheProcess_data();
     void limitedAddressSpaceFailsTheJobNotTheProcess();
 
@@ -201,6 +204,47 @@ void TestRunFaults::pagesFolderReachedThroughOthersIsRefused()
                  qPrintable(r.errors));
         QVERIFY(r.events.isEmpty());
     }
+}
+
+// An 8000 x 8000 logo drawn 20 x 12 form mm ("Logo Info" of the default profile) is decoded
+// for that size, not for its file: the PDF embeds it once, at 300 pixels an inch of the drawn
+// size (240 x 144), on every page that draws it.
+void TestRunFaults::hugeLogoIsEmbeddedAtTheDrawnSize()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        QSKIP("pdfimages (poppler-utils) is not installed");
+    {
+        QImage logo(8000, 8000, QImage::Format_Grayscale8);
+        logo.fill(90);
+        QVERIFY(logo.save(m_dir->filePath(QStringLiteral("logo.png")), "PNG", 50));
+    }
+    const QString config = m_dir->filePath(QStringLiteral("config/colvane"));
+    QVERIFY(QDir().mkpath(config));
+    {
+        QFile ini(config + QStringLiteral("/win.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Logo Info]\nImage=logo.png\nXPos=150\nYPos=0\nWidth=20\nHeight=12\n");
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("logo.pdf"));
+    const Run r = colvane::testing::runColvaneRun(
+        {QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"), QStringLiteral("print")},
+        rowsScript(QStringLiteral("Logo"), 120), folders());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(printJobEvent(r).value(QStringLiteral("ok")).toBool());
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(list.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput())
+                                  .split(u'\n', Qt::SkipEmptyParts)
+                                  .mid(2); // the heading and its rule
+    QCOMPARE(lines.size(), 3);             // 120 rows: 3 pages, each drawing the one image
+    QSet<QString> objects;
+    for (const QString& line : lines) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(f.value(3) + u'x' + f.value(4), QStringLiteral("240x144"));
+        objects.insert(f.value(10));
+    }
+    QCOMPARE(objects.size(), 1);
 }
 
 // 200,000 records flushed into a PDF under a limit of the address space (ulimit -v), set in
