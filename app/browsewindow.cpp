@@ -66,7 +66,7 @@ private:
 
 QFont browseWindowFont(const WindowForm& form)
 {
-    return windowFont(form.fontFamily, form.fontPointSize, form.fontBold);
+    return formFont(form);
 }
 
 BrowseWindow::BrowseWindow(const WindowForm& form, Demo& demo, QWidget* parent)

@@ -8,6 +8,8 @@
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
 #include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/options.h"
 #include "preview/reportpreview.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
@@ -18,8 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QJsonArray>
 #include <QThread>
 #include <colvane/colvane.h>
 #include <cstring>
@@ -71,6 +71,7 @@ struct Session
     FindingUiPort scripted;
     std::unique_ptr<QtUiPort> qtPort;
     std::unique_ptr<ObservedUiPort> observed;
+    bool strict = false; // the option "strict": a stop message fails the run
 };
 
 std::unique_ptr<Session> g_session;
@@ -179,6 +180,56 @@ int printStatus()
     return COLVANE_OK;
 }
 
+// What the library option `name` does with `text`, a value its row of the option table
+// accepts (empty: the default again, for the options whose empty value resets).
+int applyOption(const QString& name, const QString& text)
+{
+    Session& s = *g_session;
+    if (name == QLatin1String("pages")) {
+        if (text.isEmpty()) {
+            setKeptPagesFolder({});
+            return COLVANE_OK;
+        }
+        if (!QDir().mkpath(text))
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
+        const QString folder = QFileInfo(text).absoluteFilePath();
+        if (const Status own = PageStore::checkKeptFolder(folder); !own)
+            return fail(COLVANE_BAD_ARGUMENT, own.message);
+        setKeptPagesFolder(folder);
+    } else if (name == QLatin1String("now")) {
+        setFixedNow(text.isEmpty() ? QDateTime() : options::parseDateTime(text));
+    } else if (name == QLatin1String("copies")) {
+        PrintChoices choices = confirmedChoices();
+        choices.copies = text.toInt();
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("page-range")) {
+        const Result<PageRange> range = PageRange::parse(text);
+        if (!range)
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"page-range\": %1").arg(range.error()));
+        PrintChoices choices = confirmedChoices();
+        choices.pages = range.value();
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("sides")) {
+        PrintChoices choices = confirmedChoices();
+        choices.sides = *sidesFromName(text);
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("find")) {
+        FindOptions find = s.scripted.findOptions();
+        find.text = text;
+        s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("find-match")) {
+        FindOptions find = s.scripted.findOptions();
+        find.matchCase = text.startsWith(QLatin1String("case"));
+        find.wholeWords = text.endsWith(QLatin1String("words"));
+        s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("strict")) {
+        s.strict = text == QLatin1String("1");
+    }
+    return COLVANE_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -206,21 +257,11 @@ int colvane_init(int mode)
     session->thread = QThread::currentThread();
     g_session = std::move(session);
 
-    // The metric-compatible free fonts that stand in for the Windows typefaces.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-
-    initialiseReportBuilder();
-    setNotifyProcedure([](const QString& procedure, const QString& report, const QString& outcome) {
-        deliver({{QStringLiteral("event"), QStringLiteral("notify")},
-                 {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
-    });
     Session& s = *g_session;
+    UiPort* ui = &s.scripted;
     if (mode == COLVANE_HEADLESS) {
         s.scripted.setKeepEvents(false);
         s.scripted.setEventSink(&deliver);
-        installUi(&s.scripted);
     } else {
         s.qtPort = std::make_unique<QtUiPort>();
         s.qtPort->setPreviewProcedure(&REPORTPREVIEW);
@@ -230,8 +271,12 @@ int colvane_init(int mode)
             if (!std::dynamic_pointer_cast<RecordingPrinter>(chosen))
                 installPrinter([chosen] { return chosen; });
         });
-        installUi(s.observed.get());
+        ui = s.observed.get();
     }
+    startReportBuilder(ui,
+                       [](const QString& procedure, const QString& report, const QString& outcome) {
+                           deliver(events::notify(procedure, report, outcome));
+                       });
     installDefaultPrinter();
     return COLVANE_OK;
 }
@@ -295,88 +340,17 @@ int colvane_set_option(const char* name, const char* value)
 {
     if (const int status = checkSession(); status != COLVANE_OK)
         return status;
-    const QByteArray option = name ? QByteArray(name) : QByteArray();
+    const QString option = name ? QString::fromUtf8(name) : QString();
     const QString text = value ? QString::fromUtf8(value) : QString();
-    if (option == "pages") {
-        if (text.isEmpty()) {
-            setKeptPagesFolder({});
-            return COLVANE_OK;
-        }
-        if (!QDir().mkpath(text))
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
-        const QString folder = QFileInfo(text).absoluteFilePath();
-        if (const Status own = PageStore::checkKeptFolder(folder); !own)
-            return fail(COLVANE_BAD_ARGUMENT, own.message);
-        setKeptPagesFolder(folder);
-        return COLVANE_OK;
-    }
-    if (option == "now") {
-        if (text.isEmpty()) {
-            setFixedNow({});
-            return COLVANE_OK;
-        }
-        const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!now.isValid())
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"now\" takes a local date and time as "
-                                       "\"YYYY-MM-DD HH:MM:SS\", not \"%1\".")
-                            .arg(text));
-        setFixedNow(now);
-        return COLVANE_OK;
-    }
-    if (option == "copies") {
-        bool ok = false;
-        const int copies = text.toInt(&ok);
-        if (!ok || copies < 1 || copies > 9999)
-            return fail(
-                COLVANE_BAD_ARGUMENT,
-                QStringLiteral("\"copies\" takes a number from 1 to 9999, not \"%1\".").arg(text));
-        PrintChoices choices = confirmedChoices();
-        choices.copies = copies;
-        return confirmChoices(choices);
-    }
-    if (option == "page-range") {
-        const Result<PageRange> range = PageRange::parse(text);
-        if (!range)
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"page-range\": %1").arg(range.error()));
-        PrintChoices choices = confirmedChoices();
-        choices.pages = range.value();
-        return confirmChoices(choices);
-    }
-    if (option == "sides") {
-        const std::optional<PrintChoices::Sides> sides = sidesFromName(text);
-        if (!sides)
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"sides\" takes one, two-long or two-short, not \"%1\".")
-                            .arg(text));
-        PrintChoices choices = confirmedChoices();
-        choices.sides = *sides;
-        return confirmChoices(choices);
-    }
-    if (option == "find") {
-        FindOptions find = g_session->scripted.findOptions();
-        find.text = text;
-        g_session->scripted.setFindOptions(find);
-        return COLVANE_OK;
-    }
-    if (option == "find-match") {
-        static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
-                                          QStringLiteral("words"), QStringLiteral("case-words")};
-        if (!modes.contains(text))
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"find-match\" takes any, case, words or case-words, "
-                                       "not \"%1\".")
-                            .arg(text));
-        FindOptions find = g_session->scripted.findOptions();
-        find.matchCase = text.startsWith(QLatin1String("case"));
-        find.wholeWords = text.endsWith(QLatin1String("words"));
-        g_session->scripted.setFindOptions(find);
-        return COLVANE_OK;
-    }
-    return fail(COLVANE_BAD_ARGUMENT,
-                QStringLiteral("Unknown option \"%1\".").arg(QString::fromUtf8(option)));
+    const options::Option* row = options::find(option);
+    if (!row || !(row->where & options::Library))
+        return fail(COLVANE_BAD_ARGUMENT, QStringLiteral("Unknown option \"%1\".").arg(option));
+    if (!(text.isEmpty() && row->emptyResets))
+        if (const QString why =
+                options::refusal(*row, text, QLatin1Char('"') + option + QLatin1Char('"'), false);
+            !why.isEmpty())
+            return fail(COLVANE_BAD_ARGUMENT, why + QLatin1Char('.'));
+    return applyOption(option, text);
 }
 
 const char* colvane_last_error(void)
@@ -389,12 +363,10 @@ int colvane_shutdown(void)
     if (const int status = checkSession(); status != COLVANE_OK)
         return status == COLVANE_NOT_INITIALISED ? COLVANE_OK : status;
     // A run the caller left open is closed; a job it completes is still reported.
-    shutdownReportBuilder();
+    stopReportBuilder();
     const int status = printStatus();
     const QByteArray error = g_lastError;
-    setNotifyProcedure({});
     setCurrentPrinter(nullptr);
-    installUi(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
     g_session.reset();

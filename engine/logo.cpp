@@ -1,6 +1,7 @@
 #include "engine/logo.h"
 
 #include "platform/boundedread.h"
+#include "platform/formunits.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,7 +15,6 @@ namespace colvane {
 
 namespace {
 
-constexpr double FormMmPerInch = 25.0;
 constexpr double MetresPerInch = 0.0254;
 constexpr double DefaultDotsPerInch = 96.0;
 constexpr int AllocationLimitMb = 512; // 8192 x 8192 x 4 bytes = 256 MB, with room to spare

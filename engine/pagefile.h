@@ -2,6 +2,7 @@
 // A finished report page as a device-independent description, and its file format.
 // Coordinates are form millimetres from the top-left corner of the sheet; one form
 // millimetre is drawn as 1/25 inch (see docs/page-file-format.md). Font sizes are points.
+#include "platform/formunits.h"
 #include "platform/status.h"
 
 #include <QByteArrayView>
@@ -47,8 +48,8 @@ struct PageImage
 
 struct PageDescription
 {
-    QSizeF paperMm{210.0 * 25.0 / 25.4, 297.0 * 25.0 / 25.4}; // A4 in form millimetres
-    QString fontFamily = QStringLiteral("Times New Roman");   // governs every text of the page
+    QSizeF paperMm{210.0 / RealMmPerFormMm, 297.0 / RealMmPerFormMm}; // A4 in form millimetres
+    QString fontFamily = QStringLiteral("Times New Roman"); // governs every text of the page
     int pageNumber = 1;
     QList<PageText> texts;
     QList<PageRule> rules;

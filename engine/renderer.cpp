@@ -1,6 +1,7 @@
 #include "engine/renderer.h"
 
 #include "engine/logo.h"
+#include "platform/formunits.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -28,8 +29,6 @@ namespace colvane {
 
 namespace {
 
-constexpr double FormMmPerInch = 25.0;
-constexpr double PointsPerInch = 72.0;
 constexpr int ImageCacheCostKb = 128 * 1024; // decoded pictures kept, in KiB
 constexpr int ImageAllocationLimitMb = 512;
 

@@ -32,9 +32,7 @@ JumpDialog::JumpDialog(int currentPage, int totalPages, QWidget* parent)
       m_result(currentPage)
 {
     const WindowForm& form = jumpWindowForm();
-    const QFont font =
-        windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
-                   form.fontPointSize);
+    const QFont font = formFont(form);
     setFont(font);
     const WindowUnits units(font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Jump to a Report Page") : form.title);

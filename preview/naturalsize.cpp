@@ -1,14 +1,11 @@
 #include "preview/naturalsize.h"
 
+#include "platform/formunits.h"
 #include "ui/widgets/windowunits.h"
 
 #include <cmath>
 
 namespace colvane {
-
-namespace {
-constexpr double FormMmPerInch = 25.0;
-}
 
 QSize naturalPageSizeUnits(const QSizeF& paperMm, const WindowUnits& units, double logicalDpiX,
                            double logicalDpiY)

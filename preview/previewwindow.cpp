@@ -34,8 +34,7 @@ using namespace PreviewControl;
 QFont previewFont()
 {
     const WindowForm& form = previewWindowForm();
-    return windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
-                      form.fontPointSize > 0 ? form.fontPointSize : 10);
+    return formFont(form, 10);
 }
 
 QIcon stockIcon(const QString& name)

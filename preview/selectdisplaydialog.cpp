@@ -62,9 +62,7 @@ SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown,
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     const WindowForm& form = selectWindowForm();
-    const QFont font =
-        windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
-                   form.fontPointSize);
+    const QFont font = formFont(form);
     setFont(font);
     const WindowUnits units(font);
     setWindowTitle(form.title.isEmpty() ? QStringLiteral("Change the Report Display") : form.title);

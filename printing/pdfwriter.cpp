@@ -1,6 +1,7 @@
 #include "printing/pdfwriter.h"
 
 #include "engine/renderer.h"
+#include "platform/formunits.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -23,7 +24,6 @@ namespace colvane {
 
 namespace {
 
-constexpr double RealMmPerFormMm = 25.4 / 25.0;
 constexpr double LargestPaperMm = 5000.0;
 constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
 // Compression levels (libdeflate): page streams are many and alike, so the fastest level,

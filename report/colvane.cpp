@@ -21,6 +21,9 @@
 #include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
+#include "ui/uiport.h"
+
+#include <QFont>
 
 namespace colvane {
 
@@ -164,6 +167,24 @@ void shutdownReportBuilder()
     state.queue.clear();
     if (!state.runPagesKept)
         state.store.removeAll();
+}
+
+void startReportBuilder(UiPort* ui, NotifyProcedure notify)
+{
+    // The metric-compatible free fonts that stand in for the Windows typefaces.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+    initialiseReportBuilder();
+    setNotifyProcedure(std::move(notify));
+    installUi(ui);
+}
+
+void stopReportBuilder()
+{
+    shutdownReportBuilder();
+    setNotifyProcedure({});
+    installUi(nullptr);
 }
 
 } // namespace colvane

@@ -7,6 +7,8 @@
 
 namespace colvane {
 
+class UiPort;
+
 // Start-up of the builder module: creates the report form instance (unopened) and sweeps
 // page folders left by processes that died. Safe to call more than once.
 void initialiseReportBuilder();
@@ -14,5 +16,13 @@ void initialiseReportBuilder();
 void setKeptPagesFolder(const QString& dir);
 // Ends the builder: closes an open run and removes its page files (program end).
 void shutdownReportBuilder();
+
+// The start-up every host of the builder runs, the demo program and a library session alike:
+// the free typefaces that stand in for the Windows ones, the builder module
+// (initialiseReportBuilder), the notification procedure and the UI port. The host installs
+// its printers after it.
+void startReportBuilder(UiPort* ui, NotifyProcedure notify);
+// Its end: shutdownReportBuilder, then no notification procedure and no UI port.
+void stopReportBuilder();
 
 } // namespace colvane

@@ -60,31 +60,9 @@ bool applyOptions(const RunOptions& options)
     if (!options.pdfFile.isEmpty() &&
         refused(colvane_set_pdf_file(options.pdfFile.toUtf8().constData())))
         return false;
-    if (!options.pagesFolder.isEmpty() &&
-        refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
-        return false;
-    if (options.copies > 0 &&
-        refused(colvane_set_option("copies", QByteArray::number(options.copies).constData())))
-        return false;
-    if (!options.pageRange.isEmpty() &&
-        refused(colvane_set_option("page-range", options.pageRange.toUtf8().constData())))
-        return false;
-    if (!options.sides.isEmpty() &&
-        refused(colvane_set_option("sides", options.sides.toUtf8().constData())))
-        return false;
-    if (!options.findText.isEmpty() &&
-        (refused(colvane_set_option("find", options.findText.toUtf8().constData())) ||
-         refused(colvane_set_option("find-match", options.findMatchCase && options.findWholeWords
-                                                      ? "case-words"
-                                                  : options.findMatchCase  ? "case"
-                                                  : options.findWholeWords ? "words"
-                                                                           : "any"))))
-        return false;
-    if (options.now.isValid() &&
-        refused(colvane_set_option(
-            "now",
-            options.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData())))
-        return false;
+    for (const auto& [name, value] : options.library)
+        if (refused(colvane_set_option(name.toUtf8().constData(), value.toUtf8().constData())))
+            return false;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "preview/model/pagechoice.h"
 
+#include "platform/formunits.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -99,8 +101,8 @@ QString numberedImagePath(const QString& path, int page, int lastPage, bool oneP
 
 QSize imagePixelSize(const QSizeF& paperMm, int dpi)
 {
-    return QSize(int(std::lround(paperMm.width() / 25.0 * dpi)),
-                 int(std::lround(paperMm.height() / 25.0 * dpi)));
+    return QSize(int(std::lround(paperMm.width() / FormMmPerInch * dpi)),
+                 int(std::lround(paperMm.height() / FormMmPerInch * dpi)));
 }
 
 } // namespace colvane

@@ -1,4 +1,5 @@
 """The Python package against the library of the build tree (COLVANE_LIBRARY)."""
+import datetime
 import os
 import shutil
 import subprocess
@@ -100,9 +101,64 @@ def test_with_block_closes_on_an_exception():
     ({"now": "yesterday"},
      '"now" takes a local date and time as "YYYY-MM-DD HH:MM:SS", not "yesterday".'),
     ({"printer": " "}, "colvane_set_printer needs the name of a CUPS destination."),
+    ({"copies": 0}, '"copies" takes a number from 1 to 9999, not "0".'),
+    ({"sides": "both"}, '"sides" takes one, two-long or two-short, not "both".'),
+    ({"find_match": "fuzzy"}, '"find-match" takes any, case, words or case-words, not "fuzzy".'),
+    ({"page_range": "3-1"}, None),
 ])
 def test_refused_settings_raise(kwargs, reason):
     with pytest.raises(colvane.ColvaneError) as refused:
         colvane.Report("Sales", **kwargs)
-    assert str(refused.value) == reason
+    if reason is not None:
+        assert str(refused.value) == reason
+    else:
+        assert str(refused.value).startswith('"page-range": ')
     assert not isinstance(refused.value, colvane.PrintJobError)
+
+
+def test_every_option_is_a_keyword(private_folder):
+    with colvane.Report("Sales", pdf="s.pdf", pages=private_folder / "kept",
+                        now=datetime.datetime(2026, 12, 18, 9, 5, 7), copies=2,
+                        page_range="1", sides="two-long", find="123", find_match="words",
+                        strict=False) as report:
+        report.xpos(1, 1)
+        report.fld("123", 1)
+        report.print_line()
+        report.fld("1234", 1)
+        report.print_line()
+        report.preview()
+        report.flush()
+    kinds = [e["event"] for e in report.events]
+    assert kinds.count("find") == 1  # whole words only: "1234" does not match
+    job = next(e for e in report.events if e["event"] == "print-job")
+    assert (job["copies"], job["sides"], job["pageRange"]) == (2, "two-sided-long-edge", "1")
+    assert os.listdir(private_folder / "kept")
+    assert "18 Dec 2026" in pdf_text(private_folder / "s.pdf")
+
+
+def test_versions_agree():
+    assert colvane.__version__ == colvane.version()
+
+
+def test_pip_installs_it_into_a_virtual_environment(tmp_path):
+    """pip install ./python, offline, into a venv whose interpreter then finds the module
+    (and the library through COLVANE_LIBRARY)."""
+    venv = tmp_path / "venv"
+    # The system's site packages give the venv setuptools without the net.
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)],
+                   check=True)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env.update(PIP_NO_CACHE_DIR="1", PIP_DISABLE_PIP_VERSION_CHECK="1", HOME=str(tmp_path))
+    python = str(venv / "bin" / "python")
+    source = tmp_path / "source"
+    shutil.copytree(os.path.join(HERE, ".."), source,
+                    ignore=shutil.ignore_patterns("__pycache__", "*.pyc", "build", "*.egg-info"))
+    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-index",
+                    "--no-build-isolation", str(source)], check=True, env=env, cwd=tmp_path)
+    probe = ("import colvane, os, sys; "
+             "assert colvane.__file__.startswith(sys.prefix), colvane.__file__; "
+             "assert os.path.exists(os.path.join(os.path.dirname(colvane.__file__), 'py.typed')); "
+             "print(colvane.__version__, colvane.version())")
+    out = subprocess.run([python, "-c", probe], check=True, env=env, cwd=tmp_path,
+                         capture_output=True, text=True).stdout.split()
+    assert out == [colvane.__version__, colvane.__version__]

@@ -158,7 +158,7 @@ void TestBatchParts::options_data()
                                         "--now",
                                         "2026-12-17 09:05:07",
                                         "script.jsonl"}
-                         << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17T09:05:07 "
+                         << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17 09:05:07 "
                             "script=script.jsonl";
     QTest::newRow("cups printer, stdin") << QStringList{"--printer", "Office", "-"}
                                          << "accept exit printer=Office pdf= pages= now= script=";
@@ -195,8 +195,8 @@ void TestBatchParts::options()
         got = QStringLiteral("%1 %2 printer=%3 pdf=%4 pages=%5 now=%6 script=%7")
                   .arg(QString::fromLatin1(parsed->acceptPrinterSelection ? "accept" : "cancel"),
                        QString::fromLatin1(parsed->printInPreview ? "print" : "exit"),
-                       parsed->cupsPrinter, parsed->pdfFile, parsed->pagesFolder,
-                       parsed->now.toString(Qt::ISODate), parsed->scriptFile);
+                       parsed->cupsPrinter, parsed->pdfFile, parsed->value("pages"),
+                       parsed->value("now"), parsed->scriptFile);
     QCOMPARE(got, expected);
 }
 
@@ -233,9 +233,12 @@ void TestBatchParts::printChoiceOptions()
         !parsed.ok()
             ? QStringLiteral("error: ") + parsed.error()
             : QStringLiteral("%1 %2 %3")
-                  .arg(parsed->copies)
-                  .arg(parsed->sides.isEmpty() ? QStringLiteral("-") : parsed->sides,
-                       parsed->pageRange.isEmpty() ? QStringLiteral("-") : parsed->pageRange);
+                  .arg(parsed->value("copies").isEmpty() ? QStringLiteral("0")
+                                                         : parsed->value("copies"),
+                       parsed->value("sides").isEmpty() ? QStringLiteral("-")
+                                                        : parsed->value("sides"),
+                       parsed->value("page-range").isEmpty() ? QStringLiteral("-")
+                                                             : parsed->value("page-range"));
     QCOMPARE(got, expected);
 }
 

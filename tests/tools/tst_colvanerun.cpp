@@ -1,5 +1,7 @@
-// colvane-run run as a process: its events on standard output, its exit status and its
-// messages on standard error. Each run gets its own folder and configuration folder.
+// colvane-run run as a process, for the runs that a case file (tests/tools/cases, run by
+// tst_runcases) cannot state: a script read from a file, lines of every length, a pipe
+// answered line by line, --help, find and progress over generated reports, page folders of
+// others. Each run gets its own folder and configuration folder.
 #include "support/colvanerun.h"
 
 #include <QDir>
@@ -22,22 +24,12 @@ class TestColvaneRun : public QObject
 
 private Q_SLOTS:
     void init();
-    void mustShowSequence();
     void scriptFromAFile();
     void linesOfEveryLength();
     void answersEachLineAsItComes();
-    void cancelledSelectionSilencesTheRun();
-    void malformedLine_data();
-    void malformedLine();
-    void unusableOptions_data();
-    void unusableOptions();
     void help();
-    void version();
-    void printIntoPdf();
     void findInThePreview_data();
     void findInThePreview();
-    void exitStatus_data();
-    void exitStatus();
     void progressCountsPages();
     void pagesFolderOfOthersRefused_data();
     void pagesFolderOfOthersRefused();
@@ -62,19 +54,6 @@ Run TestColvaneRun::run(const QStringList& arguments, const QByteArray& script)
     folders.runtime = m_dir->path();
     folders.cupsServer = m_dir->filePath(QStringLiteral("no-cups.sock"));
     return colvane::testing::runColvaneRun(arguments, script, folders);
-}
-
-void TestColvaneRun::mustShowSequence()
-{
-    const Run r = run({}, "[\" .Open\",\"x\"]\n[\".open  \",\"Rep\"]\n[\"\"]\n[\".Ini\",\"  \"]\n");
-    QCOMPARE(r.exitCode, 0);
-    const QStringList expected = {
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method: .Open"})",
-        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:"})",
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":".INI. No File was specified."})",
-    };
-    QCOMPARE(r.events, expected);
 }
 
 void TestColvaneRun::scriptFromAFile()
@@ -145,83 +124,6 @@ void TestColvaneRun::answersEachLineAsItComes()
     QCOMPARE(process.exitCode(), 0);
 }
 
-void TestColvaneRun::cancelledSelectionSilencesTheRun()
-{
-    const Run r = run({QStringLiteral("--printer-dialog"), QStringLiteral("cancel")},
-                      "[\".Open\",\"Report A\"]\n"
-                      "[\".Ini\",\"\"]\n"
-                      "[\".XPos\",\"10\",\"1\"]\n"
-                      "[\".Fld\",\"x\",\"1\"]\n"
-                      "[\".Print\"]\n"
-                      "[\".Var\",\"V_Q\",\"x\"]\n"
-                      "[\"nonsense\"]\n"
-                      "[\".Preview\"]\n"
-                      "[\".Flush\"]\n"
-                      "[\".Close\"]\n"
-                      "[\".Open\",\"Report B\",\"0\"]\n"
-                      "[\"nonsense\"]\n"
-                      "[\".Close\"]\n");
-    QCOMPARE(r.exitCode, 0);
-    const QStringList expected = {
-        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"cancel"})",
-        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:nonsense"})",
-        R"({"event":"notify","texts":["Report B","Report","Cancel from Preview"]})",
-    };
-    QCOMPARE(r.events, expected);
-}
-
-void TestColvaneRun::malformedLine_data()
-{
-    QTest::addColumn<QByteArray>("badLine");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("object") << QByteArray("{\"method\":\".Open\"}")
-                            << "line 4: a JSON array of 1 to 3 strings or nulls is expected";
-    QTest::newRow("too many items") << QByteArray("[\".Fld\",\"a\",\"1\",\"x\"]")
-                                    << "line 4: the array has 4 items; 1 to 3 are expected";
-    QTest::newRow("number") << QByteArray("[\".XPos\",\"1\",2]")
-                            << "line 4: item 3 is neither a string nor null";
-}
-
-void TestColvaneRun::malformedLine()
-{
-    QFETCH(QByteArray, badLine);
-    QFETCH(QString, error);
-    // The lines before the bad one run; the ones after it do not.
-    const Run r = run({}, "# first\n\n[\"one\"]\n" + badLine + "\n[\"two\"]\n");
-    QCOMPARE(r.exitCode, 2);
-    // The driver's message is its last word on standard error (Qt may warn before it).
-    QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(), error);
-    QCOMPARE(
-        r.events,
-        QStringList{
-            R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:one"})"});
-}
-
-void TestColvaneRun::unusableOptions_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("unknown") << QStringList{"--fast"} << "colvane-run: unknown option --fast";
-    QTest::newRow("bad preview") << QStringList{"--preview", "maybe"}
-                                 << "colvane-run: --preview takes print or exit, not \"maybe\"";
-    QTest::newRow("bad now") << QStringList{"--now", "yesterday"}
-                             << "colvane-run: --now takes a local date and time as \"YYYY-MM-DD "
-                                "HH:MM:SS\", not \"yesterday\"";
-    QTest::newRow("missing script")
-        << QStringList{"no-such-script.jsonl"}
-        << "colvane-run: the script no-such-script.jsonl cannot be read";
-}
-
-void TestColvaneRun::unusableOptions()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, error);
-    const Run r = run(arguments, "[\"never run\"]\n");
-    QCOMPARE(r.exitCode, 2);
-    QCOMPARE(r.errors.split(QLatin1Char('\n')).first(), error);
-    QCOMPARE(r.events, QStringList());
-}
-
 void TestColvaneRun::help()
 {
     const Run r = run({QStringLiteral("--help")}, "[\"never run\"]\n");
@@ -232,42 +134,6 @@ void TestColvaneRun::help()
          {"--printer-dialog accept|cancel", "--preview print|exit", "--printer NAME", "--pdf FILE",
           "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--help"})
         QVERIFY2(r.events.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
-}
-
-void TestColvaneRun::printIntoPdf()
-{
-    const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
-    const QString pages = m_dir->filePath(QStringLiteral("pages"));
-    const Run r = run({QStringLiteral("--pdf"), pdf, QStringLiteral("--preview"),
-                       QStringLiteral("print"), QStringLiteral("--pages"), pages,
-                       QStringLiteral("--now"), QStringLiteral("2026-12-18 09:05:07")},
-                      "[\".Open\",\"Batch\"]\n"
-                      "[\".XPos\",\"1\",\"1\"]\n"
-                      "[\".Head\",\"Invoice No\",\"1\"]\n"
-                      "[\".Fld\",\"Field - 1\",\"1\"]\n"
-                      "[\".Print\"]\n"
-                      "[\".Preview\"]\n"
-                      "[\".Flush\"]\n"
-                      "[\".Close\"]\n");
-    QCOMPARE(r.exitCode, 0);
-    QStringList withoutProgress;
-    for (const QString& e : r.events)
-        if (!e.startsWith(QLatin1String(R"({"event":"progress")")))
-            withoutProgress << e;
-    const QStringList expected = {
-        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
-        R"({"event":"preview","pages":1,"answer":"print"})",
-        QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})").arg(pdf),
-        QStringLiteral(
-            R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})")
-            .arg(pdf),
-        R"({"event":"notify","texts":["Batch","Report","Printed:0"]})",
-    };
-    QCOMPARE(withoutProgress, expected);
-    QFile file(pdf);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
-    QVERIFY(!QDir(pages).isEmpty());
 }
 
 void TestColvaneRun::findInThePreview_data()
@@ -319,13 +185,6 @@ void TestColvaneRun::findInThePreview()
         total);
 }
 
-void TestColvaneRun::version()
-{
-    const Run r = run({QStringLiteral("--version")}, "[\"never run\"]\n");
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.events, QStringList{QStringLiteral("colvane-run " COLVANE_VERSION)});
-}
-
 namespace {
 QByteArray reportScript(int lines)
 {
@@ -335,32 +194,6 @@ QByteArray reportScript(int lines)
     return script + "[\".Preview\"]\n[\".Flush\"]\n[\".Close\"]\n";
 }
 } // namespace
-
-void TestColvaneRun::exitStatus_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<int>("exitCode");
-    QTest::newRow("printed") << QStringList{"--pdf", "out.pdf"} << reportScript(3) << 0;
-    QTest::newRow("job failed") << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3) << 1;
-    QTest::newRow("failed job, then a malformed line")
-        << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3) + "[1]\n"
-        << 2;
-    QTest::newRow("job failed when the script left the run open")
-        << QStringList{"--pdf", "missing/out.pdf"} << reportScript(3).replace("[\".Close\"]\n", "")
-        << 1;
-    QTest::newRow("selection cancelled")
-        << QStringList{"--printer-dialog", "cancel"} << reportScript(3) << 0;
-}
-
-void TestColvaneRun::exitStatus()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, script);
-    QFETCH(int, exitCode);
-    const Run r = run(arguments << QStringLiteral("--preview") << QStringLiteral("print"), script);
-    QCOMPARE(r.exitCode, exitCode);
-}
 
 void TestColvaneRun::progressCountsPages()
 {

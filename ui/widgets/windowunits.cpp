@@ -1,6 +1,7 @@
 #include "ui/widgets/windowunits.h"
 
 #include "engine/renderer.h"
+#include "ui/windowform.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -21,6 +22,13 @@ QFont windowFont(const QString& family, int pointSize, bool bold)
         font.setPointSize(pointSize);
     font.setBold(bold);
     return font;
+}
+
+QFont formFont(const WindowForm& form, int defaultPointSize)
+{
+    return windowFont(form.fontFamily.isEmpty() ? QStringLiteral("MS Sans Serif") : form.fontFamily,
+                      form.fontPointSize > 0 ? form.fontPointSize : defaultPointSize,
+                      form.fontBold);
 }
 
 WindowUnits::WindowUnits(const QFont& font)

@@ -9,9 +9,15 @@
 
 namespace colvane {
 
+struct WindowForm;
+
 // A window font of `family`, a Windows name replaced by its free stand-in as the renderer
 // does ("MS Sans Serif" -> Liberation Sans), of `pointSize` points (<= 0: the default size).
 QFont windowFont(const QString& family, int pointSize, bool bold = false);
+
+// The font a window form asks for: its family ("MS Sans Serif" when the form names none), its
+// size (`defaultPointSize` when the form gives none; <= 0: the default size) and its weight.
+QFont formFont(const WindowForm& form, int defaultPointSize = 0);
 
 class WindowUnits
 {

@@ -1,4 +1,4 @@
-// The page queue keeps engine page names compactly; every name must come back exactly.
+// The page queue keeps page names compactly; every name must come back exactly.
 #include "platform/pagequeue.h"
 
 #include <QTest>
