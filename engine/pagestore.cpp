@@ -289,15 +289,18 @@ int openKeptFolder(const QString& dir, bool create, QString* problem)
         const QByteArray native = QFile::encodeName(name);
         struct stat st;
         if (::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int code = errno;
-            if (code != ENOENT || !create ||
-                (::mkdirat(parent, native.constData(), S_IRWXU) != 0 && errno != EEXIST) ||
-                ::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                const int why = code == ENOENT && create ? errno : code;
+            int code = errno;
+            if (code == ENOENT && create) { // made here, private; then checked as any other
+                if (::mkdirat(parent, native.constData(), S_IRWXU) == 0 || errno == EEXIST)
+                    code = ::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                               ? 0
+                               : errno;
+                else
+                    code = errno;
+            }
+            if (code != 0) {
                 closeAll();
-                return create && why != ENOENT
-                           ? fail(QStringLiteral("The page folder %1 cannot be written.").arg(dir))
-                           : unusable(why);
+                return unusable(code);
             }
         }
         if (S_ISLNK(st.st_mode)) {

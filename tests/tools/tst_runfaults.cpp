@@ -261,6 +261,10 @@ void TestRunFaults::limitedAddressSpaceFailsTheJobNotTheProcess_data()
 void TestRunFaults::limitedAddressSpaceFailsTheJobNotTheProcess()
 {
     QFETCH(qint64, limitKb);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space at start: no program built "
+          "with it starts under a limit of the address space (the default build runs this)");
+#endif
     QFile script(m_dir->filePath(QStringLiteral("big.jsonl")));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(rowsScript(QStringLiteral("Big"), 200000));
