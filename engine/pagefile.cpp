@@ -4,6 +4,7 @@
 #include "platform/pictures.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +23,9 @@ namespace {
 
 // Layout and limits: docs/page-file-format.md.
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
-constexpr quint16 FormatVersion = 1;
-constexpr int HeaderSize = 16;
+constexpr quint16 FormatVersion = 2;
+constexpr int HeaderSize = 24;
+constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 // In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
 constexpr quint8 PageCountFlag = 0x80;
 using namespace pagelimits;
@@ -306,7 +309,7 @@ namespace {
 
 // Encodes the page into `buffer` (grown when too small, never shrunk); returns the length of
 // the page's bytes at its start.
-qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
+qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint64 run)
 {
     // Room for the usual page: fixed parts plus each item with a short text.
     const qsizetype expected = HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
@@ -323,6 +326,8 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
     w.u16(0);
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
+    w.u32(quint32(run));
+    w.u32(quint32(run >> 32));
     w.f64(paperSide(page.paperMm.width()));
     w.f64(paperSide(page.paperMm.height()));
     w.str(family);
@@ -369,16 +374,19 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
     }
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
-    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
+    // The checksum covers everything after it: the run identity and the payload.
+    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(FirstVersionHeaderSize),
+                                                    w.size() - FirstVersionHeaderSize)),
+                    w.at(12));
     return w.size();
 }
 
 } // namespace
 
-QByteArray encodePage(const PageDescription& page)
+QByteArray encodePage(const PageDescription& page, quint64 run)
 {
     QByteArray bytes;
-    bytes.truncate(encodePageInto(page, bytes));
+    bytes.truncate(encodePageInto(page, bytes, run));
     return bytes;
 }
 
@@ -459,25 +467,30 @@ QString pageLimitProblem(const PageDescription& page)
 // The smallest encoded text: six numbers, weight, alignment and the text's length.
 constexpr qsizetype MinTextBytes = 6 * 8 + 2 + 1 + 4;
 
-Result<PageDescription> decodePage(const QByteArray& bytes)
+Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
 {
     using R = Result<PageDescription>;
-    if (bytes.size() < HeaderSize || std::memcmp(bytes.constData(), Magic, 4) != 0)
+    if (bytes.size() < FirstVersionHeaderSize || std::memcmp(bytes.constData(), Magic, 4) != 0)
         return R::failure(QStringLiteral("not a page file"));
-    Reader head(QByteArrayView(bytes).first(HeaderSize).sliced(4));
+    Reader head(QByteArrayView(bytes).first(FirstVersionHeaderSize).sliced(4));
     const quint16 version = head.u16();
     const quint16 reserved = head.u16();
     const quint32 payloadSize = head.u32();
     const quint32 checksum = head.u32();
-    if (version != FormatVersion)
+    if (version != FormatVersion && version != 1)
         return R::failure(QStringLiteral("unsupported page file version %1").arg(version));
+    const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
+    if (bytes.size() < headerSize)
+        return R::failure(QStringLiteral("not a page file"));
     if (reserved != 0)
         return R::failure(QStringLiteral("unknown page file flags"));
-    if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - HeaderSize)
+    if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - headerSize)
         return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
-    const QByteArrayView payload = QByteArrayView(bytes).sliced(HeaderSize);
-    if (pageFileChecksum(payload) != checksum)
+    const QByteArrayView payload = QByteArrayView(bytes).sliced(headerSize);
+    if (pageFileChecksum(QByteArrayView(bytes).sliced(FirstVersionHeaderSize)) != checksum)
         return R::failure(QStringLiteral("the checksum does not match"));
+    if (run)
+        *run = version == 1 ? 0 : qFromLittleEndian<quint64>(bytes.constData() + 16);
 
     Reader r(payload);
     PageDescription page;
@@ -544,13 +557,14 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A new file at `path`, never through a link; a regular file of ours there is replaced by a new
-// one. -1 with `reason` set when the name is taken by anything else or the system refuses.
-int createPageFile(const QByteArray& path, QString* reason)
+// A new file `name` in the folder `dirFd` (AT_FDCWD: `name` is a path), never through a link;
+// a regular file of ours there is replaced by a new one. -1 with `reason` set when the name is
+// taken by anything else or the system refuses.
+int createPageFile(int dirFd, const char* name, QString* reason)
 {
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(path.constData(), Flags, S_IRUSR | S_IWUSR);
+        const int fd = ::openat(dirFd, name, Flags, S_IRUSR | S_IWUSR);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
@@ -558,7 +572,7 @@ int createPageFile(const QByteArray& path, QString* reason)
             return -1;
         }
         struct stat st;
-        if (::lstat(path.constData(), &st) != 0) {
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && attempt == 0)
                 continue; // removed meanwhile: create it now
             *reason = systemReason(errno);
@@ -572,11 +586,45 @@ int createPageFile(const QByteArray& path, QString* reason)
             *reason = QStringLiteral("another file is in its place");
             return -1;
         }
-        if (::unlink(path.constData()) != 0) { // an earlier page of ours: replaced by a new file
+        if (::unlinkat(dirFd, name, 0) != 0) { // an earlier page of ours: replaced by a new file
             *reason = systemReason(errno);
             return -1;
         }
     }
+}
+
+// The folders that page stores hold for their runs (see holdPageFolder()): an open folder and
+// the run's identity, by the folder's path as the store names its pages.
+struct HeldFolder
+{
+    int dirFd = -1;
+    quint64 run = 0;
+};
+// Never destroyed: stores of module-level run state release their folders at exit.
+std::mutex& heldMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+QHash<QString, HeldFolder>& heldFolders()
+{
+    static auto* folders = new QHash<QString, HeldFolder>;
+    return *folders;
+}
+
+// The held folder that `path` names a file of: a duplicate of its descriptor (the caller
+// closes it; the store may close its own meanwhile) and the run, or -1 when none holds it.
+int heldFolderOf(const QString& path, quint64* run)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return -1;
+    std::lock_guard lock(heldMutex());
+    const auto it = heldFolders().constFind(path.left(slash));
+    if (it == heldFolders().cend())
+        return -1;
+    *run = it->run;
+    return ::fcntl(it->dirFd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool writeAll(int fd, const char* p, qsizetype left)
@@ -617,13 +665,14 @@ Status writePageFile(const QString& path, const PageDescription& page, QByteArra
     return writePageFileBytes(path, QByteArrayView(buffer.constData(), size));
 }
 
-QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size)
+QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size,
+                       quint64 run)
 {
     // The same refusals as pageLimitProblem(), the size measured on the encoded bytes.
     const QString tooMany = countProblem(page);
     if (!tooMany.isEmpty())
         return tooMany;
-    *size = encodePageInto(page, buffer);
+    *size = encodePageInto(page, buffer, run);
     return sizeProblem(*size - HeaderSize);
 }
 
@@ -633,11 +682,15 @@ Status pageFileWriteFailure(const QString& path, const QString& reason)
         QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
 }
 
-Status writePageFileBytes(const QString& path, QByteArrayView bytes)
+namespace {
+
+Status writeBytes(int dirFd, const QString& path, QByteArrayView bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray native = QFile::encodeName(path);
+    if (dirFd != AT_FDCWD)
+        native = native.mid(native.lastIndexOf('/') + 1);
     QString reason;
-    const int fd = createPageFile(native, &reason);
+    const int fd = createPageFile(dirFd, native.constData(), &reason);
     if (fd < 0)
         return pageFileWriteFailure(path, reason);
     const bool written = writeAll(fd, bytes.data(), bytes.size());
@@ -645,10 +698,34 @@ Status writePageFileBytes(const QString& path, QByteArrayView bytes)
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int error = written ? errno : writeError;
-        ::unlink(native.constData()); // no half page is left behind
+        ::unlinkat(dirFd, native.constData(), 0); // no half page is left behind
         return pageFileWriteFailure(path, systemReason(error));
     }
     return Status::success();
+}
+
+} // namespace
+
+Status writePageFileBytes(const QString& path, QByteArrayView bytes)
+{
+    return writeBytes(AT_FDCWD, path, bytes);
+}
+
+Status writePageFileBytesAt(int dirFd, const QString& path, QByteArrayView bytes)
+{
+    return writeBytes(dirFd, path, bytes);
+}
+
+void holdPageFolder(const QString& folder, int dirFd, quint64 run)
+{
+    std::lock_guard lock(heldMutex());
+    heldFolders().insert(folder, HeldFolder{dirFd, run});
+}
+
+void releasePageFolder(const QString& folder)
+{
+    std::lock_guard lock(heldMutex());
+    heldFolders().remove(folder);
 }
 
 Result<PageDescription> readPageFile(const QString& path)
@@ -659,9 +736,19 @@ Result<PageDescription> readPageFile(const QString& path)
             QStringLiteral("The page file %1 cannot be read: %2").arg(path, systemReason(error)));
     };
     // Plain system calls: the flush reads every page once, and a QFile costs more than that.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // A page of a held folder is opened through the folder the store checked, never through
+    // a link, and must carry the store's run identity.
+    quint64 heldRun = 0;
+    const int heldFd = heldFolderOf(path, &heldRun);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = heldFd >= 0 ? ::openat(heldFd, native.constData() + native.lastIndexOf('/') + 1,
+                                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                               : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int openError = errno;
+    if (heldFd >= 0)
+        ::close(heldFd);
     if (fd < 0)
-        return unreadable(errno);
+        return unreadable(openError);
     struct Closer
     {
         int fd;
@@ -696,10 +783,15 @@ Result<PageDescription> readPageFile(const QString& path)
         got += n;
     }
     bytes.truncate(got);
-    R page = decodePage(bytes);
+    quint64 run = 0;
+    R page = decodePage(bytes, &run);
     if (!page)
         return R::failure(
             QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
+    if (heldFd >= 0 && run != heldRun)
+        return R::failure(
+            QStringLiteral("The page file %1 was written by another run, not by this one")
+                .arg(path));
     return page;
 }
 

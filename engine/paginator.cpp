@@ -48,8 +48,8 @@ QString pageNumberText(const QString& picture, int pageNumber)
     return formatPatternPicture(picture, pageNumber);
 }
 
-Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore* store)
-    : m_form(form), m_queue(queue), m_store(store)
+Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore& store)
+    : m_form(form), m_queue(queue), m_store(&store)
 {
 }
 

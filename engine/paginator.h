@@ -49,7 +49,8 @@ QString pageNumberText(const QString& picture, int pageNumber);
 class Paginator
 {
 public:
-    Paginator(const FormDef& form, PageQueue* queue, PageStore* store);
+    // Every paginator has a store for its pages: there is none to construct without one.
+    Paginator(const FormDef& form, PageQueue* queue, PageStore& store);
     ~Paginator();
 
     Status printDetail(const BandContext& context);

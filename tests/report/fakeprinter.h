@@ -5,6 +5,8 @@
 #include "engine/printerport.h"
 
 #include <QList>
+#include <condition_variable>
+#include <mutex>
 
 namespace colvane::testing {
 
@@ -27,12 +29,17 @@ public:
     QList<PrintJobRequest> requests; // every started job
     QList<PageDescription> printed;  // pages of jobs that reached the printer
     int abandonedJobs = 0;
+    // Waits until the jobs were handed `pages` pages in all (from any thread).
+    void waitForPagesAdded(int pages);
 
 private:
     friend class FakeJob;
     QString m_name;
     Mode m_mode = Mode::Print;
     QString m_reason;
+    std::mutex m_addedMutex;
+    std::condition_variable m_added;
+    int m_pagesAdded = 0;
 };
 
 } // namespace colvane::testing
