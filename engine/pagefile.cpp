@@ -28,6 +28,8 @@ constexpr int HeaderSize = 24;
 constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 // In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
 constexpr quint8 PageCountFlag = 0x80;
+constexpr quint8 AlignBits = 0x0F;
+constexpr int RoleShift = 4; // bits 4 and 5: the TextRole
 using namespace pagelimits;
 
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
@@ -351,7 +353,8 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.f64(extent(t.heightMm));
         w.f64(pointSize(t.pointSize));
         w.u16(quint16(weight(t.weight)));
-        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0)));
+        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0) |
+                    (quint8(t.role) << RoleShift)));
         w.f64(position(t.decimalStopMm));
         w.str(text);
     }
@@ -517,10 +520,14 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         if (r.ok() && (t.weight < MinWeight || t.weight > MaxWeight))
             r.fail(QStringLiteral("a font weight is out of range"));
         const quint8 flags = r.u8();
-        const quint8 align = flags & quint8(~PageCountFlag);
+        const quint8 align = flags & AlignBits;
+        const quint8 role = quint8((flags & quint8(~PageCountFlag)) >> RoleShift);
         if (r.ok() && align > quint8(TextAlign::Decimal))
             r.fail(QStringLiteral("a text alignment is unknown"));
+        if (r.ok() && role > quint8(TextRole::TotalAmount))
+            r.fail(QStringLiteral("a text role is unknown"));
         t.align = TextAlign(align);
+        t.role = TextRole(role);
         t.pageCount = (flags & PageCountFlag) != 0;
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
         t.text = r.str("a text");
@@ -839,6 +846,10 @@ QString describePage(const PageDescription& page)
             out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
         if (t.pageCount)
             out += QStringLiteral(" pagecount");
+        if (t.role == TextRole::TotalLabel)
+            out += QStringLiteral(" totallabel");
+        else if (t.role == TextRole::TotalAmount)
+            out += QStringLiteral(" totalamount");
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)

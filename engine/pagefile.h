@@ -14,6 +14,9 @@
 namespace colvane {
 
 enum class TextAlign : quint8 { Left = 0, Right = 1, Center = 2, Decimal = 3 };
+// What a text is to a reader of tagged output: content, or a part of a totals row (the label
+// is the row's header, "Total", the amounts its cells).
+enum class TextRole : quint8 { Content = 0, TotalLabel = 1, TotalAmount = 2 };
 
 struct PageText
 {
@@ -30,6 +33,7 @@ struct PageText
     // which is known only once the report is complete: resolvePageCounts() turns it into the
     // text to draw. Pages are stored with the picture, so they stream before the count is known.
     bool pageCount = false;
+    TextRole role = TextRole::Content;
 
     bool operator==(const PageText&) const = default;
 };

@@ -14,6 +14,7 @@ namespace colvane {
 namespace {
 
 constexpr int NormalWeight = 400;
+constexpr int BoldWeight = 700;
 constexpr qsizetype MaxReusedTexts = 4096; // the text list of a larger page is given back
 
 // Room for a full page: every text control of the page bands, and those of the detail line
@@ -51,6 +52,124 @@ QString pageNumberText(const QString& picture, int pageNumber)
 Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore& store)
     : m_form(form), m_queue(queue), m_store(&store)
 {
+    for (const ControlDef& c : form.controls)
+        if (c.totalColumn > 0)
+            totalsOf(c.totalColumn);
+    m_totals.columns.clear();
+}
+
+ColumnTotals* Paginator::totalsOf(int column)
+{
+    for (ColumnTotals& t : m_columnTotals)
+        if (t.column() == column)
+            return &t;
+    if (column < 1 || column > m_form.columns.size())
+        return nullptr;
+    m_columnTotals.append(ColumnTotals(column));
+    return &m_columnTotals.last();
+}
+
+void Paginator::setTotals(const TotalsRequest& request)
+{
+    m_totals = request;
+    m_totals.columns.removeIf(
+        [this](const TotalColumnRequest& c) { return c.scopes == 0 || !totalsOf(c.column); });
+    m_footLines =
+        (m_totals.asks(TotalScope::Page) ? 1 : 0) + (m_totals.asks(TotalScope::Report) ? 1 : 0);
+}
+
+QStringList Paginator::takeWarnings()
+{
+    return std::exchange(m_warnings, {});
+}
+
+void Paginator::gatherUnreadableWarnings()
+{
+    for (ColumnTotals& t : m_columnTotals)
+        if (const QString warning = t.takeUnreadableWarning(); !warning.isEmpty())
+            m_warnings.append(warning);
+}
+
+// The fields of the line just printed, added to their columns' totals.
+void Paginator::addToTotals(const BandContext& context)
+{
+    for (ColumnTotals& t : m_columnTotals) {
+        const int field = m_form.columns.at(t.column() - 1).fieldControl;
+        for (const ControlState& c : context.controls)
+            if (c.def.number == field) {
+                if (!c.def.hidden)
+                    t.addField(c.def.text, m_page->pageNumber);
+                break;
+            }
+    }
+}
+
+// A line of its own in the detail area: the label in the heading font at the line's left,
+// each asked-for total bold, placed and aligned as its column's field.
+void Paginator::writeTotalLine(TotalScope scope, const BandContext& context)
+{
+    const BandDef* detail = band(BandKind::Detail);
+    const double lineXMm = m_form.detailAreaXMm + (detail ? detail->xMm : 0);
+    const double lineYMm = m_form.detailAreaYMm + m_nextLineMm + (detail ? detail->yMm : 0);
+    const auto controlNumbered = [&context](int number) -> const ControlDef* {
+        for (const ControlState& c : context.controls)
+            if (c.def.number == number)
+                return &c.def;
+        return nullptr;
+    };
+    bool labelled = false;
+    for (const TotalColumnRequest& request : std::as_const(m_totals.columns)) {
+        if (!(request.scopes & (1u << quint8(scope))))
+            continue;
+        const ColumnDef& column = m_form.columns.at(request.column - 1);
+        const ControlDef* field = controlNumbered(column.fieldControl);
+        const ControlDef* heading = controlNumbered(column.headingControl);
+        if (!field)
+            continue;
+        if (!labelled) {
+            PageText label;
+            label.xMm = lineXMm;
+            label.yMm = lineYMm + field->yMm;
+            label.pointSize =
+                heading && heading->pointSize > 0 ? heading->pointSize : m_form.pointSize;
+            label.weight = heading && heading->weight > 0 ? heading->weight : NormalWeight;
+            label.text = m_totals.labels[int(scope)];
+            label.role = TextRole::TotalLabel;
+            if (!label.text.isEmpty())
+                m_page->texts.append(std::move(label));
+            labelled = true;
+        }
+        PageText amount;
+        amount.xMm = lineXMm + field->xMm;
+        amount.yMm = lineYMm + field->yMm;
+        amount.widthMm = field->widthMm;
+        amount.heightMm = field->heightMm;
+        amount.pointSize = field->pointSize > 0 ? field->pointSize : m_form.pointSize;
+        amount.weight = BoldWeight;
+        amount.align = field->align;
+        if (field->align == TextAlign::Decimal)
+            amount.decimalStopMm = field->widthMm > 0 ? field->widthMm : NaturalDecimalStopMm;
+        amount.text = totalsOf(request.column)->text(scope);
+        amount.role = TextRole::TotalAmount;
+        m_page->texts.append(std::move(amount));
+    }
+    m_nextLineMm += detail ? detail->heightMm : 0;
+}
+
+// A form's text bound to a total: the page's and the carried-forward sum when the page is
+// written (no carried-forward on the first page), the report's on the page that ends it.
+QString Paginator::totalText(const ControlDef& def) const
+{
+    for (const ColumnTotals& t : m_columnTotals) {
+        if (t.column() != def.totalColumn)
+            continue;
+        if (def.totalScope == TotalScope::Carried && m_page->pageNumber == 1)
+            return {};
+        if (def.totalScope == TotalScope::Report && !m_reportEnding)
+            return {};
+        return t.text(def.totalScope);
+    }
+    return {};
 }
 
 Paginator::~Paginator()
@@ -101,6 +220,8 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                     countPicture = pictureUsesPageCount(def.picture);
                     text =
                         countPicture ? def.picture : pageNumberText(def.picture, page.pageNumber);
+                } else if (def.totalColumn > 0) {
+                    text = totalText(def);
                 } else {
                     const QString* field = context.bindings.value(def.number);
                     text = field ? variableText(def.picture, *field) : QString();
@@ -146,16 +267,28 @@ void Paginator::startPage(const BandContext& context)
     m_page->paperMm = m_form.paperMm;
     m_page->fontFamily = context.fontFamily;
     m_nextLineMm = 0;
+    for (ColumnTotals& t : m_columnTotals)
+        t.startPage();
     if (const BandDef* header = band(BandKind::PageHeader))
         printBand(BandKind::PageHeader, context, header->xMm, header->yMm);
+    if (m_page->pageNumber > 1 && m_totals.asks(TotalScope::Carried))
+        writeTotalLine(TotalScope::Carried, context);
 }
 
-Status Paginator::finishPage(const BandContext& context)
+Status Paginator::finishPage(const BandContext& context, bool reportEnds)
 {
+    m_reportEnding = reportEnds;
+    if (m_totals.asks(TotalScope::Page))
+        writeTotalLine(TotalScope::Page, context);
+    if (reportEnds && m_totals.asks(TotalScope::Report))
+        writeTotalLine(TotalScope::Report, context);
+    if (reportEnds)
+        gatherUnreadableWarnings();
     if (const BandDef* footer = band(BandKind::PageFooter))
         printBand(BandKind::PageFooter, context, footer->xMm, footer->yMm);
     if (const BandDef* form = band(BandKind::PageForm))
         printBand(BandKind::PageForm, context, form->xMm, form->yMm);
+    m_reportEnding = false;
     m_page->fontFamily = context.fontFamily;
     PageDescription page = std::move(*m_page);
     m_page.reset();
@@ -278,7 +411,9 @@ Status Paginator::printDetail(const BandContext& context)
     const Status held = std::exchange(m_heldFailure, Status::success());
     const BandDef* detail = band(BandKind::Detail);
     const double lineHeightMm = detail ? detail->heightMm : 0;
-    if (m_page && m_nextLineMm + lineHeightMm > m_form.detailAreaHeightMm) {
+    // A page keeps a line free for each total at its foot, so that the totals never leave it.
+    if (m_page &&
+        m_nextLineMm + lineHeightMm > m_form.detailAreaHeightMm - m_footLines * lineHeightMm) {
         Status finished = finishPage(context);
         if (!finished)
             return held ? finished : held;
@@ -288,6 +423,8 @@ Status Paginator::printDetail(const BandContext& context)
     const double x = m_form.detailAreaXMm + (detail ? detail->xMm : 0);
     const double y = m_form.detailAreaYMm + m_nextLineMm + (detail ? detail->yMm : 0);
     printBand(BandKind::Detail, context, x, y);
+    if (!m_columnTotals.isEmpty())
+        addToTotals(context);
     m_nextLineMm += lineHeightMm;
     return held;
 }
@@ -298,8 +435,9 @@ Status Paginator::endPage(const BandContext& context)
     if (m_page || m_pagesStarted == 0) {
         if (!m_page)
             startPage(context);
-        ended = finishPage(context);
+        ended = finishPage(context, true);
     }
+    gatherUnreadableWarnings();
     const Status settled = settleWrites(true); // every queued page is on disk for the preview
     const Status held = std::exchange(m_heldFailure, Status::success());
     return !held ? held : !ended ? ended : settled;
@@ -402,7 +540,7 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
     }
     // A page that cannot be finished is lost (losePage), which fails the job with its reason.
     if (m_page)
-        static_cast<void>(finishPage(context));
+        static_cast<void>(finishPage(context, true));
     if (m_form.usesPageCount)
         handOverDeferredPages();
     std::unique_ptr<PrintJob> job = std::move(m_job);

@@ -8,10 +8,12 @@
 #include "engine/pagefile.h"
 #include "engine/printerport.h"
 #include "engine/reportform.h"
+#include "engine/totals.h"
 #include "platform/pagequeue.h"
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,6 +64,13 @@ public:
     // From another thread while finishJob() waits for the printer: it stops waiting.
     void interruptJob();
 
+    // The totals lines the detail area shows (the INI key "Totals"); a form's total bindings
+    // need none. Set before the first detail line.
+    void setTotals(const TotalsRequest& request);
+    // What the run has to say once (unreadable amounts, codes that cannot be drawn), in the
+    // order it happened; each is handed out once.
+    QStringList takeWarnings();
+
     int pagesFinished() const { return m_pagesFinished; }
     PageStore* store() const { return m_store; }
     // Numbers of the pages of this run that were finished but cannot be printed (not stored,
@@ -76,7 +85,14 @@ public:
 
 private:
     void startPage(const BandContext& context);
-    Status finishPage(const BandContext& context);
+    // `reportEnds`: the page is the report's last so far (the preview or the close ends it),
+    // so its report totals are known.
+    Status finishPage(const BandContext& context, bool reportEnds = false);
+    ColumnTotals* totalsOf(int column);
+    void addToTotals(const BandContext& context);
+    void writeTotalLine(TotalScope scope, const BandContext& context);
+    QString totalText(const ControlDef& def) const;
+    void gatherUnreadableWarnings();
     void printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm);
     const BandDef* band(BandKind kind) const;
     // Records a page that cannot be printed; the job (now or once started) fails.
@@ -106,6 +122,11 @@ private:
     QString m_jobFailure;          // set when the job was dropped because pages were lost
     bool m_holdJobFailure = false; // while a flush gathers its lost pages: fail the job once
     Status m_heldFailure;          // a store failure no caller has been given yet
+    TotalsRequest m_totals;
+    QList<ColumnTotals> m_columnTotals; // every column with totals (the request's, the form's)
+    int m_footLines = 0;                // detail lines a page keeps free for its totals
+    bool m_reportEnding = false;        // the page being finished ends the report
+    QStringList m_warnings;
 };
 
 } // namespace colvane

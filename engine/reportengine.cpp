@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <mutex>
+#include <utility>
 
 namespace colvane {
 
@@ -27,7 +28,8 @@ struct ReportEngine::Impl
     QString fontName;                    // empty = the form's typeface
     int logoCount = 0;                   // prepared pictures of the run, for side file names
     std::unique_ptr<Paginator> paginator;
-    std::mutex paginatorMutex; // interruptPrinting() against close() dropping the paginator
+    std::mutex paginatorMutex;  // interruptPrinting() against close() dropping the paginator
+    QStringList closedWarnings; // a closed run's warnings not yet taken
 
     ControlState* control(int number)
     {
@@ -235,6 +237,20 @@ QString ReportEngine::fontName() const
     return d->fontName.isEmpty() ? d->form.fontFamily : d->fontName;
 }
 
+void ReportEngine::setTotals(const TotalsRequest& request)
+{
+    if (d->open)
+        d->paginator->setTotals(request);
+}
+
+QStringList ReportEngine::takeWarnings()
+{
+    QStringList warnings = std::exchange(d->closedWarnings, {});
+    if (d->paginator)
+        warnings += d->paginator->takeWarnings();
+    return warnings;
+}
+
 Status ReportEngine::printDetail()
 {
     if (!d->open)
@@ -266,6 +282,7 @@ std::optional<PrintJobResult> ReportEngine::close()
     d->preparePictures(); // a page still being filled may be finished here
     std::optional<PrintJobResult> result =
         d->paginator->finishJob(BandContext{d->controls, d->bindings, fontName()});
+    d->closedWarnings += d->paginator->takeWarnings();
     {
         const std::lock_guard lock(d->paginatorMutex);
         d->paginator.reset();

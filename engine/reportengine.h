@@ -10,6 +10,7 @@
 #include "platform/pagequeue.h"
 #include "platform/status.h"
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,13 @@ public:
     // The report's typeface, used by every text of the page.
     void setFontName(const QString& family);
     QString fontName() const;
+
+    // The totals lines of the detail area for this run (the INI key "Totals"); the form's
+    // total bindings hold without. Set before the first detail line; ignored when not open.
+    void setTotals(const TotalsRequest& request);
+    // The run's warnings not yet handed out (unreadable amounts at the end of the report's
+    // pages, codes that cannot be drawn), each once; those of a closed run until taken.
+    QStringList takeWarnings();
 
     // Prints band -1 (the detail line); starts a new page when the line does not fit.
     Status printDetail();

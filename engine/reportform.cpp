@@ -223,7 +223,8 @@ const QStringList& knownBindings()
 {
     static const QStringList names = {
         QStringLiteral("pageNumber"), QStringLiteral("pageHeaderText"), QStringLiteral("leftText"),
-        QStringLiteral("rightText"),  QStringLiteral("headText"),       QStringLiteral("footText")};
+        QStringLiteral("rightText"),  QStringLiteral("headText"),       QStringLiteral("footText"),
+        QStringLiteral("total")};
     return names;
 }
 
@@ -278,6 +279,35 @@ void readColumns(Reader& r, const QJsonObject& root, FormDef& form)
                 other.fieldControl == column.fieldControl)
                 r.fail(where + QStringLiteral(": its controls belong to another column already"));
         form.columns.append(column);
+    }
+}
+
+// A text bound to a column's total: {"binding": "total", "column": 4, "scope": "page"}.
+void readTotalBinding(Reader& r, const QJsonObject& o, const QString& where, ControlDef& c)
+{
+    c.totalColumn = r.integer(o, QStringLiteral("column"), where, 0, true, 1, MaxFormColumns);
+    const QString scope = r.text(o, QStringLiteral("scope"), where, true);
+    if (!r.error.isEmpty())
+        return;
+    if (const std::optional<TotalScope> named = totalScopeNamed(scope);
+        named && scope == scope.toLower())
+        c.totalScope = *named;
+    else
+        r.fail(where + QStringLiteral(": unknown scope \"") + scope +
+               QStringLiteral("\" (page, carried, report)"));
+}
+
+// Every total binding names a column of the form.
+void checkTotalBindings(Reader& r, const FormDef& form)
+{
+    for (qsizetype i = 0; i < form.controls.size() && r.error.isEmpty(); ++i) {
+        const ControlDef& c = form.controls.at(i);
+        if (c.totalColumn > form.columns.size())
+            r.fail(QStringLiteral("control entry %1: \"column\" %2 is not a column of the form "
+                                  "(it has %3)")
+                       .arg(i + 1)
+                       .arg(c.totalColumn)
+                       .arg(form.columns.size()));
     }
 }
 
@@ -385,6 +415,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
         c.pointSize = r.number(o, QStringLiteral("pointSize"), where, 0, 1, 200);
         c.weight = r.integer(o, QStringLiteral("weight"), where, 0, false, 100, 900);
         c.hidden = r.flag(o, QStringLiteral("hidden"), where);
+        if (c.kind == ControlKind::VariableText && c.binding == QLatin1String("total"))
+            readTotalBinding(r, o, where, c);
         if (!r.error.isEmpty())
             break;
         if (!seenBands.contains(c.band))
@@ -408,6 +440,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
     }
     if (r.error.isEmpty())
         readColumns(r, root, form);
+    if (r.error.isEmpty())
+        checkTotalBindings(r, form);
     if (r.error.isEmpty())
         checkPlacement(r, form);
     if (!r.error.isEmpty())

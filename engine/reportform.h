@@ -4,6 +4,7 @@
 // Positions are whole form millimetres relative to the band; bands are placed on the sheet.
 // Loaded once at start-up; every opening of a report builds its controls afresh from it.
 #include "engine/pagefile.h"
+#include "engine/totals.h"
 #include "platform/status.h"
 
 #include <QList>
@@ -28,9 +29,11 @@ struct ControlDef
     int number = 0; // 0 for controls without a number (the rules)
     BandKind band = BandKind::Detail;
     ControlKind kind = ControlKind::FixedText;
-    QString text;    // fixed text, or the picture file of an image
-    QString picture; // variable texts: display picture without the sign ("s200", "pPage <<<#p")
-    QString binding; // variable texts: name of the run-state field or "pageNumber"
+    QString text;        // fixed text, or the picture file of an image
+    QString picture;     // variable texts: display picture without the sign ("s200", "pPage <<<#p")
+    QString binding;     // variable texts: name of the run-state field, "pageNumber" or "total"
+    int totalColumn = 0; // binding "total": the column (from 1) whose total the text shows
+    TotalScope totalScope = TotalScope::Page; // binding "total": which of its totals
     int xMm = 0, yMm = 0;
     int widthMm = 0, heightMm = 0; // 0 = natural
     TextAlign align = TextAlign::Left;

@@ -90,6 +90,32 @@ QString whyNoDefinition(const QString& fileName, const QString& section)
 }
 } // namespace
 
+namespace {
+// "Totals=4" or "Totals=4:page,carried,report" and "TotalLabels=...": the totals lines of the
+// detail area. A key the reader cannot read is named in a warning and asks for no totals.
+void readTotals(RunState& state, const QString& section)
+{
+    if (!state.target)
+        return;
+    const QString totals =
+        profile::readString(section, QStringLiteral("Totals"), QString(), state.iniFileName);
+    if (textrules::isBlank(totals))
+        return;
+    Result<QList<TotalColumnRequest>> columns = parseTotalsKey(totals);
+    if (!columns) {
+        ui().warning(QStringLiteral("The INI key Totals=%1 in the section [%2] of %3 asks for no "
+                                    "totals: %4.")
+                         .arg(totals, section, state.iniFileName, columns.error()));
+        return;
+    }
+    TotalsRequest request;
+    request.columns = columns.value();
+    applyTotalLabels(request, profile::readString(section, QStringLiteral("TotalLabels"), QString(),
+                                                  state.iniFileName));
+    state.target->setTotals(request);
+}
+} // namespace
+
 QString iniSectionName(const QString& name)
 {
     return textrules::withoutTrailingBlanks(
@@ -117,6 +143,8 @@ void readIniDefinition(RunState& state)
         messages::showStop(messages::NoReportProperties + state.procedureName,
                            messages::PrintErrorCaption);
     }
+
+    readTotals(state, section);
 
     for (const char16_t* name : PageTextNames) {
         const QString key = QString::fromUtf16(name);

@@ -184,6 +184,8 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
     const Status ended = state.target->endPage();
     if (!ended)
         reportEngineFailure(state, ended.message);
+    for (const QString& warning : state.target->takeWarnings())
+        ui().warning(warning); // an event, and a line on standard error
     if (previewRuleShows(param2, param3Omitted) && !state.queue.isEmpty()) {
         const PreviewResult answer = ui().preview(state.queue, PreviewRequest{state.procedureName});
         PreviewOutcome = answer.print ? 1 : 2;
@@ -265,6 +267,8 @@ void closeRun(RunState& state, CloseMode mode)
         [target](const std::function<bool(int, bool)>&) { return target->close(); },
         state.flushPrinter ? state.flushPrinter->deviceName() : currentPrinter().deviceName(),
         [target] { target->interruptPrinting(); });
+    for (const QString& warning : target->takeWarnings())
+        ui().warning(warning); // an event, and a line on standard error
     state.target = nullptr;
     const std::shared_ptr<PrinterPort> printer = std::move(state.flushPrinter);
 

@@ -212,9 +212,25 @@ private Q_SLOTS:
         QTest::newRow("unknown binding")
             << QByteArray(
                    "{" + head + bands +
-                   R"("controls":[{"number":1,"band":"detail","kind":"variableText","binding":"total","x":1,"y":0}]})")
-            << QStringLiteral("control entry 1: unknown binding \"total\" (pageNumber, "
-                              "pageHeaderText, leftText, rightText, headText, footText)");
+                   R"("controls":[{"number":1,"band":"detail","kind":"variableText","binding":"sum","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: unknown binding \"sum\" (pageNumber, "
+                              "pageHeaderText, leftText, rightText, headText, footText, total)");
+        QTest::newRow("total without its column")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"variableText","binding":"total","scope":"page","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: \"column\" is missing");
+        QTest::newRow("total of an unknown scope")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"variableText","binding":"total","column":1,"scope":"grand","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: unknown scope \"grand\" (page, carried, report)");
+        QTest::newRow("total of a column the form lacks")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"variableText","binding":"total","column":4,"scope":"report","x":1,"y":0}]})")
+            << QStringLiteral(
+                   "control entry 1: \"column\" 4 is not a column of the form (it has 0)");
         QTest::newRow("column of no control")
             << QByteArray(
                    "{" + head + bands +

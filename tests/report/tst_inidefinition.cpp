@@ -48,6 +48,8 @@ private Q_SLOTS:
     void pageTextValues_data();
     void pageTextValues();
     void decimalShiftUsesExistingPosition();
+    void totalsKey_data();
+    void totalsKey();
 };
 
 void IniDefinitionTest::demoFile()
@@ -338,3 +340,64 @@ void IniDefinitionTest::decimalShiftUsesExistingPosition()
 
 QTEST_GUILESS_MAIN(IniDefinitionTest)
 #include "tst_inidefinition.moc"
+
+void IniDefinitionTest::totalsKey_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("labels"); // of the last page, top to bottom
+    QTest::addColumn<QString>("warning");    // besides the unreadable amount
+    QTest::newRow("all three") << QStringList{"Totals=4"}
+                               << QStringList{"Carried forward", "Page total", "Total"} << "";
+    QTest::newRow("kinds and labels")
+        << QStringList{"Totals=4:report,carried", "TotalLabels=,Brought forward,Grand total"}
+        << QStringList{"Brought forward", "Grand total"} << "";
+    QTest::newRow("unreadable key")
+        << QStringList{"Totals=4:grand"} << QStringList{}
+        << "The INI key Totals=4:grand in the section [Invoices] of .\\Kovo.Ini asks for no "
+           "totals: \"grand\" is not a kind of total (page, carried, report).";
+}
+
+// "Totals" and "TotalLabels" in the report's section: totals lines, and one warning for the
+// amounts that could not be read.
+void IniDefinitionTest::totalsKey()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, warning);
+    f.writeIni(QStringLiteral("Kovo.Ini"),
+               QStringList{QStringLiteral("[Invoices]"), QStringLiteral("Rep0=1   Invoice No"),
+                           QStringLiteral("Rep1=40  Date"), QStringLiteral("Rep2=80  Status"),
+                           QStringLiteral("Rep3=120 Amount Format:Decimal")} +
+                   keys);
+    BuilderFixture::open();
+    readIni();
+    for (int i = 1; i <= 60; ++i) {
+        Colvane(QStringLiteral(".Fld"), QString::number(i), QStringLiteral("1"));
+        Colvane(QStringLiteral(".Fld"), i == 55 ? QStringLiteral("n/a") : QStringLiteral("R1.25"),
+                QStringLiteral("4"));
+        Colvane(QStringLiteral(".Print"));
+    }
+    Colvane(QStringLiteral(".Preview"), QStringLiteral("1")); // ends the page only
+    const QList<PageDescription> pages = f.queuedPages();
+    QCOMPARE(pages.size(), 2);
+    QStringList shown, amounts;
+    for (const PageText& t : pages.last().texts)
+        if (t.role == TextRole::TotalLabel)
+            shown << t.text;
+        else if (t.role == TextRole::TotalAmount)
+            amounts << t.text;
+    QCOMPARE(shown, labels);
+    if (labels.size() == 3) // page 1 held 51 lines, page 2 holds 9, one unreadable
+        QCOMPARE(amounts, (QStringList{"R63.75", "R10.00", "R73.75"}));
+    QStringList warnings;
+    for (const QJsonObject& e : f.ui.events(QStringLiteral("warning")))
+        warnings << e.value(QStringLiteral("text")).toString();
+    QStringList expected;
+    if (!warning.isEmpty())
+        expected << warning;
+    else
+        expected << QStringLiteral("Column 4: 1 value could not be read as an amount, on page 2: "
+                                   "'n/a'");
+    QCOMPARE(warnings, expected);
+    Colvane(QStringLiteral(".Close"));
+}
