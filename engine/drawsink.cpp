@@ -30,6 +30,11 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
     }
     for (const PageRule& r : page.rules)
         sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
+    for (const PageCode& c : page.codes)
+        for (const CodeBar& b : c.bars)
+            sink.fillRect(
+                QRectF(at(c.xMm + b.x * c.moduleWidthMm, c.yMm + b.y * c.moduleHeightMm),
+                       QSizeF(b.width * c.moduleWidthMm * sx, b.height * c.moduleHeightMm * sy)));
     const QList<PlacedRun> runs = layoutTexts(page, sheetRect, sink.layoutDevice());
     if (!runs.isEmpty())
         sink.glyphRuns(runs);

@@ -5,7 +5,8 @@
 // is here; the PDF writer's is in printing/. A new kind of mark on a page is one step of the
 // walk and one method of each sink.
 //
-// The walk draws, in this order: the pictures, the rules, the texts (laid out by layoutTexts
+// The walk draws, in this order: the pictures, the rules, the codes (filled rectangles,
+// fillRect), the texts (laid out by layoutTexts
 // at the sink's font resolution). Coordinates are the sink's own: the sheet's rectangle as
 // the caller gives it, y down.
 #include "engine/pagefile.h"

@@ -38,6 +38,11 @@ constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 3 * 4;
 constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8;
 constexpr qint64 RuleBytes = 4 * 8;
 constexpr qint64 ImageBytes = 4 * 8;
+constexpr qint64 CodeBytes = 4 * 8 + 4; // and its alternative text and bars
+constexpr qint64 CodeBarBytes = 4 * 2;
+// Header flag: the payload ends with a list of codes. A page without codes has no such
+// list and the flags are 0, so its file is the same as a reader without codes expects.
+constexpr quint16 CodesFlag = 0x0001;
 
 // The range rule of every number: clamped into [low, high]; NaN becomes the value nearest 0.
 double clampNumber(double v, double low, double high)
@@ -325,7 +330,7 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
     w.reserve(HeaderSize + FixedPayloadBytes + Writer::strRoom(family.size()));
     w.raw(Magic, 4);
     w.u16(FormatVersion);
-    w.u16(0);
+    w.u16(page.codes.isEmpty() ? 0 : CodesFlag);
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
     w.u32(quint32(run));
@@ -375,6 +380,26 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.f64(extent(im.heightMm));
         w.str(im.path);
     }
+    if (!page.codes.isEmpty()) {
+        w.reserve(4);
+        w.u32(quint32(page.codes.size()));
+    }
+    for (const PageCode& c : page.codes) {
+        const QString alt = c.alt.size() > MaxTextUnits ? c.alt.left(MaxTextUnits) : c.alt;
+        w.reserve(CodeBytes + Writer::strRoom(alt.size()) + c.bars.size() * CodeBarBytes);
+        w.f64(position(c.xMm));
+        w.f64(position(c.yMm));
+        w.f64(std::clamp(c.moduleWidthMm, MinModuleMm, MaxCoordinateMm));
+        w.f64(std::clamp(c.moduleHeightMm, MinModuleMm, MaxCoordinateMm));
+        w.str(alt);
+        w.u32(quint32(c.bars.size()));
+        for (const CodeBar& b : c.bars) {
+            w.u16(b.x);
+            w.u16(b.y);
+            w.u16(b.width);
+            w.u16(b.height);
+        }
+    }
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
     // The checksum covers everything after it: the run identity and the payload.
@@ -419,6 +444,14 @@ void fitToPageLimits(PageDescription& page)
         im.widthMm = extent(im.widthMm);
         im.heightMm = extent(im.heightMm);
     }
+    for (PageCode& c : page.codes) {
+        c.xMm = position(c.xMm);
+        c.yMm = position(c.yMm);
+        c.moduleWidthMm = std::clamp(c.moduleWidthMm, MinModuleMm, MaxCoordinateMm);
+        c.moduleHeightMm = std::clamp(c.moduleHeightMm, MinModuleMm, MaxCoordinateMm);
+        if (c.alt.size() > MaxTextUnits)
+            c.alt = c.alt.left(MaxTextUnits);
+    }
 }
 
 namespace {
@@ -437,6 +470,15 @@ QString countProblem(const PageDescription& page)
         return QStringLiteral("the page has %1 pictures, more than the %2 a page holds")
             .arg(page.images.size())
             .arg(MaxImages);
+    if (page.codes.size() > qsizetype(MaxCodes))
+        return QStringLiteral("the page has %1 codes, more than the %2 a page holds")
+            .arg(page.codes.size())
+            .arg(MaxCodes);
+    for (const PageCode& c : page.codes)
+        if (c.bars.size() > qsizetype(MaxCodeBars))
+            return QStringLiteral("a code has %1 bars, more than the %2 a code holds")
+                .arg(c.bars.size())
+                .arg(MaxCodeBars);
     return {};
 }
 
@@ -464,6 +506,10 @@ QString pageLimitProblem(const PageDescription& page)
     for (const PageImage& im : page.images)
         if (pathFits(im.path))
             bytes += ImageBytes + 4 + utf8Length(im.path);
+    bytes += page.codes.isEmpty() ? 0 : 4;
+    for (const PageCode& c : page.codes)
+        bytes +=
+            CodeBytes + 4 + utf8Length(c.alt.left(MaxTextUnits)) + c.bars.size() * CodeBarBytes;
     return sizeProblem(bytes);
 }
 
@@ -485,7 +531,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
     const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
     if (bytes.size() < headerSize)
         return R::failure(QStringLiteral("not a page file"));
-    if (reserved != 0)
+    if ((reserved & ~CodesFlag) != 0 || (version == 1 && reserved != 0))
         return R::failure(QStringLiteral("unknown page file flags"));
     if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - headerSize)
         return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
@@ -549,6 +595,30 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
         im.path = r.str("an image path");
         page.images.append(std::move(im));
+    }
+    const quint32 codeCount = (reserved & CodesFlag) ? r.count("codes", MaxCodes) : 0;
+    for (quint32 i = 0; i < codeCount && r.ok(); ++i) {
+        PageCode c;
+        c.xMm = r.f64("a code position", -MaxCoordinateMm, MaxCoordinateMm);
+        c.yMm = r.f64("a code position", -MaxCoordinateMm, MaxCoordinateMm);
+        c.moduleWidthMm = r.f64("a module size", MinModuleMm, MaxCoordinateMm);
+        c.moduleHeightMm = r.f64("a module size", MinModuleMm, MaxCoordinateMm);
+        c.alt = r.str("a code's text");
+        const quint32 bars = r.count("bars of a code", MaxCodeBars);
+        if (r.ok() && qsizetype(bars) * CodeBarBytes > payload.size())
+            r.fail(QStringLiteral("the file ends early"));
+        c.bars.reserve(r.ok() ? qsizetype(bars) : 0);
+        for (quint32 b = 0; b < bars && r.ok(); ++b) {
+            CodeBar bar;
+            bar.x = r.u16();
+            bar.y = r.u16();
+            bar.width = r.u16();
+            bar.height = r.u16();
+            if (r.ok() && (bar.width == 0 || bar.height == 0))
+                r.fail(QStringLiteral("a bar of a code is empty"));
+            c.bars.append(bar);
+        }
+        page.codes.append(std::move(c));
     }
     if (r.ok() && !r.atEnd())
         r.fail(QStringLiteral("there are extra bytes after the page"));
@@ -859,6 +929,12 @@ QString describePage(const PageDescription& page)
         out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),
                         im.path.section(QLatin1Char('/'), -1));
+    for (const PageCode& c : page.codes)
+        out += QStringLiteral("code %1,%2 module %3x%4 %5 bars '%6'\n")
+                   .arg(mm(c.xMm), mm(c.yMm), QString::number(c.moduleWidthMm, 'f', 3),
+                        QString::number(c.moduleHeightMm, 'f', 3))
+                   .arg(c.bars.size())
+                   .arg(c.alt);
     return out;
 }
 

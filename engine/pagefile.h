@@ -55,6 +55,26 @@ struct PageImage
     bool operator==(const PageImage&) const = default;
 };
 
+// A run of dark modules of a code (QR code, barcode), in modules from its first module.
+struct CodeBar
+{
+    quint16 x = 0, y = 0, width = 1, height = 1;
+    bool operator==(const CodeBar&) const = default;
+};
+
+// A QR code or barcode, drawn as filled rectangles: each bar covers modules x to x + width - 1
+// of rows y to y + height - 1. The quiet zone is the empty room around the modules.
+struct PageCode
+{
+    double xMm = 0, yMm = 0;                      // top-left corner of module 0 of row 0
+    double moduleWidthMm = 1, moduleHeightMm = 1; // a module's size (a linear code's bar height)
+    QList<CodeBar> bars;
+    // The encoded text: a reader of tagged output takes the code as a figure with this text
+    // as its alternative text.
+    QString alt;
+    bool operator==(const PageCode&) const = default;
+};
+
 struct PageDescription
 {
     QSizeF paperMm{210.0 / RealMmPerFormMm, 297.0 / RealMmPerFormMm}; // A4 in form millimetres
@@ -63,6 +83,7 @@ struct PageDescription
     QList<PageText> texts;
     QList<PageRule> rules;
     QList<PageImage> images;
+    QList<PageCode> codes;
 
     bool operator==(const PageDescription&) const = default;
 };
@@ -84,6 +105,9 @@ constexpr quint32 MaxStringBytes = 3 * MaxTextUnits; // UTF-8 takes at most 3 by
 constexpr quint32 MaxTexts = 100000;
 constexpr quint32 MaxRules = 100000;
 constexpr quint32 MaxImages = 10000;
+constexpr quint32 MaxCodes = 1000;
+constexpr quint32 MaxCodeBars = 65535; // of one code
+constexpr double MinModuleMm = 0.01;
 constexpr quint32 MaxPayloadBytes = 64u * 1024u * 1024u;
 } // namespace pagelimits
 

@@ -211,6 +211,9 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                 page.images.append(image);
             }
             break;
+        case ControlKind::Code:
+            printCode(def, context, x, y);
+            break;
         case ControlKind::FixedText:
         case ControlKind::VariableText: {
             QString text = def.text;
@@ -248,6 +251,75 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
     }
 }
 
+Result<QString> codeText(const QString& pattern, const FormDef& form, const BandContext& context,
+                         int pageNumber)
+{
+    static const QHash<QString, QString> pageTexts{
+        {QStringLiteral("V_L"), QStringLiteral("leftText")},
+        {QStringLiteral("V_R"), QStringLiteral("rightText")},
+        {QStringLiteral("V_H"), QStringLiteral("headText")},
+        {QStringLiteral("V_F"), QStringLiteral("footText")},
+        {QStringLiteral("V_O"), QStringLiteral("pageHeaderText")}};
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != QLatin1Char('{')) {
+            out += pattern.at(i);
+            continue;
+        }
+        const qsizetype close = pattern.indexOf(QLatin1Char('}'), i);
+        if (close < 0)
+            return Result<QString>::failure(QStringLiteral("a '{' has no '}'"));
+        const QString name = pattern.mid(i + 1, close - i - 1).trimmed();
+        i = close;
+        if (name == QLatin1String("page")) {
+            out += QString::number(pageNumber);
+        } else if (pageTexts.contains(name)) {
+            const QString* text = context.namedBindings
+                                      ? context.namedBindings->value(pageTexts.value(name))
+                                      : nullptr;
+            if (text)
+                out += *text;
+        } else if (name.startsWith(QLatin1String("column "))) {
+            bool ok = false;
+            const int column = name.mid(7).toInt(&ok);
+            if (!ok || column < 1 || column > form.columns.size())
+                return Result<QString>::failure(
+                    QStringLiteral("{%1} names no column of the form").arg(name));
+            const int field = form.columns.at(column - 1).fieldControl;
+            for (const ControlState& c : context.controls)
+                if (c.def.number == field)
+                    out += c.def.text;
+        } else {
+            return Result<QString>::failure(
+                QStringLiteral("{%1} is no placeholder (page, V_L, V_R, V_H, V_F, V_O, column N)")
+                    .arg(name));
+        }
+    }
+    return out;
+}
+
+// A code that cannot be drawn leaves its place empty and is told once, naming the control,
+// the page and why.
+void Paginator::printCode(const ControlDef& def, const BandContext& context, double xMm, double yMm)
+{
+    const int pageNumber = m_page->pageNumber;
+    Result<QString> text = codeText(def.text, m_form, context, pageNumber);
+    Result<PageCode> code = text ? layOutCode(def.symbology, text.value(), xMm, yMm,
+                                              QSizeF(def.widthMm, def.heightMm), def.quietZone)
+                                 : Result<PageCode>::failure(text.error());
+    if (code) {
+        m_page->codes.append(std::move(code.value()));
+        return;
+    }
+    if (m_codesWarned.contains(def.number))
+        return;
+    m_codesWarned.append(def.number);
+    m_warnings.append(QStringLiteral("Code control %1 on page %2 draws nothing: %3.")
+                          .arg(def.number)
+                          .arg(pageNumber)
+                          .arg(code.error()));
+}
+
 void Paginator::startPage(const BandContext& context)
 {
     if (m_spare) { // the lists of the page written last keep their room
@@ -255,10 +327,12 @@ void Paginator::startPage(const BandContext& context)
         m_page->texts = std::move(m_spare->texts);
         m_page->rules = std::move(m_spare->rules);
         m_page->images = std::move(m_spare->images);
+        m_page->codes = std::move(m_spare->codes);
         m_spare.reset();
         m_page->texts.clear();
         m_page->rules.clear();
         m_page->images.clear();
+        m_page->codes.clear();
     } else {
         m_page = PageDescription{};
     }

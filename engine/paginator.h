@@ -36,7 +36,15 @@ struct BandContext
     const QList<ControlState>& controls;
     const QHash<int, const QString*>& bindings;
     QString fontFamily;
+    // The texts bound by name ("leftText", ...), for the placeholders of codes.
+    const QHash<QString, const QString*>* namedBindings = nullptr;
 };
+
+// A code control's text with its placeholders filled in: "{page}" the page number, "{V_L}",
+// "{V_R}", "{V_H}", "{V_F}", "{V_O}" the page texts, "{column N}" the field of column N on the
+// current line. Fails naming a placeholder it does not know.
+Result<QString> codeText(const QString& pattern, const FormDef& form, const BandContext& context,
+                         int pageNumber);
 
 // Where a decimal-aligned text of natural width puts its decimal point: this far right of
 // the control's x. A text without a decimal point ends there. A control with a width puts
@@ -93,6 +101,7 @@ private:
     void writeTotalLine(TotalScope scope, const BandContext& context);
     QString totalText(const ControlDef& def) const;
     void gatherUnreadableWarnings();
+    void printCode(const ControlDef& def, const BandContext& context, double xMm, double yMm);
     void printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm);
     const BandDef* band(BandKind kind) const;
     // Records a page that cannot be printed; the job (now or once started) fails.
@@ -127,6 +136,7 @@ private:
     int m_footLines = 0;                // detail lines a page keeps free for its totals
     bool m_reportEnding = false;        // the page being finished ends the report
     QStringList m_warnings;
+    QList<int> m_codesWarned; // code controls whose failure was told
 };
 
 } // namespace colvane

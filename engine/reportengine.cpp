@@ -23,10 +23,11 @@ struct ReportEngine::Impl
 
     FormDef form;
     bool open = false;
-    QList<ControlState> controls;        // in form order; rebuilt by every open()
-    QHash<int, const QString*> bindings; // control number -> bound field, across runs
-    QString fontName;                    // empty = the form's typeface
-    int logoCount = 0;                   // prepared pictures of the run, for side file names
+    QList<ControlState> controls;                 // in form order; rebuilt by every open()
+    QHash<int, const QString*> bindings;          // control number -> bound field, across runs
+    QHash<QString, const QString*> namedBindings; // form binding name -> bound field
+    QString fontName;                             // empty = the form's typeface
+    int logoCount = 0; // prepared pictures of the run, for side file names
     std::unique_ptr<Paginator> paginator;
     std::mutex paginatorMutex;  // interruptPrinting() against close() dropping the paginator
     QStringList closedWarnings; // a closed run's warnings not yet taken
@@ -210,6 +211,10 @@ void ReportEngine::bindVariable(int control, const QString* field)
 
 void ReportEngine::bindVariable(const QString& binding, const QString* field)
 {
+    if (field)
+        d->namedBindings.insert(binding, field);
+    else
+        d->namedBindings.remove(binding);
     for (const ControlDef& def : d->form.controls)
         if (def.kind == ControlKind::VariableText && def.binding == binding)
             bindVariable(def.number, field);
@@ -256,7 +261,8 @@ Status ReportEngine::printDetail()
     if (!d->open)
         return Status::failure(NotOpen);
     d->preparePictures();
-    return d->paginator->printDetail(BandContext{d->controls, d->bindings, fontName()});
+    return d->paginator->printDetail(
+        BandContext{d->controls, d->bindings, fontName(), &d->namedBindings});
 }
 
 Status ReportEngine::endPage()
@@ -264,7 +270,8 @@ Status ReportEngine::endPage()
     if (!d->open)
         return Status::failure(NotOpen);
     d->preparePictures();
-    return d->paginator->endPage(BandContext{d->controls, d->bindings, fontName()});
+    return d->paginator->endPage(
+        BandContext{d->controls, d->bindings, fontName(), &d->namedBindings});
 }
 
 Status ReportEngine::flushPreview(PrinterPort& printer, const PrintJobRequest& request,
@@ -280,8 +287,8 @@ std::optional<PrintJobResult> ReportEngine::close()
     if (!d->open)
         return std::nullopt;
     d->preparePictures(); // a page still being filled may be finished here
-    std::optional<PrintJobResult> result =
-        d->paginator->finishJob(BandContext{d->controls, d->bindings, fontName()});
+    std::optional<PrintJobResult> result = d->paginator->finishJob(
+        BandContext{d->controls, d->bindings, fontName(), &d->namedBindings});
     d->closedWarnings += d->paginator->takeWarnings();
     {
         const std::lock_guard lock(d->paginatorMutex);

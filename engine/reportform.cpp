@@ -37,7 +37,8 @@ const QHash<QString, ControlKind>& controlKinds()
         {QStringLiteral("variableText"), ControlKind::VariableText},
         {QStringLiteral("fixedText"), ControlKind::FixedText},
         {QStringLiteral("image"), ControlKind::Image},
-        {QStringLiteral("rule"), ControlKind::Rule}};
+        {QStringLiteral("rule"), ControlKind::Rule},
+        {QStringLiteral("code"), ControlKind::Code}};
     return kinds;
 }
 
@@ -297,6 +298,27 @@ void readTotalBinding(Reader& r, const QJsonObject& o, const QString& where, Con
                QStringLiteral("\" (page, carried, report)"));
 }
 
+// {"kind": "code", "symbology": "qr", "text": "{V_L}", "width": 30, "height": 30, "quietZone": 4}
+void readCode(Reader& r, const QJsonObject& o, const QString& where, ControlDef& c)
+{
+    const QString name = r.text(o, QStringLiteral("symbology"), where, true);
+    if (!r.error.isEmpty())
+        return;
+    const std::optional<Symbology> symbology = symbologyNamed(name);
+    if (!symbology) {
+        r.fail(where + QStringLiteral(": unknown symbology \"") + name +
+               QStringLiteral("\" (qr, dataMatrix, code128, ean13)"));
+        return;
+    }
+    c.symbology = *symbology;
+    c.quietZone = r.integer(o, QStringLiteral("quietZone"), where, defaultQuietZone(c.symbology),
+                            false, 0, 100);
+    if (r.error.isEmpty() && (c.widthMm <= 0 || c.heightMm <= 0))
+        r.fail(where + QStringLiteral(": a code needs a width and a height"));
+    if (r.error.isEmpty() && c.text.isEmpty())
+        r.fail(where + QStringLiteral(": a code needs a text"));
+}
+
 // Every total binding names a column of the form.
 void checkTotalBindings(Reader& r, const FormDef& form)
 {
@@ -417,6 +439,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
         c.hidden = r.flag(o, QStringLiteral("hidden"), where);
         if (c.kind == ControlKind::VariableText && c.binding == QLatin1String("total"))
             readTotalBinding(r, o, where, c);
+        if (c.kind == ControlKind::Code)
+            readCode(r, o, where, c);
         if (!r.error.isEmpty())
             break;
         if (!seenBands.contains(c.band))

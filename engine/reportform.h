@@ -3,6 +3,7 @@
 // The report form as data (forms/report.json): paper, default font, bands and controls.
 // Positions are whole form millimetres relative to the band; bands are placed on the sheet.
 // Loaded once at start-up; every opening of a report builds its controls afresh from it.
+#include "engine/codes.h"
 #include "engine/pagefile.h"
 #include "engine/totals.h"
 #include "platform/status.h"
@@ -14,7 +15,7 @@
 namespace colvane {
 
 enum class BandKind { PageHeader, Detail, PageFooter, SecondDetail, PageForm };
-enum class ControlKind { VariableText, FixedText, Image, Rule };
+enum class ControlKind { VariableText, FixedText, Image, Rule, Code };
 
 struct BandDef
 {
@@ -40,6 +41,10 @@ struct ControlDef
     double pointSize = 0; // 0 = form default
     int weight = 0;       // 0 = form default
     bool hidden = false;
+    // Codes: the symbology, the quiet zone in modules, and `text` the code's text with
+    // placeholders ("{page}", "{V_L}" and the other page texts, "{column 4}"; docs/report-form.md).
+    Symbology symbology = Symbology::Qr;
+    int quietZone = 0;
 };
 
 // A column of the report: its heading control in the page header and its field control in

@@ -32,7 +32,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
-  libcups2-dev libharfbuzz-dev libdeflate-dev
+  libcups2-dev libharfbuzz-dev libdeflate-dev libzint-dev
   fonts-liberation fonts-dejavu-core
 )
 # What only the tests and the CI need: a private CUPS scheduler, a virtual X server with a
@@ -40,7 +40,7 @@ packages=(
 # the benchmark's peer, the format and lint checkers, clang and libFuzzer for the fuzzers.
 test_packages=(
   cups cups-client cups-bsd
-  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools zbar-tools
   fonts-lohit-deva
   python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
   lintian
