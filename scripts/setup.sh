@@ -40,7 +40,7 @@ packages=(
 # the benchmark's peer, the format and lint checkers, clang and libFuzzer for the fuzzers.
 test_packages=(
   cups cups-client cups-bsd
-  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools zbar-tools
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools zbar-tools dmtx-utils
   fonts-lohit-deva
   python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
   lintian
