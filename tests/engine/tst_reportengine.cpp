@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstring>
 #include <sys/stat.h>
@@ -754,6 +757,62 @@ private Q_SLOTS:
         QFETCH(int, pageNumber);
         QFETCH(QString, text);
         QCOMPARE(pageNumberText(QStringLiteral("pPage <<<#p"), pageNumber), text);
+    }
+
+    // A code whose text the symbology cannot hold draws nothing and is told once, with the
+    // control, the page and why; the codes it can hold are on their pages.
+    void codeControls()
+    {
+        QJsonObject root = QJsonDocument::fromJson(builtInReportFormText()).object();
+        QJsonArray controls = root.value(QStringLiteral("controls")).toArray();
+        controls.append(QJsonObject{{"number", 41},
+                                    {"band", "pageForm"},
+                                    {"kind", "code"},
+                                    {"symbology", "ean13"},
+                                    {"text", "{V_L}"},
+                                    {"x", 100},
+                                    {"y", 200},
+                                    {"width", 50},
+                                    {"height", 20}});
+        controls.append(QJsonObject{{"number", 42},
+                                    {"band", "pageForm"},
+                                    {"kind", "code"},
+                                    {"symbology", "qr"},
+                                    {"text", "Page {page}"},
+                                    {"x", 10},
+                                    {"y", 200},
+                                    {"width", 30},
+                                    {"height", 30}});
+        root.insert(QStringLiteral("controls"), controls);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("form.json")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(root).toJson());
+        f.close();
+        Result<FormDef> form = loadReportForm(f.fileName());
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QString left = QStringLiteral("40063813339A");
+        engine.bindVariable(QStringLiteral("leftText"), &left);
+        QVERIFY(engine.open(&queue, &store));
+        for (int line = 0; line < 60; ++line)
+            QVERIFY(engine.printDetail());
+        QVERIFY(engine.endPage());
+        QCOMPARE(engine.takeWarnings(),
+                 QStringList{QStringLiteral("Code control 41 on page 1 draws nothing: an EAN-13 "
+                                            "holds 12 or 13 digits, not '40063813339A'.")});
+        QCOMPARE(queue.count(), 2);
+        for (int p = 1; p <= 2; ++p) {
+            Result<PageDescription> page = readPageFile(queue.pageFile(p));
+            QVERIFY(page.ok());
+            QCOMPARE(page->codes.size(), 1);
+            QCOMPARE(page->codes.first().alt, QStringLiteral("Page %1").arg(p));
+        }
+        QVERIFY(
+            loadReportForm(QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/epc-invoice-list.json"))
+                .ok());
     }
 };
 
