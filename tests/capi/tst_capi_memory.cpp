@@ -45,6 +45,9 @@ private Q_SLOTS:
 
 void TestCapiMemory::outOfMemoryAtInitFailsTheInit()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps operator new for itself (the default build runs this)");
+#endif
     int failed = 0;
     for (long n = 0;; ++n) {
         g_allocationsLeft.store(n);
