@@ -408,6 +408,41 @@ private Q_SLOTS:
         QCOMPARE(printer.log->jobsStarted, 1);
     }
 
+    // A rule's style travels from the form into the page description.
+    void ruleStyleReachesThePage()
+    {
+        const QByteArray json =
+            R"({"format":"colvane-report-form","version":1,"unit":"mm","paper":"A4",)"
+            R"("font":{"family":"Times New Roman","pointSize":9},)"
+            R"("detailArea":{"x":10,"y":30,"width":100,"height":100},)"
+            R"("bands":[{"kind":"pageHeader","number":0,"x":10,"y":10,"width":100,"height":10},)"
+            R"({"kind":"detail","number":-1,"x":0,"y":0,"width":100,"height":4},)"
+            R"({"kind":"pageFooter","number":0,"x":10,"y":140,"width":100,"height":9},)"
+            R"({"kind":"pageForm","number":0,"x":10,"y":5,"width":100,"height":150}],)"
+            R"("controls":[{"band":"pageHeader","kind":"rule","x":0,"y":9,"width":100},)"
+            R"({"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"style":"dotted"}]})";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("form.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+        file.close();
+        Result<FormDef> form = loadReportForm(path);
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        QVERIFY(engine.printDetail());
+        QVERIFY(engine.endPage());
+        const Result<PageDescription> page = readPageFile(queue.pageFile(1));
+        QVERIFY2(page.ok(), qPrintable(page.error()));
+        QList<RuleStyle> styles;
+        for (const PageRule& r : page->rules)
+            styles.append(r.style);
+        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, RuleStyle::Dotted}));
+        engine.close();
+    }
+
     // A form of one's own: its paper on every page, the detail lines its detail area holds,
     // and "Page N of M" resolved once the count is known, whether the pages are previewed
     // first or go to the job after a flush in the middle of the run.

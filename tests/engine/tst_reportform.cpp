@@ -226,6 +226,16 @@ private Q_SLOTS:
                    "{" + head + bands +
                    R"("controls":[{"number":1,"band":"secondDetail","kind":"fixedText","x":1,"y":0}]})")
             << QStringLiteral("control entry 1: its band is not defined");
+        QTest::newRow("unknown rule style")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":9,"style":"dashed"}]})")
+            << QStringLiteral("control entry 1: unknown style \"dashed\"");
+        QTest::newRow("style of a text")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"fixedText","x":1,"y":0,"style":"dotted"}]})")
+            << QStringLiteral("control entry 1: only rules have a style");
     }
     void badForms()
     {
