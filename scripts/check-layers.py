@@ -141,8 +141,9 @@ def check_links(edges):
     return findings
 
 
-def check_includes(source):
-    findings = []
+def program_sources(source):
+    """(path from the source folder, lines) of every C++ file of the program: outside build
+    folders, tests/ and bench/."""
     for folder, _, files in os.walk(source):
         rel_folder = os.path.relpath(folder, source)
         top = rel_folder.split(os.sep)[0]
@@ -152,18 +153,24 @@ def check_includes(source):
             if not file.endswith((".cpp", ".h")):
                 continue
             rel = os.path.normpath(os.path.join(rel_folder, file)).replace(os.sep, "/")
-            user = layer_of_path(rel)
-            if user is None:
-                continue
             with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    used = layer_of_path(m.group(1))
-                    if used is not None and not may_use(user, used):
-                        findings.append(f"{rel}:{number}: includes {m.group(1)} ({used}), a "
-                                        f"layer that {user} may not use")
+                yield rel, f.read().splitlines()
+
+
+def check_includes(source):
+    findings = []
+    for rel, lines in program_sources(source):
+        user = layer_of_path(rel)
+        if user is None:
+            continue
+        for number, line in enumerate(lines, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            used = layer_of_path(m.group(1))
+            if used is not None and not may_use(user, used):
+                findings.append(f"{rel}:{number}: includes {m.group(1)} ({used}), a "
+                                f"layer that {user} may not use")
     return findings
 
 
@@ -339,23 +346,13 @@ def check_threads(text, source):
     section = text.split("\n## Threads", 1)[-1].split("\n## ", 1)[0]
     named = set(THREAD_NAMED.findall(section))
     findings = []
-    for folder, _, files in os.walk(source):
-        rel_folder = os.path.relpath(folder, source)
-        top = rel_folder.split(os.sep)[0]
-        if top in ("build", "tests", "bench", ".git") or top.startswith("build-"):
-            continue
-        for file in sorted(files):
-            if not file.endswith((".cpp", ".h")):
-                continue
-            rel = os.path.normpath(os.path.join(rel_folder, file)).replace(os.sep, "/")
-            with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
-                code = "\n".join(line.split("//", 1)[0] for line in f)
-            m = THREAD_MECHANISM.search(code)
-            if m and rel.rsplit(".", 1)[0] not in named:
-                findings.append(f"ARCHITECTURE.md: {rel} uses {m.group(0).strip()}, and the "
-                                f"table of threads names it nowhere; add a row (or the file to "
-                                f"its row): which thread, who owns it, how long it lives, what "
-                                f"it may touch")
+    for rel, lines in program_sources(source):
+        code = "\n".join(line.split("//", 1)[0] for line in lines)
+        m = THREAD_MECHANISM.search(code)
+        if m and rel.rsplit(".", 1)[0] not in named:
+            findings.append(f"ARCHITECTURE.md: {rel} uses {m.group(0).strip()}, and the table "
+                            f"of threads names it nowhere; add a row (or the file to its row): "
+                            f"which thread, who owns it, how long it lives, what it may touch")
     return findings
 
 

@@ -3,6 +3,7 @@
 // the logo, and the flush to a printer.
 #include "engine/paginator.h"
 #include "enginefixture.h"
+#include "formfile.h"
 #include "support/smalldisk.h"
 
 #include <QFileInfo>
@@ -411,21 +412,13 @@ private Q_SLOTS:
     // A rule's style travels from the form into the page description.
     void ruleStyleReachesThePage()
     {
-        const QByteArray json =
-            R"({"format":"colvane-report-form","version":1,"unit":"mm","paper":"A4",)"
-            R"("font":{"family":"Times New Roman","pointSize":9},)"
-            R"("detailArea":{"x":10,"y":30,"width":100,"height":100},)"
-            R"("bands":[{"kind":"pageHeader","number":0,"x":10,"y":10,"width":100,"height":10},)"
-            R"({"kind":"detail","number":-1,"x":0,"y":0,"width":100,"height":4},)"
-            R"({"kind":"pageFooter","number":0,"x":10,"y":140,"width":100,"height":9},)"
-            R"({"kind":"pageForm","number":0,"x":10,"y":5,"width":100,"height":150}],)"
-            R"("controls":[{"band":"pageHeader","kind":"rule","x":0,"y":9,"width":100},)"
-            R"({"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"style":"dotted"}]})";
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("form.json"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
-        file.close();
+        const QString path = test::writeFormFile(
+            dir,
+            test::smallFormJson(
+                R"([{"band":"pageHeader","kind":"rule","x":0,"y":9,"width":100},)"
+                R"({"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"style":"dotted"}])"));
+        QVERIFY(!path.isEmpty());
         Result<FormDef> form = loadReportForm(path);
         QVERIFY2(form.ok(), qPrintable(form.error()));
         PageQueue queue;

@@ -32,6 +32,15 @@ QByteArray bytesOf(const pdf::Buffer& b)
     return QByteArray(b.data(), b.size());
 }
 
+// The bytes that `step` writes through a fresh writer of kind W (pdf::Content, pdf::Syntax).
+template <class W, class Step> QByteArray written(const Step& step)
+{
+    pdf::Buffer b;
+    W writer(b);
+    step(writer);
+    return bytesOf(b);
+}
+
 pdf::Fixed f(double v)
 {
     return pdf::Fixed::of(v);
@@ -161,10 +170,7 @@ private Q_SLOTS:
     {
         QFETCH(ContentStep, step);
         QFETCH(QByteArray, bytes);
-        pdf::Buffer b;
-        pdf::Content content(b);
-        step(content);
-        QCOMPARE(bytesOf(b), bytes);
+        QCOMPARE(written<pdf::Content>(step), bytes);
     }
 
     void objects_data()
@@ -218,10 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(SyntaxStep, step);
         QFETCH(QByteArray, bytes);
-        pdf::Buffer b;
-        pdf::Syntax syntax(b);
-        step(syntax);
-        QCOMPARE(bytesOf(b), bytes);
+        QCOMPARE(written<pdf::Syntax>(step), bytes);
     }
 
     // A file of a catalog and a stream, with the cross-reference table's offsets.
