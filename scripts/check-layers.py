@@ -180,7 +180,7 @@ ARROW = re.compile(r"(-->|\.\.>)")
 # Names of the link lines that the diagram may use besides a target's own name.
 ALIASES = {"Colvane::colvane": "colvane_library"}
 # Folders of the file table that describe rather than list (their files are not checked).
-DESCRIBED_FOLDERS = ("tests/", "bench/")
+DESCRIBED_FOLDERS = ("tests/", "bench/", "docs/")
 FILE_NAME = re.compile(r"`([^`\s]+)`|(?<![\w./*-])([\w-]+(?:\.\*|\*|\.(?:cpp|h|c|json|py|sh|in)))(?![\w*])")
 
 
