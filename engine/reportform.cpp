@@ -41,6 +41,13 @@ const QHash<QString, ControlKind>& controlKinds()
     return kinds;
 }
 
+const QHash<QString, RuleStyle>& ruleStyles()
+{
+    static const QHash<QString, RuleStyle> styles{{QStringLiteral("solid"), RuleStyle::Solid},
+                                                  {QStringLiteral("dotted"), RuleStyle::Dotted}};
+    return styles;
+}
+
 const QHash<QString, TextAlign>& alignments()
 {
     static const QHash<QString, TextAlign> kinds{{QStringLiteral("left"), TextAlign::Left},
@@ -384,6 +391,10 @@ Result<FormDef> parseForm(const QJsonObject& root)
         c.align = r.choice(o, QStringLiteral("align"), where, alignments(), TextAlign::Left, false);
         c.pointSize = r.number(o, QStringLiteral("pointSize"), where, 0, 1, 200);
         c.weight = r.integer(o, QStringLiteral("weight"), where, 0, false, 100, 900);
+        c.ruleStyle =
+            r.choice(o, QStringLiteral("style"), where, ruleStyles(), RuleStyle::Solid, false);
+        if (c.kind != ControlKind::Rule && o.contains(QStringLiteral("style")))
+            r.fail(where + QStringLiteral(": only rules have a style"));
         c.hidden = r.flag(o, QStringLiteral("hidden"), where);
         if (!r.error.isEmpty())
             break;
