@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,8 +20,10 @@ namespace colvane {
 namespace {
 
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
-// Pages dispatched but not written, per worker: bounds the memory of a job.
-constexpr int PendingPagesPerWorker = 4;
+// Pages dispatched but not written, per worker: bounds the memory of a job (a built page is a
+// few kilobytes), and is deep enough that the other workers go on while one of them is
+// descheduled in the middle of the oldest page.
+constexpr int PendingPagesPerWorker = 16;
 constexpr int PagesPerNewWorker = 32;
 
 QString systemReason(int errorNumber)
@@ -67,13 +70,15 @@ mode_t currentUmask()
 
 } // namespace
 
-// One page handed to a worker; `built` and `done` are the worker's until `done` is set.
+// One page handed to the workers; the thread that claims it (a worker, or the writing thread
+// while it waits) builds it, and `built` and `done` are that thread's until `done` is set.
 struct PdfJobWriter::Pending
 {
     PageDescription page;
-    QString pageFile; // read by the worker when set
+    QString pageFile; // read by the builder when set
     std::function<void(const QString&)> lost;
     PdfPage built;
+    std::atomic<bool> claimed{false};
     bool lostPage = false; // nothing to write
     bool done = false;
 };
@@ -251,29 +256,35 @@ bool PdfJobWriter::dispatch(const std::shared_ptr<Pending>& pending)
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.push_back(pending);
     }
-    m_pool->start([this, pending] {
-        PdfPage built;
-        bool lost = false;
-        if (!pending->pageFile.isEmpty()) {
-            // Read, built and dropped on this thread: the page's memory stays with it.
-            Result<PageDescription> page = readPageFile(pending->pageFile);
-            if (page)
-                built = buildPdfPage(page.value(), *m_resources);
-            else {
-                lost = true;
-                pending->lost(page.error());
-            }
-        } else {
-            built = buildPdfPage(pending->page, *m_resources);
-        }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        pending->built = std::move(built);
-        pending->page = PageDescription();
-        pending->lostPage = lost;
-        pending->done = true;
-        m_built.notify_all();
-    });
+    m_pool->start([this, pending] { build(*pending); });
     return writeFinished(false) && checkSink();
+}
+
+bool PdfJobWriter::build(Pending& pending)
+{
+    if (pending.claimed.exchange(true))
+        return false;
+    PdfPage built;
+    bool lost = false;
+    if (!pending.pageFile.isEmpty()) {
+        // Read, built and dropped on this thread: the page's memory stays with it.
+        Result<PageDescription> page = readPageFile(pending.pageFile);
+        if (page)
+            built = buildPdfPage(page.value(), *m_resources);
+        else {
+            lost = true;
+            pending.lost(page.error());
+        }
+    } else {
+        built = buildPdfPage(pending.page, *m_resources);
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    pending.built = std::move(built);
+    pending.page = PageDescription();
+    pending.lostPage = lost;
+    pending.done = true;
+    m_built.notify_all();
+    return true;
 }
 
 bool PdfJobWriter::checkSink()
@@ -295,10 +306,25 @@ bool PdfJobWriter::writeFinished(bool all)
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_pending.empty())
                 return true;
-            if (all || m_pending.size() > mostPending)
+            if (!m_pending.front()->done) {
+                if (!all && m_pending.size() <= mostPending)
+                    return true;
+                // Rather than wait, build a page no worker has started (the oldest first):
+                // the writing thread never idles while the window holds unstarted work.
+                std::shared_ptr<Pending> unstarted;
+                for (const std::shared_ptr<Pending>& p : m_pending) {
+                    if (!p->claimed.load()) {
+                        unstarted = p;
+                        break;
+                    }
+                }
+                if (unstarted) {
+                    lock.unlock();
+                    build(*unstarted);
+                    continue;
+                }
                 m_built.wait(lock, [this] { return m_pending.front()->done; });
-            else if (!m_pending.front()->done)
-                return true;
+            }
             front = m_pending.front();
             m_pending.pop_front();
         }
