@@ -138,6 +138,8 @@ void BrowseWindow::createList(const WindowFormControl& control)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setStatusTip(QStringLiteral("Browsing Records"));
+    m_list->setAccessibleName(QStringLiteral("Invoices"));
+    m_list->setAccessibleDescription(m_list->statusTip());
     m_model = new InvoiceListModel(&m_demo.InvoiceQueue, control.columns, m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ListColumnDelegate(control.columns, m_units, m_list));

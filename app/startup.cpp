@@ -9,34 +9,19 @@
 #include "ui/uiport.h"
 
 #include <QApplication>
-#include <QFont>
 
 namespace colvane {
-
-namespace {
-// The metric-compatible free fonts that stand in for the Windows typefaces.
-void installFontSubstitutes()
-{
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-}
-} // namespace
 
 ProgramStartup::ProgramStartup()
 {
     QApplication::setApplicationName(QStringLiteral("colvane"));
     QApplication::setWindowIcon(quillIcon());
-    installFontSubstitutes();
 
     // Modules, in their order. The print preview and the invoice browse need nothing
     // before their first window opens: their controls are Qt widgets.
     initialiseMainModule();
-    initialiseReportBuilder();
-    setNotifyProcedure(&REPORTNOTIFY);
-
     m_uiPort.setPreviewProcedure(&REPORTPREVIEW);
-    installUi(&m_uiPort);
+    startReportBuilder(&m_uiPort, &REPORTNOTIFY);
     installDefaultPrinterFactory();
 
     // Main code, up to MYKOVO.
@@ -45,8 +30,7 @@ ProgramStartup::ProgramStartup()
 
 ProgramStartup::~ProgramStartup()
 {
-    shutdownReportBuilder();
-    installUi(nullptr);
+    stopReportBuilder();
 }
 
 int runProgram(int argc, char** argv)

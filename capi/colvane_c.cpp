@@ -8,6 +8,8 @@
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
 #include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/options.h"
 #include "preview/reportpreview.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
@@ -18,13 +20,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QJsonArray>
 #include <QThread>
+#include <atomic>
 #include <colvane/colvane.h>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace colvane;
 
@@ -66,15 +68,18 @@ struct Session
 {
     int mode = COLVANE_HEADLESS;
     RecentTexts texts;
-    QThread* thread = nullptr;
     EventStream events;
     FindingUiPort scripted;
     std::unique_ptr<QtUiPort> qtPort;
     std::unique_ptr<ObservedUiPort> observed;
+    bool strict = false; // the option "strict": a stop message fails the run
 };
 
+// The session belongs to the thread in g_owner (none: no session); only that thread reads or
+// writes g_session. Another thread reads g_owner alone and writes only its own error text.
 std::unique_ptr<Session> g_session;
-QByteArray g_lastError;
+std::atomic<std::thread::id> g_owner{};
+thread_local QByteArray g_lastError;
 
 int fail(int status, const QString& why)
 {
@@ -82,14 +87,23 @@ int fail(int status, const QString& why)
     return status;
 }
 
-// The session of the calling thread, or the status to return.
-int checkSession()
+int wrongThread(const char* function)
 {
-    g_lastError.clear();
-    if (!g_session)
+    return fail(COLVANE_WRONG_THREAD,
+                QStringLiteral("%1 was called from a thread other than the one that called "
+                               "colvane_init; it did nothing.")
+                    .arg(QLatin1String(function)));
+}
+
+// Whether `function` may use the session from this thread, or the status to return.
+int checkSession(const char* function)
+{
+    const std::thread::id owner = g_owner.load();
+    if (owner == std::thread::id())
         return fail(COLVANE_NOT_INITIALISED, QStringLiteral("colvane_init was not called."));
-    if (QThread::currentThread() != g_session->thread)
-        return COLVANE_WRONG_THREAD; // the error text belongs to the session's thread
+    if (owner != std::this_thread::get_id())
+        return wrongThread(function);
+    g_lastError.clear();
     return COLVANE_OK;
 }
 
@@ -179,6 +193,73 @@ int printStatus()
     return COLVANE_OK;
 }
 
+// What the library option `name` does with `text`, a value its row of the option table
+// accepts (empty: the default again, for the options whose empty value resets).
+int applyOption(const QString& name, const QString& text)
+{
+    Session& s = *g_session;
+    if (name == QLatin1String("pages")) {
+        if (text.isEmpty()) {
+            setKeptPagesFolder({});
+            return COLVANE_OK;
+        }
+        if (!QDir().mkpath(text))
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
+        const QString folder = QFileInfo(text).absoluteFilePath();
+        if (const Status own = PageStore::checkKeptFolder(folder); !own)
+            return fail(COLVANE_BAD_ARGUMENT, own.message);
+        setKeptPagesFolder(folder);
+    } else if (name == QLatin1String("now")) {
+        setFixedNow(text.isEmpty() ? QDateTime() : options::parseDateTime(text));
+    } else if (name == QLatin1String("copies")) {
+        PrintChoices choices = confirmedChoices();
+        choices.copies = text.toInt();
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("page-range")) {
+        const Result<PageRange> range = PageRange::parse(text);
+        if (!range)
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"page-range\": %1").arg(range.error()));
+        PrintChoices choices = confirmedChoices();
+        choices.pages = range.value();
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("sides")) {
+        PrintChoices choices = confirmedChoices();
+        choices.sides = *sidesFromName(text);
+        return confirmChoices(choices);
+    } else if (name == QLatin1String("find")) {
+        FindOptions find = s.scripted.findOptions();
+        find.text = text;
+        s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("find-match")) {
+        FindOptions find = s.scripted.findOptions();
+        find.matchCase = text.startsWith(QLatin1String("case"));
+        find.wholeWords = text.endsWith(QLatin1String("words"));
+        s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("strict")) {
+        s.strict = text == QLatin1String("1");
+    }
+    return COLVANE_OK;
+}
+
+// After a builder call: a failed print job, else the first stop message it showed, else
+// whether it found no open report to act on (`phaseBefore`: the run's phase as it began).
+int callStatus(const QString& method, RunPhase phaseBefore)
+{
+    QString stop;
+    const bool stopped = g_session->events.takeStop(&stop);
+    if (const int status = printStatus(); status != COLVANE_OK)
+        return status;
+    if (stopped)
+        return fail(COLVANE_STOPPED, stop);
+    if (phaseBefore == RunPhase::Idle && needsOpenRun(method))
+        return fail(COLVANE_STOPPED,
+                    QStringLiteral("\"%1\" did nothing: no report is open (\".Open\" starts one).")
+                        .arg(method));
+    return COLVANE_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -189,38 +270,32 @@ int colvane_init(int mode)
     if (mode != COLVANE_HEADLESS && mode != COLVANE_WINDOWS)
         return fail(COLVANE_BAD_ARGUMENT,
                     QStringLiteral("colvane_init takes COLVANE_HEADLESS or COLVANE_WINDOWS."));
+    // This thread claims the library, unless another one holds it.
+    std::thread::id owner{};
+    if (!g_owner.compare_exchange_strong(owner, std::this_thread::get_id()) &&
+        owner != std::this_thread::get_id())
+        return wrongThread("colvane_init");
     if (g_session) {
-        if (const int status = checkSession(); status != COLVANE_OK)
-            return status;
         if (g_session->mode != mode)
             return fail(COLVANE_BAD_ARGUMENT,
                         QStringLiteral("The library is already started in the other mode; "
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
-    if (const int status = ensureApplication(mode); status != COLVANE_OK)
+    if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+        g_owner.store(std::thread::id());
         return status;
+    }
 
     auto session = std::make_unique<Session>();
     session->mode = mode;
-    session->thread = QThread::currentThread();
     g_session = std::move(session);
 
-    // The metric-compatible free fonts that stand in for the Windows typefaces.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-
-    initialiseReportBuilder();
-    setNotifyProcedure([](const QString& procedure, const QString& report, const QString& outcome) {
-        deliver({{QStringLiteral("event"), QStringLiteral("notify")},
-                 {QStringLiteral("texts"), QJsonArray{procedure, report, outcome}}});
-    });
     Session& s = *g_session;
+    UiPort* ui = &s.scripted;
     if (mode == COLVANE_HEADLESS) {
         s.scripted.setKeepEvents(false);
         s.scripted.setEventSink(&deliver);
-        installUi(&s.scripted);
     } else {
         s.qtPort = std::make_unique<QtUiPort>();
         s.qtPort->setPreviewProcedure(&REPORTPREVIEW);
@@ -230,23 +305,33 @@ int colvane_init(int mode)
             if (!std::dynamic_pointer_cast<RecordingPrinter>(chosen))
                 installPrinter([chosen] { return chosen; });
         });
-        installUi(s.observed.get());
+        ui = s.observed.get();
     }
+    startReportBuilder(ui,
+                       [](const QString& procedure, const QString& report, const QString& outcome) {
+                           deliver(events::notify(procedure, report, outcome));
+                       });
     installDefaultPrinter();
     return COLVANE_OK;
 }
 
 int colvane_call(const char* method, const char* param2, const char* param3)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_call"); status != COLVANE_OK)
         return status;
-    Colvane(method ? g_session->texts.get(method) : QString(), text(param2), text(param3));
-    return printStatus();
+    if (!method)
+        return fail(COLVANE_BAD_ARGUMENT,
+                    QStringLiteral("colvane_call needs a method; NULL is none."));
+    const RunPhase before = runPhase();
+    g_session->events.takeStop(nullptr); // only this call's stop messages count
+    const QString methodText = g_session->texts.get(method);
+    Colvane(methodText, text(param2), text(param3));
+    return callStatus(methodText, before);
 }
 
 int colvane_set_event_callback(colvane_event_callback callback, void* user_data)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_event_callback"); status != COLVANE_OK)
         return status;
     g_session->events.setCallback(callback, user_data);
     return COLVANE_OK;
@@ -254,7 +339,7 @@ int colvane_set_event_callback(colvane_event_callback callback, void* user_data)
 
 int colvane_set_answers(int printer_selection, int preview)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_answers"); status != COLVANE_OK)
         return status;
     g_session->scripted.setPrinterSelectionAnswer(printer_selection != COLVANE_CANCEL);
     g_session->scripted.setPreviewAnswer(preview == COLVANE_EXIT
@@ -265,7 +350,7 @@ int colvane_set_answers(int printer_selection, int preview)
 
 int colvane_set_printer(const char* name)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_printer"); status != COLVANE_OK)
         return status;
     if (!name) {
         installDefaultPrinter();
@@ -281,7 +366,7 @@ int colvane_set_printer(const char* name)
 
 int colvane_set_pdf_file(const char* path)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_pdf_file"); status != COLVANE_OK)
         return status;
     if (!path || !*path)
         return fail(COLVANE_BAD_ARGUMENT,
@@ -293,90 +378,19 @@ int colvane_set_pdf_file(const char* path)
 
 int colvane_set_option(const char* name, const char* value)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_set_option"); status != COLVANE_OK)
         return status;
-    const QByteArray option = name ? QByteArray(name) : QByteArray();
+    const QString option = name ? QString::fromUtf8(name) : QString();
     const QString text = value ? QString::fromUtf8(value) : QString();
-    if (option == "pages") {
-        if (text.isEmpty()) {
-            setKeptPagesFolder({});
-            return COLVANE_OK;
-        }
-        if (!QDir().mkpath(text))
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
-        const QString folder = QFileInfo(text).absoluteFilePath();
-        if (const Status own = PageStore::checkKeptFolder(folder); !own)
-            return fail(COLVANE_BAD_ARGUMENT, own.message);
-        setKeptPagesFolder(folder);
-        return COLVANE_OK;
-    }
-    if (option == "now") {
-        if (text.isEmpty()) {
-            setFixedNow({});
-            return COLVANE_OK;
-        }
-        const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!now.isValid())
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"now\" takes a local date and time as "
-                                       "\"YYYY-MM-DD HH:MM:SS\", not \"%1\".")
-                            .arg(text));
-        setFixedNow(now);
-        return COLVANE_OK;
-    }
-    if (option == "copies") {
-        bool ok = false;
-        const int copies = text.toInt(&ok);
-        if (!ok || copies < 1 || copies > 9999)
-            return fail(
-                COLVANE_BAD_ARGUMENT,
-                QStringLiteral("\"copies\" takes a number from 1 to 9999, not \"%1\".").arg(text));
-        PrintChoices choices = confirmedChoices();
-        choices.copies = copies;
-        return confirmChoices(choices);
-    }
-    if (option == "page-range") {
-        const Result<PageRange> range = PageRange::parse(text);
-        if (!range)
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"page-range\": %1").arg(range.error()));
-        PrintChoices choices = confirmedChoices();
-        choices.pages = range.value();
-        return confirmChoices(choices);
-    }
-    if (option == "sides") {
-        const std::optional<PrintChoices::Sides> sides = sidesFromName(text);
-        if (!sides)
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"sides\" takes one, two-long or two-short, not \"%1\".")
-                            .arg(text));
-        PrintChoices choices = confirmedChoices();
-        choices.sides = *sides;
-        return confirmChoices(choices);
-    }
-    if (option == "find") {
-        FindOptions find = g_session->scripted.findOptions();
-        find.text = text;
-        g_session->scripted.setFindOptions(find);
-        return COLVANE_OK;
-    }
-    if (option == "find-match") {
-        static const QStringList modes = {QStringLiteral("any"), QStringLiteral("case"),
-                                          QStringLiteral("words"), QStringLiteral("case-words")};
-        if (!modes.contains(text))
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"find-match\" takes any, case, words or case-words, "
-                                       "not \"%1\".")
-                            .arg(text));
-        FindOptions find = g_session->scripted.findOptions();
-        find.matchCase = text.startsWith(QLatin1String("case"));
-        find.wholeWords = text.endsWith(QLatin1String("words"));
-        g_session->scripted.setFindOptions(find);
-        return COLVANE_OK;
-    }
-    return fail(COLVANE_BAD_ARGUMENT,
-                QStringLiteral("Unknown option \"%1\".").arg(QString::fromUtf8(option)));
+    const options::Option* row = options::find(option);
+    if (!row || !(row->where & options::Library))
+        return fail(COLVANE_BAD_ARGUMENT, QStringLiteral("Unknown option \"%1\".").arg(option));
+    if (!(text.isEmpty() && row->emptyResets))
+        if (const QString why =
+                options::refusal(*row, text, QLatin1Char('"') + option + QLatin1Char('"'), false);
+            !why.isEmpty())
+            return fail(COLVANE_BAD_ARGUMENT, why + QLatin1Char('.'));
+    return applyOption(option, text);
 }
 
 const char* colvane_last_error(void)
@@ -386,18 +400,20 @@ const char* colvane_last_error(void)
 
 int colvane_shutdown(void)
 {
-    if (const int status = checkSession(); status != COLVANE_OK)
+    if (const int status = checkSession("colvane_shutdown"); status != COLVANE_OK) {
+        if (status == COLVANE_NOT_INITIALISED)
+            g_lastError.clear();
         return status == COLVANE_NOT_INITIALISED ? COLVANE_OK : status;
+    }
     // A run the caller left open is closed; a job it completes is still reported.
-    shutdownReportBuilder();
+    stopReportBuilder();
     const int status = printStatus();
     const QByteArray error = g_lastError;
-    setNotifyProcedure({});
     setCurrentPrinter(nullptr);
-    installUi(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
     g_session.reset();
+    g_owner.store(std::thread::id());
     g_lastError = error;
     return status;
 }

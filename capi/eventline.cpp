@@ -1,5 +1,7 @@
 #include "capi/eventline.h"
 
+#include "platform/events.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -7,21 +9,6 @@
 namespace colvane {
 
 namespace {
-const QStringList& memberOrder()
-{
-    static const QStringList order = {
-        QStringLiteral("event"),       QStringLiteral("caption"), QStringLiteral("icon"),
-        QStringLiteral("text"),        QStringLiteral("title"),   QStringLiteral("texts"),
-        QStringLiteral("printer"),     QStringLiteral("label"),   QStringLiteral("pages"),
-        QStringLiteral("copies"),      QStringLiteral("collate"), QStringLiteral("sides"),
-        QStringLiteral("pageRange"),   QStringLiteral("reverse"), QStringLiteral("color"),
-        QStringLiteral("paperSource"), QStringLiteral("done"),    QStringLiteral("total"),
-        QStringLiteral("answer"),      QStringLiteral("ok"),      QStringLiteral("reason"),
-        QStringLiteral("cancelled"),   QStringLiteral("on"),
-    };
-    return order;
-}
-
 QByteArray valueJson(const QJsonValue& value)
 {
     // A one-element array is the shortest way to have Qt write any value as JSON.
@@ -38,11 +25,13 @@ QByteArray keyJson(const QString& key)
 QByteArray eventLine(const QJsonObject& event)
 {
     QStringList keys;
-    for (const QString& key : memberOrder())
+    if (event.contains(QStringLiteral("event")))
+        keys.append(QStringLiteral("event"));
+    for (const QString& key : events::memberOrder())
         if (event.contains(key))
             keys.append(key);
     for (const QString& key : event.keys()) // alphabetical
-        if (!memberOrder().contains(key))
+        if (key != QLatin1String("event") && !events::memberOrder().contains(key))
             keys.append(key);
 
     QByteArray line = "{";

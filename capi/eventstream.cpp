@@ -35,6 +35,11 @@ void EventStream::deliver(const QJsonObject& event)
         m_printFailed = true;
         m_printFailure = event.value(QStringLiteral("reason")).toString();
     }
+    if (kind == QLatin1String("message") && !m_stopped &&
+        event.value(QStringLiteral("icon")).toString() == QLatin1String("stop")) {
+        m_stopped = true;
+        m_stopText = event.value(QStringLiteral("text")).toString();
+    }
     if (!m_callback)
         return;
     if (kind == QLatin1String("progress")) {
@@ -61,6 +66,16 @@ bool EventStream::takePrintFailure(QString* reason)
     m_printFailed = false;
     m_printFailure.clear();
     return failed;
+}
+
+bool EventStream::takeStop(QString* text)
+{
+    const bool stopped = m_stopped;
+    if (stopped && text)
+        *text = m_stopText;
+    m_stopped = false;
+    m_stopText.clear();
+    return stopped;
 }
 
 } // namespace colvane

@@ -3,7 +3,7 @@
 // turned into its JSON line and delivered at once, then forgotten. Progress events get
 // their label's %1 (done) and %2 (total) filled in, and at most one event per percent
 // passes (the first, each step that reaches a new percent, the last and a cancelling
-// one). Failed print jobs are remembered until the caller takes them.
+// one). Failed print jobs and stop messages are remembered until the caller takes them.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -20,6 +20,8 @@ public:
 
     // Whether a print job failed since the last call; `reason` gets the last one's reason.
     bool takePrintFailure(QString* reason);
+    // Whether a stop message was shown since the last take; `text` gets the first one's text.
+    bool takeStop(QString* text);
 
 private:
     bool passesProgress(const QJsonObject& event);
@@ -28,6 +30,8 @@ private:
     void* m_userData = nullptr;
     bool m_printFailed = false;
     QString m_printFailure;
+    bool m_stopped = false;
+    QString m_stopText;
     int m_progressTotal = -1;
     int m_progressDone = -1;
     int m_progressPercent = -1;

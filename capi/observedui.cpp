@@ -1,5 +1,7 @@
 #include "capi/observedui.h"
 
+#include "platform/events.h"
+
 namespace colvane {
 
 ObservedUiPort::ObservedUiPort(UiPort& inner, std::function<void(const QJsonObject&)> sink,
@@ -11,11 +13,13 @@ ObservedUiPort::ObservedUiPort(UiPort& inner, std::function<void(const QJsonObje
 void ObservedUiPort::message(const QString& text, const QString& caption, MessageIcon icon)
 {
     m_inner.message(text, caption, icon);
-    m_sink({{QStringLiteral("event"), QStringLiteral("message")},
-            {QStringLiteral("caption"), caption},
-            {QStringLiteral("icon"),
-             icon == MessageIcon::Stop ? QStringLiteral("stop") : QStringLiteral("printer")},
-            {QStringLiteral("text"), text}});
+    m_sink(events::message(text, caption, icon == MessageIcon::Stop));
+}
+
+void ObservedUiPort::warning(const QString& text)
+{
+    m_inner.warning(text);
+    m_sink({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
 }
 
 void ObservedUiPort::setWaitPointer(bool on)
@@ -28,10 +32,7 @@ bool ObservedUiPort::selectPrinter(const QString& title)
     const bool accepted = m_inner.selectPrinter(title);
     if (accepted && m_printerChosen)
         m_printerChosen();
-    m_sink({{QStringLiteral("event"), QStringLiteral("printer-selection")},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("answer"),
-             accepted ? QStringLiteral("accept") : QStringLiteral("cancel")}});
+    m_sink(events::printerSelection(title, accepted));
     return accepted;
 }
 
@@ -39,10 +40,7 @@ PreviewResult ObservedUiPort::preview(const PageQueue& queue, const PreviewReque
 {
     const int pages = queue.count();
     const PreviewResult result = m_inner.preview(queue, request);
-    m_sink({{QStringLiteral("event"), QStringLiteral("preview")},
-            {QStringLiteral("pages"), pages},
-            {QStringLiteral("answer"),
-             result.print ? QStringLiteral("print") : QStringLiteral("exit")}});
+    m_sink(events::preview(pages, result.print));
     return result;
 }
 
@@ -56,11 +54,7 @@ void ObservedUiPort::beginProgress(const QString& label, int total)
 bool ObservedUiPort::stepProgress(int done)
 {
     const bool goOn = m_inner.stepProgress(done);
-    m_sink({{QStringLiteral("event"), QStringLiteral("progress")},
-            {QStringLiteral("label"), m_progressLabel},
-            {QStringLiteral("done"), done},
-            {QStringLiteral("total"), m_progressTotal},
-            {QStringLiteral("cancelled"), !goOn}});
+    m_sink(events::progress(m_progressLabel, done, m_progressTotal, !goOn));
     return goOn;
 }
 

@@ -24,6 +24,7 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    void warning(const QString& text) override;
 
 private:
     UiPort& m_inner;

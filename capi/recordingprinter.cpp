@@ -49,6 +49,11 @@ public:
         return result;
     }
     void interrupt() override { m_inner->interrupt(); }
+    void fail(const QString& reason) override
+    {
+        m_inner->abandon();
+        report({PrintJobResult::Outcome::Failed, m_pages, reason});
+    }
     void abandon() override
     {
         m_inner->abandon();
@@ -142,6 +147,13 @@ QString RecordingPrinter::deviceName() const
 {
     const auto printer = inner();
     return printer ? printer->deviceName() : QStringLiteral("(no printer)");
+}
+
+void RecordingPrinter::refuseJob(const PrintJobRequest& request, const QString& reason)
+{
+    if (m_sink)
+        m_sink(printJobEvent(deviceName(), 0, {PrintJobResult::Outcome::Failed, 0, reason},
+                             request.choices));
 }
 
 Result<std::unique_ptr<PrintJob>> RecordingPrinter::startJob(const PrintJobRequest& request)

@@ -18,6 +18,7 @@ public:
 
     QString deviceName() const override;
     Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest& request) override;
+    void refuseJob(const PrintJobRequest& request, const QString& reason) override;
     bool reversesPages() const override;
 
 private:

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace colvane {
 
@@ -232,27 +233,36 @@ void Paginator::losePage(int pageNumber, const QString& reason)
 }
 
 // A run that lost a page prints nothing: the job is dropped and fails with the pages and why.
+// The job is failed with the pages lost so far; a flush holds this until it has them all.
 void Paginator::failJob()
 {
-    if (m_lostPages.isEmpty() || !m_job || (m_jobAbandoned && m_jobFailure.isEmpty()))
-        return; // nothing lost, no job yet, or the user cancelled it already
-    if (!m_jobAbandoned) {
-        m_job->abandon();
-        m_jobAbandoned = true;
-    }
+    if (m_lostPages.isEmpty() || !m_job || m_holdJobFailure ||
+        (m_jobAbandoned && m_jobFailure.isEmpty()))
+        return; // nothing lost, no job yet, the flush goes on, or the user cancelled it already
     m_jobFailure = (m_lostPages.size() == 1 ? QStringLiteral("Page %1 was lost: %2")
                                             : QStringLiteral("Pages %1 were lost: %2"))
                        .arg(pageList(m_lostPages), m_lostReason);
+    if (!m_jobAbandoned) {
+        m_job->fail(m_jobFailure);
+        m_jobAbandoned = true;
+    }
+}
+
+void Paginator::settleWritesForLater(bool wait)
+{
+    if (const Status settled = settleWrites(wait); !settled && m_heldFailure)
+        m_heldFailure = settled;
 }
 
 Status Paginator::printDetail(const BandContext& context)
 {
+    const Status held = std::exchange(m_heldFailure, Status::success());
     const BandDef* detail = band(BandKind::Detail);
     const double lineHeightMm = detail ? detail->heightMm : 0;
     if (m_page && m_nextLineMm + lineHeightMm > m_form.detailAreaHeightMm) {
         Status finished = finishPage(context);
         if (!finished)
-            return finished;
+            return held ? finished : held;
     }
     if (!m_page)
         startPage(context);
@@ -260,7 +270,7 @@ Status Paginator::printDetail(const BandContext& context)
     const double y = m_form.detailAreaYMm + m_nextLineMm + (detail ? detail->yMm : 0);
     printBand(BandKind::Detail, context, x, y);
     m_nextLineMm += lineHeightMm;
-    return Status::success();
+    return held;
 }
 
 Status Paginator::endPage(const BandContext& context)
@@ -272,7 +282,8 @@ Status Paginator::endPage(const BandContext& context)
         ended = finishPage(context);
     }
     const Status settled = settleWrites(true); // every queued page is on disk for the preview
-    return ended ? settled : ended;
+    const Status held = std::exchange(m_heldFailure, Status::success());
+    return !held ? held : !ended ? ended : settled;
 }
 
 Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
@@ -280,16 +291,24 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
 {
     if (m_job)
         return Status::failure(QStringLiteral("The report is already printing."));
-    settleWrites(true); // lost pages are listed by losePage and fail the job below
+    // Pages not stored are listed by losePage and fail the job below, with their reason.
+    static_cast<void>(settleWrites(true));
     // The job gets the chosen pages only, last first when the printer does not reverse them.
     const PrintChoices& choices = request.choices;
     QList<int> pageNumbers = choices.pages.select(m_queue->count());
-    if (pageNumbers.isEmpty() && !m_queue->isEmpty())
-        return Status::failure(QStringLiteral("The pages %1 are not in the report, which has %2.")
-                                   .arg(choices.pages.toString())
-                                   .arg(m_queue->count() == 1
-                                            ? QStringLiteral("1 page")
-                                            : QStringLiteral("%1 pages").arg(m_queue->count())));
+    if (pageNumbers.isEmpty() && !m_queue->isEmpty()) {
+        // Nothing of what was asked for would be printed: a failed job, never a silent one.
+        const QString range = choices.pages.toString();
+        const bool onePage = !range.contains(u'-') && !range.contains(u',');
+        const QString refused =
+            (onePage ? QStringLiteral("Page %1 is not in the report, which has %2.")
+                     : QStringLiteral("The pages %1 are not in the report, which has %2."))
+                .arg(range, m_queue->count() == 1
+                                ? QStringLiteral("1 page")
+                                : QStringLiteral("%1 pages").arg(m_queue->count()));
+        printer.refuseJob(request, refused);
+        return Status::failure(refused);
+    }
     if (choices.reverse && !printer.reversesPages())
         std::reverse(pageNumbers.begin(), pageNumbers.end());
 
@@ -300,6 +319,7 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
         return Status::failure(started.error());
     m_job = std::move(started.value());
     m_jobAbandoned = false;
+    m_holdJobFailure = true; // every page lost in the flush is named in the one failure
 
     // The queue's compact copy (a number a page), each path made when its page is handed over:
     // the flush's memory does not grow with the report.
@@ -346,18 +366,21 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
             losePage(pageNumber, reason);
     }
     m_queuedNumbers.clear();
-    failJob(); // pages lost before the flush
+    m_holdJobFailure = false;
+    failJob(); // pages lost before or during the flush
     return Status::success();
 }
 
 std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
 {
     if (!m_job) {
-        settleWrites(true);
+        // No job: the run ends without printing, so a page lost now costs nothing.
+        static_cast<void>(settleWrites(true));
         return std::nullopt;
     }
+    // A page that cannot be finished is lost (losePage), which fails the job with its reason.
     if (m_page)
-        finishPage(context);
+        static_cast<void>(finishPage(context));
     std::unique_ptr<PrintJob> job = std::move(m_job);
     if (!m_jobFailure.isEmpty()) {
         PrintJobResult failed;

@@ -68,6 +68,9 @@ public:
     // Takes the outcome of the page writes so far (waiting for all of them with `wait`):
     // each page not stored is lost and leaves the queue; the first one's reason is returned.
     Status settleWrites(bool wait);
+    // The same for a caller that cannot pass a failure on: its reason is kept and returned
+    // by the next printDetail() or endPage().
+    void settleWritesForLater(bool wait);
 
 private:
     void startPage(const BandContext& context);
@@ -92,8 +95,10 @@ private:
     bool m_jobAbandoned = false;
     QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
     QList<int> m_lostPages;
-    QString m_lostReason; // the first page's reason
-    QString m_jobFailure; // set when the job was dropped because pages were lost
+    QString m_lostReason;          // the first page's reason
+    QString m_jobFailure;          // set when the job was dropped because pages were lost
+    bool m_holdJobFailure = false; // while a flush gathers its lost pages: fail the job once
+    Status m_heldFailure;          // a store failure no caller has been given yet
 };
 
 } // namespace colvane

@@ -45,6 +45,13 @@ public:
     virtual PrintJobResult finish() = 0;
     // Drops everything added so far; nothing reaches the printer.
     virtual void abandon() = 0;
+    // Drops everything added so far because the job cannot be printed whole: `reason` says
+    // why (the pages that were lost and their cause). Nothing reaches the printer.
+    virtual void fail(const QString& reason)
+    {
+        (void)reason;
+        abandon();
+    }
     // Called from another thread while finish() waits for the printer: finish() stops
     // waiting and fails with the reason. Printers that never wait need nothing.
     virtual void interrupt() {}
@@ -72,6 +79,14 @@ public:
     // True when the printer itself puts the pages last first for PrintChoices::reverse
     // (a CUPS queue's output order); otherwise the flush hands the pages over last first.
     virtual bool reversesPages() const { return false; }
+    // A job the report refused before starting it, as nothing of what `request` asks for
+    // exists (pages not in the report): `reason` says why. Printers that report their jobs
+    // report it as a failed one.
+    virtual void refuseJob(const PrintJobRequest& request, const QString& reason)
+    {
+        (void)request;
+        (void)reason;
+    }
 };
 
 // The process-wide current printer; never null once set. Until something sets one, a

@@ -247,7 +247,7 @@ QList<int> ReportEngine::lostPages() const
 {
     if (!d->paginator)
         return {};
-    d->paginator->settleWrites(true);
+    d->paginator->settleWritesForLater(true); // the next print or end of page tells why
     return d->paginator->lostPages();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // A status value for operations that can fail: errors travel as values, never as exceptions.
+// Both types are [[nodiscard]]: a failure is passed on, shown, or dropped on purpose with
+// static_cast<void> and a comment saying where its reason went.
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <utility>
 
 namespace colvane {
 
-struct Status
+struct [[nodiscard]] Status
 {
     bool ok = true;
     QString message; // user-readable reason when !ok
@@ -17,7 +20,7 @@ struct Status
 };
 
 // A value or the reason why there is none.
-template <typename T> class Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -29,9 +32,18 @@ public:
     }
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
-    const T& value() const { return *m_value; }
-    T& value() { return *m_value; }
-    const T* operator->() const { return &*m_value; }
+    // Only on success: a failure has no value.
+    const T& value() const
+    {
+        Q_ASSERT_X(ok(), "Result::value", qPrintable(m_error));
+        return *m_value;
+    }
+    T& value()
+    {
+        Q_ASSERT_X(ok(), "Result::value", qPrintable(m_error));
+        return *m_value;
+    }
+    const T* operator->() const { return &value(); }
     const QString& error() const { return m_error; }
 
 private:

@@ -21,6 +21,11 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent)
     m_text->setAccessibleName(QStringLiteral("Find text"));
     m_text->setAccessibleDescription(QStringLiteral("The text to find on the pages of the report"));
     m_text->setMinimumWidth(180);
+    // The field's own clear button, named for screen readers like every other button.
+    for (QToolButton* clear : m_text->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("Clear the find text"));
+        clear->setToolTip(QStringLiteral("Clear the find text"));
+    }
     label->setBuddy(m_text);
     m_matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
     m_wholeWords = new QCheckBox(QStringLiteral("W&hole words"), this);
@@ -96,12 +101,10 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         if (key == Qt::Key_Escape) {
-            if (m_searching) {
-                Q_EMIT cancelRequested();
-            } else {
-                hide();
-                Q_EMIT closed();
-            }
+            // Always the same, whether the search still runs or has finished: the bar closes
+            // (stopping its search) and the focus goes back to the pages.
+            hide();
+            Q_EMIT closed();
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,8 +1,8 @@
 #pragma once
 // The preview's find bar, below the pages: the text, Match case, Whole words, Previous and
 // Next, and the count ("3 of 12"). Every change of the text or of an option asks for a new
-// search; Enter goes to the next match, Shift+Enter to the previous, Escape cancels a running
-// search or, when none runs, closes the bar. The bar itself searches nothing.
+// search; Enter goes to the next match, Shift+Enter to the previous, Escape closes the bar
+// (and with it any search still running), never the window. The bar itself searches nothing.
 #include "engine/pagesearch.h"
 
 #include <QWidget>
@@ -24,6 +24,7 @@ public:
     FindOptions options() const;
     void setStatusText(const QString& text);
     void setSearching(bool searching) { m_searching = searching; }
+    bool isSearching() const { return m_searching; }
     // Shows the bar and puts the focus in the text, all of it selected.
     void open();
 
@@ -36,8 +37,7 @@ Q_SIGNALS:
     void searchChanged(); // text or options changed
     void nextRequested();
     void previousRequested();
-    void cancelRequested(); // Escape while a search runs
-    void closed();          // the bar was hidden
+    void closed(); // the bar was hidden
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,8 +2,10 @@
 
 #include "preview/magnifiercursor.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -25,6 +27,113 @@ PageGrid::PageGrid(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int PageGrid::currentCell() const
+{
+    if (m_current >= 0 && m_current < m_cells.size() && !m_cells[m_current].hidden)
+        return m_current;
+    // The current cell went (a shorter block): the last visible one stands in.
+    for (int k = std::min(m_current, int(m_cells.size()) - 1); k >= 0; --k)
+        if (!m_cells[k].hidden)
+            return k;
+    return -1;
+}
+
+void PageGrid::setCurrentCell(int cellIndex)
+{
+    if (cellIndex < 0 || cellIndex >= m_cells.size() || m_cells[cellIndex].hidden)
+        return;
+    if (cellIndex == currentCell() && cellIndex == m_current)
+        return;
+    markCurrentDirty();
+    m_current = cellIndex;
+    markCurrentDirty();
+    announceCurrent();
+}
+
+void PageGrid::setCurrentToLast()
+{
+    for (int k = int(m_cells.size()) - 1; k >= 0; --k)
+        if (!m_cells[k].hidden) {
+            setCurrentCell(k);
+            return;
+        }
+}
+
+void PageGrid::markCurrentDirty()
+{
+    const int k = currentCell();
+    if (k >= 0)
+        markDirty(m_cells[k].rect);
+}
+
+void PageGrid::announceCurrent()
+{
+    const int k = currentCell();
+    if (!hasFocus() || k < 0 || !QAccessible::isActive())
+        return;
+    int index = 0; // among the visible cells, as the accessible children count
+    for (int i = 0; i < k; ++i)
+        index += m_cells[i].hidden ? 0 : 1;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(index);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void PageGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int k = currentCell();
+    if (k < 0 || (event->modifiers() & ~(Qt::KeypadModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -m_columns;
+        break;
+    case Qt::Key_Down:
+        step = m_columns;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        Q_EMIT cellClicked(k);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int target = k + step;
+    if (target >= 0 && target < m_cells.size() && !m_cells[target].hidden)
+        setCurrentCell(target);
+    else if (target < 0 || step == -1)
+        Q_EMIT stepPastBlock(false);
+    else
+        Q_EMIT stepPastBlock(true);
+}
+
+void PageGrid::focusInEvent(QFocusEvent* event)
+{
+    markCurrentDirty();
+    QWidget::focusInEvent(event);
+    announceCurrent();
+}
+
+void PageGrid::focusOutEvent(QFocusEvent* event)
+{
+    markCurrentDirty();
+    QWidget::focusOutEvent(event);
 }
 
 void PageGrid::setCellCount(int count)
@@ -33,6 +142,7 @@ void PageGrid::setCellCount(int count)
     m_cells.resize(std::max(count, 0));
     for (PageCell& cell : m_cells)
         cell.hidden = true;
+    m_current = 0;
     markDirty(rect());
 }
 
@@ -132,6 +242,17 @@ void PageGrid::paintEvent(QPaintEvent* event)
         painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
         painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::black);
         painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
+    }
+    // The keyboard's cell, while the grid has the focus: a frame in the highlight colour just
+    // inside its black border (over the sheet's margin; the grid's own margin is too narrow).
+    const int current = currentCell();
+    if (hasFocus() && current >= 0 && m_cells[current].rect.width() > 8) {
+        const QRect frame = m_cells[current].rect.adjusted(1, 1, -1, -1);
+        const QColor colour = palette().color(QPalette::Highlight);
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 2), colour);
+        painter.fillRect(QRect(frame.left(), frame.bottom() - 1, frame.width(), 2), colour);
+        painter.fillRect(QRect(frame.left(), frame.top(), 2, frame.height()), colour);
+        painter.fillRect(QRect(frame.right() - 1, frame.top(), 2, frame.height()), colour);
     }
 }
 

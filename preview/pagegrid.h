@@ -5,6 +5,9 @@
 // last picture of the same page stretched, or plain white. The cells are plain values,
 // created and destroyed only through setCellCount. Geometry is device-independent pixels.
 // Moving the cells asks the window system for the pointer at most once, not per page key.
+// From the keyboard one visible cell is current: with the focus it is framed, the arrow keys
+// move it (past the block's first or last cell they ask for the block before or after) and
+// Enter or Space zoom it as a click does.
 #include "preview/highlight.h"
 #include "preview/pageimagecache.h"
 
@@ -61,9 +64,18 @@ public:
     // The report's page count, for the cells' accessible names ("Page 3 of 12").
     void setTotalPages(int totalPages) { m_totalPages = totalPages; }
     int totalPages() const { return m_totalPages; }
+    // Cells in a row, for Up and Down.
+    void setColumns(int columns) { m_columns = std::max(columns, 1); }
+    // The keyboard's cell: always a visible one while there is any (-1 when none is).
+    int currentCell() const;
+    void setCurrentCell(int cellIndex);
+    // Makes the last visible cell current.
+    void setCurrentToLast();
 
 Q_SIGNALS:
     void cellClicked(int cellIndex);
+    // An arrow key past the block's last (forward) or first cell.
+    void stepPastBlock(bool forward);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,10 +84,15 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void updateCursor(const QPoint& position);
     void markDirty(const QRect& rect);
+    void markCurrentDirty();
+    void announceCurrent();
 
     QList<PageCell> m_cells;
     bool m_overCell = false;
@@ -84,6 +101,8 @@ private:
     QHash<int, QList<PageHighlight>> m_highlights;
     QSizeF m_paperMm;
     int m_totalPages = 0;
+    int m_columns = 1;
+    int m_current = 0;
 };
 
 } // namespace colvane

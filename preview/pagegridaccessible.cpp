@@ -42,7 +42,8 @@ public:
             return QStringLiteral("Page %1 of %2").arg(page).arg(m_grid->totalPages());
         if (t == QAccessible::Description) {
             const int marks = int(m_grid->highlightsOf(page).size());
-            const QString click = QStringLiteral("Click to show this page at page width");
+            const QString click =
+                QStringLiteral("Press Enter or Space to show this page at page width");
             return marks == 0
                        ? click
                        : QStringLiteral("%1 %2 found. %3")
@@ -66,6 +67,8 @@ public:
         QAccessible::State s;
         s.invisible = !isValid();
         s.selectable = true;
+        s.focusable = true;
+        s.focused = s.selected = isValid() && m_grid->hasFocus() && m_grid->currentCell() == m_cell;
         return s;
     }
 
@@ -96,6 +99,11 @@ public:
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return int(visibleCells().size()); }
+    QAccessibleInterface* focusChild() const override
+    {
+        const int index = int(visibleCells().indexOf(grid()->currentCell()));
+        return grid()->hasFocus() && index >= 0 ? child(index) : nullptr;
+    }
     QAccessibleInterface* child(int index) const override
     {
         const QList<int> cells = visibleCells();

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -31,9 +32,16 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
     layout->addLayout(form);
 
     if (kind == Kind::Print) {
-        auto* printer = new QLabel(printerName, this);
+        // A long name (a PDF file's folder) is cut in the middle to the width of the file
+        // field of the other two dialogs; the whole name is the tooltip and the description.
+        const QString shown =
+            fontMetrics().elidedText(printerName, Qt::ElideMiddle, PrinterNameWidthPx);
+        auto* printer = new QLabel(shown, this);
         printer->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         printer->setAccessibleName(QStringLiteral("Printer"));
+        printer->setAccessibleDescription(printerName);
+        if (shown != printerName)
+            printer->setToolTip(printerName);
         form->addRow(QStringLiteral("Printer:"), printer);
     } else {
         m_path = new QLineEdit(suggestedPath, this);
@@ -42,8 +50,9 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
                                              ? QStringLiteral("The PDF file to write")
                                              : QStringLiteral("The picture file to write; a range "
                                                               "gets one numbered file per page"));
-        m_path->setMinimumWidth(320);
-        auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+        m_path->setMinimumWidth(PrinterNameWidthPx);
+        // Alt+B is "Current block"'s and Alt+R the resolution's.
+        auto* browse = new QPushButton(QStringLiteral("Bro&wse..."), this);
         browse->setAccessibleDescription(QStringLiteral("Choose the file in the file dialog"));
         connect(browse, &QPushButton::clicked, this, &PageOutputDialog::browse);
         auto* row = new QHBoxLayout;
@@ -66,6 +75,8 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
         auto* radio = new QRadioButton(text, group);
         m_scopes->addButton(radio, int(scope));
         if (scope == PageScope::Pages) {
+            m_pagesRadio = radio;
+            radio->installEventFilter(this);
             m_pagesText = new QLineEdit(group);
             m_pagesText->setPlaceholderText(QStringLiteral("1-3, 7"));
             m_pagesText->setAccessibleName(QStringLiteral("Pages"));
@@ -77,6 +88,8 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
             pagesLayout->addLayout(row);
             connect(m_pagesText, &QLineEdit::textEdited, radio,
                     [radio] { radio->setChecked(true); });
+            // Choosing "Pages:" is choosing to type them.
+            connect(radio, &QRadioButton::clicked, this, &PageOutputDialog::focusPagesText);
         } else {
             pagesLayout->addWidget(radio);
         }
@@ -101,7 +114,8 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
         m_copies = new QSpinBox(this);
         m_copies->setRange(1, 999);
         m_copies->setAccessibleName(QStringLiteral("Copies"));
-        auto* label = new QLabel(QStringLiteral("&Copies:"), this);
+        auto* label =
+            new QLabel(QStringLiteral("C&opies:"), this); // Alt+C: Cancel's in themes that mark it
         label->setBuddy(m_copies);
         auto* row = new QFormLayout;
         row->addRow(label, m_copies);
@@ -126,6 +140,24 @@ PageOutputDialog::PageOutputDialog(Kind kind, const PreviewState& state,
     connect(buttons, &QDialogButtonBox::accepted, this, &PageOutputDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PageOutputDialog::reject);
     layout->addWidget(buttons);
+}
+
+void PageOutputDialog::focusPagesText()
+{
+    m_pagesRadio->setChecked(true);
+    m_pagesText->setFocus(Qt::ShortcutFocusReason);
+    m_pagesText->selectAll();
+}
+
+bool PageOutputDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Alt+G: at once into the field (a button's own access key would click it only after its
+    // press animation, and leave the focus on the button).
+    if (watched == m_pagesRadio && event->type() == QEvent::Shortcut) {
+        focusPagesText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PageOutputDialog::browse()

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 namespace colvane {
@@ -52,8 +53,15 @@ public:
 
     void accept() override;
 
+    // The width of the file field, and at most of the printer's name in the Print dialog.
+    static constexpr int PrinterNameWidthPx = 320;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void browse();
+    void focusPagesText();
     QStringList targetPaths(const QList<int>& pages) const;
 
     Kind m_kind;
@@ -61,6 +69,7 @@ private:
     PageOutputChoice m_choice;
     QLineEdit* m_path = nullptr;
     QLineEdit* m_pagesText = nullptr;
+    QRadioButton* m_pagesRadio = nullptr;
     QButtonGroup* m_scopes = nullptr;
     QComboBox* m_resolution = nullptr;
     QSpinBox* m_copies = nullptr;

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace colvane {
 
@@ -105,6 +106,16 @@ PreviewWindow::PreviewWindow(const PageQueue& queue, PreviewRequest request, QWi
     connect(m_thumbnails.get(), &ThumbnailRenderer::pageReady, this, &PreviewWindow::onPageReady);
     connect(m_pageArea, &PageGrid::cellClicked, this,
             [this](int k) { handle(cellClicked(m_state, k)); });
+    connect(m_pageArea, &PageGrid::stepPastBlock, this, [this](bool forward) {
+        const int before = m_state.CurrentPage;
+        handle(pageKey(m_state, forward));
+        if (m_state.CurrentPage == before)
+            return;
+        if (forward)
+            m_pageArea->setCurrentCell(0);
+        else
+            m_pageArea->setCurrentToLast();
+    });
 
     // 3. Minimum width.
     setMinimumWidth(m_units.toPixelsX(form.minimumWidthUnits > 0 ? form.minimumWidthUnits
@@ -168,11 +179,31 @@ void PreviewWindow::buildMenus()
 void PreviewWindow::buildToolbar(QWidget* toolbar)
 {
     const WindowForm& form = previewWindowForm();
+    // The page total stands right of the page box ("of 12"); what the form puts further right
+    // moves over by its width.
+    const WindowFormControl* pageSpin = nullptr;
+    for (const WindowFormControl& c : form.controls)
+        if (c.onToolbar && c.number == PageSpin)
+            pageSpin = &c;
+    const QRect pageSpinUnits = pageSpin ? pageSpin->rectUnits : QRect(85, 3, 33, 12);
+    m_pageTotal = new QLabel(QStringLiteral("of %1").arg(m_queue.count()), toolbar);
+    m_pageTotal->adjustSize();
+    m_pageTotal->setAccessibleName(m_pageTotal->text());
+    const int totalWidthUnits =
+        int(std::ceil(m_units.toUnitsX(m_pageTotal->sizeHint().width()))) + 2;
+    m_pageTotal->move(m_units.toPixelsX(pageSpinUnits.right() + 3),
+                      m_units.toPixelsY(pageSpinUnits.top()) +
+                          (m_units.toPixelsY(pageSpinUnits.height()) - m_pageTotal->height()) / 2);
+    m_toolbarShiftUnits = totalWidthUnits;
+    toolbar->setMinimumWidth(toolbar->minimumWidth() + m_units.toPixelsX(m_toolbarShiftUnits));
     QList<std::pair<QLabel*, int>> buddies;
     for (const WindowFormControl& c : form.controls) {
         if (!c.onToolbar)
             continue;
-        const QRect geometry = m_units.toPixels(c.rectUnits);
+        QRect rectUnits = c.rectUnits;
+        if (rectUnits.left() > pageSpinUnits.right())
+            rectUnits.translate(m_toolbarShiftUnits, 0);
+        const QRect geometry = m_units.toPixels(rectUnits);
         if (c.kind == QLatin1String("button")) {
             auto* button = new QToolButton(toolbar);
             button->setGeometry(geometry);
@@ -234,7 +265,8 @@ void PreviewWindow::buildStatusBar()
 void PreviewWindow::installKeys()
 {
     // PgDn and PgUp are the window's alert keys: they post Next and Previous whatever has
-    // the focus. Home, End and Escape are conveniences of this program.
+    // the focus. Home, End and Escape are conveniences of this program; Escape leaves the
+    // preview only from the pages (the find bar keeps its own Escape).
     const auto key = [this](const QKeySequence& sequence, auto slot) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -244,7 +276,19 @@ void PreviewWindow::installKeys()
     key(QKeySequence(Qt::Key_PageUp), [this] { handle(pageKey(m_state, false)); });
     key(QKeySequence(Qt::Key_Home), [this] { handle(homeEndKey(m_state, false)); });
     key(QKeySequence(Qt::Key_End), [this] { handle(homeEndKey(m_state, true)); });
-    key(QKeySequence(Qt::Key_Escape), [this] { handle(accepted(m_state, ExitItem)); });
+    key(QKeySequence(Qt::Key_Escape), [this] { escapePressed(); });
+}
+
+void PreviewWindow::escapePressed()
+{
+    QWidget* focused = focusWidget();
+    if (!focused || focused == m_pageArea || m_pageArea->isAncestorOf(focused)) {
+        handle(accepted(m_state, ExitItem));
+        return;
+    }
+    // Elsewhere (the toolbar, the find bar's buttons) Escape only takes the focus back to the
+    // pages, so that leaving always takes an Escape on the pages themselves.
+    m_pageArea->setFocus(Qt::ShortcutFocusReason);
 }
 
 void PreviewWindow::applyOpeningStates()

@@ -21,6 +21,7 @@
 class QAbstractButton;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QScrollArea;
 class QWheelEvent;
 
@@ -57,7 +58,10 @@ public:
     QMenu* menu(int control) const { return m_menus.value(control); }
     QAbstractButton* button(int control) const { return m_buttons.value(control); }
     PreviewSpinBox* spinBox(int control) const { return m_spinBoxes.value(control); }
-    QLabel* statusZone(int zone) const; // zones 2 and 3
+    QLabel* statusZone(int zone) const;               // zones 2 and 3
+    QLabel* pageTotal() const { return m_pageTotal; } // "of 12", right of the page box
+    // How far the toolbar's controls right of the page box stand from their form places.
+    int toolbarShiftUnits() const { return m_toolbarShiftUnits; }
     PageGrid* pageGrid() const { return m_pageArea; }
     QScrollArea* zoomView() const { return m_zoomView; }
     ZoomPageWidget* zoomPage() const { return m_zoomPage; }
@@ -84,10 +88,18 @@ public:
     void saveAsPdfDialog();
     void exportImageDialog();
     void printRangeDialog();
+    // The file Save as PDF proposes: the first free "<procedure name>.pdf" of the current
+    // folder ("report.pdf" for a run without a name).
+    QString suggestedPdfPath() const;
+    // The progress window of a save or an export, titled `title`; `label` takes the page
+    // and the page count ("Saving page %1 of %2").
+    std::unique_ptr<QProgressDialog> createOutputProgress(const QString& title,
+                                                          const QString& label);
     // What "Print..." chose (pages, copies); none after the plain Print or Exit.
     const std::optional<PrintChoices>& printChoices() const { return m_printChoices; }
 
-    // Ctrl+wheel and Ctrl+plus/minus: the next zoom mode in the Zoom menu's order.
+    // Ctrl+wheel and Ctrl+plus/minus: the mode of the next larger (direction > 0) or next
+    // smaller magnification than the one shown, No Zoom's cells and Page Width included.
     void zoomStep(int direction);
     // Where the window keeps its grid and zoom when the user asked it to remember them.
     static QString settingsPath();
@@ -107,6 +119,7 @@ private:
     void buildToolbar(QWidget* toolbar);
     void buildStatusBar();
     void installKeys();
+    void escapePressed();
     void applyOpeningStates();
     void measurePageOne(int& naturalWidth, int& naturalHeight);
 
@@ -132,7 +145,7 @@ private:
     void showCurrentMatch();
     void updateHighlights();
     void measureMatches(int page); // the boxes of the matches on `page`, once
-    PageOutputResult runOutput(const QString& label,
+    PageOutputResult runOutput(const QString& title, const QString& label,
                                const std::function<PageOutputResult(const PageProgress&)>& work);
     bool wheelOnZoomView(QWheelEvent* event);
 
@@ -153,6 +166,8 @@ private:
     QHash<int, QMenu*> m_menus;
     QHash<int, QAbstractButton*> m_buttons;
     QHash<int, PreviewSpinBox*> m_spinBoxes;
+    QLabel* m_pageTotal = nullptr;
+    int m_toolbarShiftUnits = 0; // what the page total moves the later toolbar controls by
     QLabel* m_pageZone = nullptr;
     QLabel* m_zoomZone = nullptr;
     QScrollArea* m_zoomView = nullptr;

@@ -12,6 +12,7 @@
 #include "preview/previewspinbox.h"
 #include "preview/previewwindow.h"
 #include "preview/zoompagewidget.h"
+#include "printing/pdffileprinter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -107,11 +108,19 @@ void PreviewWindow::buildExtras()
     addItem(edit, FindPreviousItem, QStringLiteral("Find &Previous"),
             QStringLiteral("Go to the previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
             [this] { findPrevious(); });
+    edit->addSeparator();
+    addItem(edit, CopyItem, QStringLiteral("&Copy"),
+            QStringLiteral("Copy the texts selected on the zoomed page"),
+            {QKeySequence(QKeySequence::Copy)}, [this] {
+                if (!m_zoomPage || !m_zoomPage->copySelection())
+                    statusBar()->showMessage(QStringLiteral(
+                        "Drag over texts on the zoomed page to select them, then copy."));
+            });
 
     const auto addButton = [this](int control, int x, const QIcon& icon, const QString& tip,
                                   QAction* action) {
         auto* button = new QToolButton(m_toolbar);
-        const QRect geometry = m_units.toPixels(QRect(x, 2, 14, 14));
+        const QRect geometry = m_units.toPixels(QRect(x + m_toolbarShiftUnits, 2, 14, 14));
         button->setGeometry(geometry);
         button->setIcon(icon);
         button->setIconSize(geometry.size() - QSize(6, 6));
@@ -131,13 +140,6 @@ void PreviewWindow::buildExtras()
     connect(m_findBar, &FindBar::searchChanged, this, &PreviewWindow::startFind);
     connect(m_findBar, &FindBar::nextRequested, this, &PreviewWindow::findNext);
     connect(m_findBar, &FindBar::previousRequested, this, &PreviewWindow::findPrevious);
-    connect(m_findBar, &FindBar::cancelRequested, this, [this] {
-        m_search->cancel();
-        m_find.stop();
-        m_findBar->setSearching(false);
-        m_findBar->setStatusText(m_find.statusText());
-        Q_EMIT findUpdated();
-    });
     connect(m_findBar, &FindBar::closed, this, [this] {
         m_search->cancel();
         m_find.clear();
@@ -318,20 +320,37 @@ void PreviewWindow::updateHighlights()
 
 // ------------------------------------------------------------------------ save and export
 
+std::unique_ptr<QProgressDialog> PreviewWindow::createOutputProgress(const QString& title,
+                                                                     const QString& label)
+{
+    auto progress = std::make_unique<QProgressDialog>(label.arg(1).arg(m_state.TotalPages),
+                                                      QStringLiteral("Cancel"), 0, 0, this);
+    // Titled after what it does, and wide enough for its title and its longest label.
+    progress->setWindowTitle(title);
+    progress->setAccessibleName(title);
+    const QFontMetrics metrics(progress->font());
+    const QString longest = label.arg(m_state.TotalPages).arg(m_state.TotalPages);
+    progress->setMinimumWidth(
+        std::max({metrics.horizontalAdvance(longest), metrics.horizontalAdvance(title) * 2,
+                  m_units.toPixelsX(200)}) +
+        metrics.averageCharWidth() * 8);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    return progress;
+}
+
 PageOutputResult
-PreviewWindow::runOutput(const QString& label,
+PreviewWindow::runOutput(const QString& title, const QString& label,
                          const std::function<PageOutputResult(const PageProgress&)>& work)
 {
     m_outputRunning = true;
     auto done = std::make_shared<std::atomic_int>(0);
     auto total = std::make_shared<std::atomic_int>(0);
     auto cancel = std::make_shared<std::atomic_bool>(false);
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    const std::unique_ptr<QProgressDialog> dialog = createOutputProgress(title, label);
+    QProgressDialog& progress = *dialog;
     QObject::connect(&progress, &QProgressDialog::canceled, &progress,
                      [cancel] { cancel->store(true); });
 
@@ -372,7 +391,7 @@ PageOutputResult PreviewWindow::savePdf(const PageOutputChoice& choice)
     PrintJobRequest request;
     request.procedureName = m_request.procedureName;
     const PageOutputResult result =
-        runOutput(QStringLiteral("Saving page %1 of %2"),
+        runOutput(QStringLiteral("Save as PDF"), QStringLiteral("Saving page %1 of %2"),
                   [files, choice, request](const PageProgress& progress) {
                       return savePagesAsPdf(files, choice.pages, choice.path, choice.replace,
                                             progress, request);
@@ -395,7 +414,7 @@ PageOutputResult PreviewWindow::exportImages(const PageOutputChoice& choice)
     for (int page : choice.pages)
         paths << numberedImagePath(choice.path, page, m_state.TotalPages, choice.pages.size() == 1);
     const PageOutputResult result =
-        runOutput(QStringLiteral("Exporting page %1 of %2"),
+        runOutput(QStringLiteral("Export Page as Image"), QStringLiteral("Exporting page %1 of %2"),
                   [files, choice, paths](const PageProgress& progress) {
                       return exportPagesAsImages(files, choice.pages, paths, choice.dpi,
                                                  choice.replace, progress);
@@ -413,13 +432,25 @@ PageOutputResult PreviewWindow::exportImages(const PageOutputChoice& choice)
     return result;
 }
 
+QString PreviewWindow::suggestedPdfPath() const
+{
+    // Named after the run, as its flushed PDF file is: the first free "<name>.pdf",
+    // "<name> (2).pdf", ... of the current folder.
+    const QString base = pdfFileBaseName(m_request.procedureName);
+    const QDir folder = QDir::current();
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString path = folder.absoluteFilePath(pdfCandidateFileName(base, attempt));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return folder.absoluteFilePath(pdfCandidateFileName(base, 1));
+}
+
 void PreviewWindow::saveAsPdfDialog()
 {
     if (m_outputRunning)
         return;
-    const QString suggested =
-        QDir::current().absoluteFilePath(QStringLiteral("%1.pdf").arg(QStringLiteral("report")));
-    PageOutputDialog dialog(PageOutputDialog::Kind::SavePdf, m_state, suggested, {}, this);
+    PageOutputDialog dialog(PageOutputDialog::Kind::SavePdf, m_state, suggestedPdfPath(), {}, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const PageOutputResult result = savePdf(dialog.choice());
@@ -462,16 +493,10 @@ void PreviewWindow::printRangeDialog()
 
 void PreviewWindow::zoomStep(int direction)
 {
-    int mode = 0;
-    for (int i = 0; i < ZoomModeCount; ++i)
-        if (m_state.ZoomMode[i]) {
-            mode = i;
-            break;
-        }
-    const int next = std::clamp(mode + (direction > 0 ? 1 : -1), 0, ZoomModeCount - 1);
-    if (next == mode)
+    const Zoom next = zoomStepped(m_state, currentArea(), direction);
+    if (m_state.ZoomMode[int(next)])
         return;
-    setZoom(m_state, Zoom(next));
+    setZoom(m_state, next);
     refresh();
 }
 

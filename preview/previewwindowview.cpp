@@ -85,6 +85,10 @@ void PreviewWindow::applyView()
 {
     if (m_view.multiPage) {
         if (m_zoomView) {
+            // The focus stays on the pages when the zoomed page goes.
+            QWidget* focused = focusWidget();
+            if (focused && (focused == m_zoomView || m_zoomView->isAncestorOf(focused)))
+                m_pageArea->setFocus(Qt::OtherFocusReason);
             // Possibly inside the zoomed page's own click: delete later.
             m_zoomView->hide();
             m_zoomView->deleteLater();
@@ -122,6 +126,7 @@ void PreviewWindow::applyView()
 
 void PreviewWindow::applyCells()
 {
+    m_pageArea->setColumns(m_state.PagesAcross);
     if (m_view.cellsCreated || m_pageArea->cellCount() != m_view.cells.size())
         m_pageArea->setCellCount(int(m_view.cells.size()));
     for (int k = 0; k < m_view.cells.size(); ++k) {
@@ -195,6 +200,9 @@ void PreviewWindow::applyZoomView()
         }
         m_pageArea->layout()->addWidget(m_zoomView);
         m_zoomView->show();
+        // From the grid's keyboard the zoomed page takes the focus (its arrows scroll it).
+        if (m_pageArea->hasFocus())
+            m_zoomView->setFocus(Qt::OtherFocusReason);
     }
     m_zoomView->setHorizontalScrollBarPolicy(m_view.horizontalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                         : Qt::ScrollBarAlwaysOff);
@@ -212,6 +220,7 @@ void PreviewWindow::applyZoomView()
 std::unique_ptr<QMenu> PreviewWindow::createZoomPopup()
 {
     auto popup = std::make_unique<QMenu>(this);
+    popup->setAccessibleName(QStringLiteral("Zoom"));
     for (const PopupItem& item : parsePopupDefinition(zoomPopupText(m_state))) {
         if (item.separator) {
             popup->addSeparator();

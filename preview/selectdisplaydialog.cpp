@@ -94,6 +94,9 @@ SelectDisplayDialog::SelectDisplayDialog(qint32& pagesAcross, qint32& pagesDown,
     };
     m_across = spinOf(AcrossSpinControl, QRect(13, 22, 50, 12), pagesAcross);
     m_down = spinOf(DownSpinControl, QRect(79, 22, 50, 12), pagesDown);
+    // Named for screen readers as the preview's toolbar names its own two.
+    m_across->setAccessibleName(QStringLiteral("Pages across"));
+    m_down->setAccessibleName(QStringLiteral("Pages down"));
 
     const WindowFormControl* ok = form.control(OkControl);
     m_ok = new QPushButton(ok ? ok->text : QStringLiteral("OK"), this);

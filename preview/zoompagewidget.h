@@ -2,7 +2,10 @@
 // The single-page view's picture: one page drawn at its display size (the widget's size, in
 // device-independent pixels) from the top-left corner, inside the zoom view's scroll area.
 // The page file is read once per page shown and its description kept; each paint renders
-// only the exposed area. A left click is reported as clicked().
+// only the exposed area. A left click (press and release without moving) is reported as
+// clicked(); a left drag selects the texts whose boxes the dragged rectangle touches, which
+// selectedText() gives in reading order (top to bottom; on one line left to right, a tab
+// between texts) for Ctrl+C and the context menu's Copy.
 #include "engine/pagefile.h"
 #include "preview/highlight.h"
 
@@ -28,12 +31,23 @@ public:
     // Where the sheet's form millimetres lie in the widget (for scrolling a match into view).
     QRectF boxInWidget(const QRectF& boxMm) const;
 
+    // Selects the texts touched by `rect` (widget coordinates); an empty rect selects none.
+    void selectTexts(const QRectF& rect);
+    QList<int> selectedTexts() const { return m_selected; } // indexes into the page's texts
+    QString selectedText() const;
+    // Puts selectedText() on the clipboard; false when nothing is selected.
+    bool copySelection() const;
+
 Q_SIGNALS:
     void clicked();
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QString m_pageFile;
@@ -41,6 +55,12 @@ private:
     PageDescription m_page;
     QString m_error;
     QList<PageHighlight> m_highlights;
+    QList<QRectF> m_textBoxesMm; // each text's box, measured once per page on the first drag
+    QList<int> m_selected;
+    QPoint m_pressAt;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QRect m_band; // the dragged rectangle while dragging
 };
 
 } // namespace colvane

@@ -21,6 +21,9 @@
 #include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
+#include "ui/uiport.h"
+
+#include <QFont>
 
 namespace colvane {
 
@@ -139,6 +142,20 @@ void Colvane(const QString& Method, const std::optional<QString>& Param2,
     }
 }
 
+RunPhase runPhase()
+{
+    const RunState& state = runState();
+    if (state.abortFlag != 0)
+        return RunPhase::Aborted;
+    return state.isOpen() ? RunPhase::Open : RunPhase::Idle;
+}
+
+bool needsOpenRun(const QString& Method)
+{
+    const auto method = MethodName(methodNames().match(Method));
+    return method != MethodName::Unknown && method != MethodName::Open && method != MethodName::Var;
+}
+
 void setNotifyProcedure(NotifyProcedure procedure)
 {
     runState().notify = std::move(procedure);
@@ -164,6 +181,24 @@ void shutdownReportBuilder()
     state.queue.clear();
     if (!state.runPagesKept)
         state.store.removeAll();
+}
+
+void startReportBuilder(UiPort* ui, NotifyProcedure notify)
+{
+    // The metric-compatible free fonts that stand in for the Windows typefaces.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+    initialiseReportBuilder();
+    setNotifyProcedure(std::move(notify));
+    installUi(ui);
+}
+
+void stopReportBuilder()
+{
+    shutdownReportBuilder();
+    setNotifyProcedure({});
+    installUi(nullptr);
 }
 
 } // namespace colvane

@@ -6,6 +6,14 @@
 #include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
+#include "ui/uiport.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace colvane {
 
@@ -47,6 +55,40 @@ bool applyColumnEntry(ReportEngine& engine, int column, const QString& value)
 }
 } // namespace
 
+namespace {
+// Why the definition of `section` was not found in `fileName`: the path it was looked for
+// as, and what kept it from being read, or that it lacks the section's first entry.
+QString whyNoDefinition(const QString& fileName, const QString& section)
+{
+    const QString path = profile::resolvePath(fileName);
+    const QByteArray native = QFile::encodeName(path);
+    QString why;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("it is not a regular file");
+    } else if (st.st_size > profile::MaxFileBytes) {
+        why = QStringLiteral("it is larger than %1 bytes").arg(profile::MaxFileBytes);
+    } else if (const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        ::close(fd);
+        return QStringLiteral("The INI file %1 (%2) gives no first column (key Rep0) in the "
+                              "section [%3].")
+            .arg(fileName, path, section);
+    }
+    QString name = fileName;
+    const bool bare = !name.replace(QLatin1Char('\\'), QLatin1Char('/')).contains(u'/');
+    return QStringLiteral("The INI file %1 was looked for as %2%3 and was not read: %4.")
+        .arg(fileName, path,
+             bare ? QStringLiteral(" (a name without a folder is looked for in the "
+                                   "configuration folder)")
+                  : QString(),
+             why);
+}
+} // namespace
+
 QString iniSectionName(const QString& name)
 {
     return textrules::withoutTrailingBlanks(
@@ -68,9 +110,11 @@ void readIniDefinition(RunState& state)
             ++entriesRead;
         }
     }
-    if (entriesRead == 0)
+    if (entriesRead == 0) {
+        ui().warning(whyNoDefinition(file, section));
         messages::showStop(messages::NoReportProperties + state.procedureName,
                            messages::PrintErrorCaption);
+    }
 
     for (const char16_t* name : PageTextNames) {
         const QString key = QString::fromUtf16(name);

@@ -2,6 +2,7 @@
 # Installs every missing system package, then configures and builds one preset.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
 # Usage: scripts/setup.sh [preset] [--tests] [--bench] [--packages-only] [--target T]...
+# The build uses every core; CMAKE_BUILD_PARALLEL_LEVEL=N limits it to N jobs.
 #   preset      "default" (the default), "sanitize" (ASan+UBSan) or "fuzz" (the libFuzzer
 #               harnesses, built with clang-14, see scripts/fuzz.sh)
 #   --tests     also install the packages that only the test suite needs
@@ -40,7 +41,7 @@ test_packages=(
   cups cups-client cups-bsd
   xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
   fonts-lohit-deva
-  python3 python3-pytest python3-reportlab
+  python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
   lintian
   clang-format-14 clang-tidy-14
   clang-14 libclang-rt-14-dev llvm-14
@@ -74,7 +75,11 @@ if ((${#missing[@]})); then
 fi
 ((packages_only)) && exit 0
 
-cmake --preset "$preset" >/dev/null
+# A configured build folder is built as it is: ninja runs cmake again by itself when a
+# CMakeLists.txt or the presets changed, so a warm start skips the configure.
+if [ ! -f "build/$preset/build.ninja" ] || [ ! -f "build/$preset/CMakeCache.txt" ]; then
+  cmake --preset "$preset" >/dev/null
+fi
 if ((${#targets[@]})); then
   cmake --build --preset "$preset" --target "${targets[@]}"
 else

@@ -60,66 +60,56 @@ bool applyOptions(const RunOptions& options)
     if (!options.pdfFile.isEmpty() &&
         refused(colvane_set_pdf_file(options.pdfFile.toUtf8().constData())))
         return false;
-    if (!options.pagesFolder.isEmpty() &&
-        refused(colvane_set_option("pages", options.pagesFolder.toUtf8().constData())))
-        return false;
-    if (options.copies > 0 &&
-        refused(colvane_set_option("copies", QByteArray::number(options.copies).constData())))
-        return false;
-    if (!options.pageRange.isEmpty() &&
-        refused(colvane_set_option("page-range", options.pageRange.toUtf8().constData())))
-        return false;
-    if (!options.sides.isEmpty() &&
-        refused(colvane_set_option("sides", options.sides.toUtf8().constData())))
-        return false;
-    if (!options.findText.isEmpty() &&
-        (refused(colvane_set_option("find", options.findText.toUtf8().constData())) ||
-         refused(colvane_set_option("find-match", options.findMatchCase && options.findWholeWords
-                                                      ? "case-words"
-                                                  : options.findMatchCase  ? "case"
-                                                  : options.findWholeWords ? "words"
-                                                                           : "any"))))
-        return false;
-    if (options.now.isValid() &&
-        refused(colvane_set_option(
-            "now",
-            options.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData())))
-        return false;
+    for (const auto& [name, value] : options.library)
+        if (refused(colvane_set_option(name.toUtf8().constData(), value.toUtf8().constData())))
+            return false;
     return true;
 }
 
 // The lines of the script (each with its '\n', as getline gives them), read in blocks with
 // read(2), which returns what a pipe holds at once: a program that writes one line and waits
-// for its events gets them.
+// for its events gets them. Each byte is searched for the line end once, and a line longer
+// than MaxScriptLineBytes is refused before more of it is read.
 class LineReader
 {
 public:
+    enum class Got { Line, End, TooLong };
+
     explicit LineReader(int fd) : m_fd(fd), m_buffer(BlockBytes) {}
 
-    // The next line, valid until the next call; false at the end of the input.
-    bool next(const char*& line, size_t& length)
+    // The next line, valid until the next call.
+    Got next(const char*& line, size_t& length)
     {
         for (;;) {
             const char* start = m_buffer.data() + m_begin;
             const size_t held = m_end - m_begin;
-            if (const void* newline = std::memchr(start, '\n', held)) {
+            if (const void* newline = std::memchr(start + m_searched, '\n', held - m_searched)) {
                 line = start;
                 length = size_t(static_cast<const char*>(newline) - start) + 1;
                 m_begin += length;
-                return true;
+                m_searched = 0;
+                const size_t ending = length >= 2 && line[length - 2] == '\r' ? 2 : 1;
+                return length - ending > MaxScriptLineBytes ? Got::TooLong : Got::Line;
             }
+            m_searched = held;
+            if (held > MaxScriptLineBytes)
+                return Got::TooLong;
             if (m_atEnd) {
                 line = start;
                 length = held;
                 m_begin = m_end;
-                return held > 0;
+                m_searched = 0;
+                return held > 0 ? Got::Line : Got::End;
             }
-            // The start of a line is kept at the front; a line longer than the buffer grows it.
-            std::memmove(m_buffer.data(), start, held);
-            m_begin = 0;
-            m_end = held;
-            if (m_end == m_buffer.size())
-                m_buffer.resize(m_buffer.size() * 2);
+            if (m_end == m_buffer.size()) {
+                if (m_begin > 0) { // the start of the line moves to the front
+                    std::memmove(m_buffer.data(), start, held);
+                    m_begin = 0;
+                    m_end = held;
+                } else { // a line longer than the buffer grows it, up to the limit and its end
+                    m_buffer.resize(std::min(m_buffer.size() * 2, MaxScriptLineBytes + 2));
+                }
+            }
             ssize_t got;
             do
                 got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
@@ -136,18 +126,30 @@ private:
     int m_fd;
     std::vector<char> m_buffer;
     size_t m_begin = 0, m_end = 0; // the bytes not handed out yet
+    size_t m_searched = 0;         // of those, the ones known to hold no line end
     bool m_atEnd = false;
 };
 
 // Runs every line of `input`; returns the exit status.
-int runScript(FILE* input)
+int runScript(FILE* input, bool strict)
 {
     ScriptLineParser parser;
     LineReader reader(fileno(input));
     int status = ExitPrinted;
     const char* line = nullptr;
     size_t length = 0;
-    for (long lineNumber = 1; reader.next(line, length); ++lineNumber) {
+    for (long lineNumber = 1;; ++lineNumber) {
+        const LineReader::Got got = reader.next(line, length);
+        if (got == LineReader::Got::End)
+            break;
+        if (got == LineReader::Got::TooLong) {
+            printError(QStringLiteral("line %1: the line is longer than %2 bytes, the longest a "
+                                      "script line may be")
+                           .arg(lineNumber)
+                           .arg(qulonglong(MaxScriptLineBytes)));
+            status = ExitUsage;
+            break;
+        }
         if (lineNumber == 1 && length >= 3 && std::equal(line, line + 3, "\xEF\xBB\xBF")) {
             line += 3;
             length -= 3;
@@ -158,9 +160,18 @@ int runScript(FILE* input)
             status = ExitUsage;
             break;
         }
-        if (kind == ScriptLineParser::Kind::Call &&
-            colvane_call(parser.item(0), parser.item(1), parser.item(2)) == COLVANE_PRINT_FAILED)
+        if (kind != ScriptLineParser::Kind::Call)
+            continue;
+        const int called = colvane_call(parser.item(0), parser.item(1), parser.item(2));
+        if (called == COLVANE_PRINT_FAILED) {
             status = ExitPrintFailed;
+        } else if (called == COLVANE_STOPPED && strict) {
+            printError(QStringLiteral("line %1: %2 (--strict ends the script here)")
+                           .arg(lineNumber)
+                           .arg(QString::fromUtf8(colvane_last_error())));
+            status = ExitUsage;
+            break;
+        }
     }
     return status;
 }
@@ -189,12 +200,13 @@ int main(int argc, char** argv)
 
     FILE* input = stdin;
     if (!options.scriptFile.isEmpty()) {
+        errno = EISDIR;
         input = QFileInfo(options.scriptFile).isDir()
                     ? nullptr
                     : std::fopen(QFile::encodeName(options.scriptFile).constData(), "r");
         if (!input) {
-            printError(QStringLiteral("colvane-run: the script %1 cannot be read")
-                           .arg(options.scriptFile));
+            printError(QStringLiteral("colvane-run: the script %1 cannot be read: %2")
+                           .arg(options.scriptFile, QString::fromLocal8Bit(std::strerror(errno))));
             return ExitUsage;
         }
     }
@@ -204,7 +216,9 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     colvane_set_event_callback(&writeEvent, nullptr);
-    int status = applyOptions(options) ? runScript(input) : ExitUsage;
+    int status = applyOptions(options)
+                     ? runScript(input, options.value("strict") == QLatin1String("1"))
+                     : ExitUsage;
     // A run the script left open is closed; a job it completes is still reported.
     if (colvane_shutdown() == COLVANE_PRINT_FAILED && status == ExitPrinted)
         status = ExitPrintFailed;

@@ -1,11 +1,14 @@
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
-// standard input). Parsing never exits; an unusable command line gives the reason.
+// standard input). The options are the rows of platform/options.h that apply to colvane-run;
+// parsing never exits; an unusable command line gives the reason.
 #include "platform/status.h"
 
-#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 namespace colvane {
 
@@ -17,18 +20,18 @@ struct RunOptions
     bool printInPreview = false;        // --preview print|exit
     QString cupsPrinter;                // --printer NAME
     QString pdfFile;                    // --pdf FILE
-    QString pagesFolder;                // --pages DIR
-    QDateTime now;                      // --now "YYYY-MM-DD HH:MM:SS"; invalid = the clock
     QString scriptFile;                 // empty = standard input
-    // --copies N, --page-range RANGE, --sides one|two-long|two-short: the choices confirmed
-    // with the printer, as a printer selection would give them. The library checks the range.
-    int copies = 0;             // 0: not given
-    QString pageRange;          // as given, "1-3, 7"
-    QString sides;              // "one", "two-long", "two-short"; empty: not given
-    QString findText;           // --find TEXT: searched in every preview
-    bool findMatchCase = false; // --find-match case|words|case-words
-    bool findWholeWords = false;
+    // The library's options given (name, value as colvane_set_option takes it), in the order
+    // of the table; the last of a repeated option holds. The library checks what only it can
+    // (a page range, a page folder).
+    QList<QPair<QString, QString>> library;
+
+    // The value given for the library option `name`; empty when it was not given.
+    QString value(const char* name) const;
 };
+
+// The longest script line, in bytes before its line end; a longer one ends the script.
+constexpr size_t MaxScriptLineBytes = 16 * 1024 * 1024;
 
 // `arguments` without the program name.
 Result<RunOptions> parseRunOptions(const QStringList& arguments);

@@ -205,6 +205,16 @@ ScriptLineParser::Kind ScriptLineParser::malformed(const QString& why)
     return Kind::Malformed;
 }
 
+ScriptLineParser::Kind ScriptLineParser::checkedCall()
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_present[i] && m_items[i].find('\0') != std::string::npos)
+            return malformed(QStringLiteral("%1 holds U+0000 (\\u0000), which no builder text "
+                                            "can hold")
+                                 .arg(QLatin1String(itemName(i))));
+    return Kind::Call;
+}
+
 bool ScriptLineParser::parseFast(const char* p, const char* end)
 {
     ++p; // '['
@@ -255,7 +265,7 @@ ScriptLineParser::Kind ScriptLineParser::parse(const char* data, size_t size)
         return malformed(notAnArray());
     m_present[0] = m_present[1] = m_present[2] = false;
     if (parseFast(begin, end))
-        return Kind::Call;
+        return checkedCall();
     return parseSlowly(begin, size_t(end - begin));
 }
 
@@ -267,6 +277,10 @@ ScriptLineParser::Kind ScriptLineParser::parseSlowly(const char* data, size_t si
         return Kind::Skip;
     if (!line.startsWith('['))
         return malformed(notAnArray());
+    // JSON allows no raw control character; a NUL byte would also end a C text unseen.
+    if (line.contains('\0'))
+        return malformed(
+            QStringLiteral("the line holds a raw NUL byte, which JSON does not allow"));
     QJsonParseError error;
     // Qt's JSON reader drops a raw U+FEFF even inside a string; the escape keeps it.
     const QJsonDocument document =
@@ -293,7 +307,7 @@ ScriptLineParser::Kind ScriptLineParser::parseSlowly(const char* data, size_t si
     }
     if (!m_present[0])
         return malformed(QStringLiteral("the method (item 1) must be a string"));
-    return Kind::Call;
+    return checkedCall();
 }
 
 ScriptLine parseScriptLine(const QByteArray& line)

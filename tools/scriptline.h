@@ -22,8 +22,8 @@ public:
     Kind parse(const QByteArray& line) { return parse(line.constData(), size_t(line.size())); }
 
     // After a Call: item 0 (the method), 1 and 2 as NUL-terminated UTF-8, or nullptr when
-    // omitted; valid until the next parse. A text holding U+0000 ends there for a C caller;
-    // itemSize gives the whole length.
+    // omitted; valid until the next parse. No item holds U+0000: a line with a raw NUL byte
+    // or a "\u0000" is Malformed, as a C text would end there.
     const char* item(int index) const
     {
         return m_present[index] ? m_items[index].c_str() : nullptr;
@@ -38,6 +38,7 @@ public:
 private:
     bool parseFast(const char* begin, const char* end);
     Kind malformed(const QString& why);
+    Kind checkedCall(); // Call, or Malformed when an item holds U+0000
 
     std::string m_items[3];
     bool m_present[3] = {false, false, false};

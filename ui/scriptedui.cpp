@@ -1,5 +1,6 @@
 #include "ui/scriptedui.h"
 
+#include "platform/events.h"
 #include "platform/programvalues.h"
 
 namespace colvane {
@@ -23,26 +24,23 @@ QList<QJsonObject> ScriptedUiPort::events(const QString& kind) const
 
 void ScriptedUiPort::message(const QString& text, const QString& caption, MessageIcon icon)
 {
-    record({{QStringLiteral("event"), QStringLiteral("message")},
-            {QStringLiteral("caption"), caption},
-            {QStringLiteral("icon"),
-             icon == MessageIcon::Stop ? QStringLiteral("stop") : QStringLiteral("printer")},
-            {QStringLiteral("text"), text}});
+    record(events::message(text, caption, icon == MessageIcon::Stop));
+}
+
+void ScriptedUiPort::warning(const QString& text)
+{
+    record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
 }
 
 void ScriptedUiPort::setWaitPointer(bool on)
 {
     if (m_recordWaitPointer)
-        record({{QStringLiteral("event"), QStringLiteral("wait-pointer")},
-                {QStringLiteral("on"), on}});
+        record(events::waitPointer(on));
 }
 
 bool ScriptedUiPort::selectPrinter(const QString& title)
 {
-    record({{QStringLiteral("event"), QStringLiteral("printer-selection")},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("answer"),
-             m_acceptPrinter ? QStringLiteral("accept") : QStringLiteral("cancel")}});
+    record(events::printerSelection(title, m_acceptPrinter));
     return m_acceptPrinter;
 }
 
@@ -50,9 +48,7 @@ PreviewResult ScriptedUiPort::preview(const PageQueue& queue, const PreviewReque
 {
     (void)request;
     const bool print = m_previewAnswer == PreviewAnswer::Print;
-    record({{QStringLiteral("event"), QStringLiteral("preview")},
-            {QStringLiteral("pages"), queue.count()},
-            {QStringLiteral("answer"), print ? QStringLiteral("print") : QStringLiteral("exit")}});
+    record(events::preview(queue.count(), print));
     if (!print)
         return {};
     return {true, m_previewChoices};
@@ -67,11 +63,7 @@ void ScriptedUiPort::beginProgress(const QString& label, int total)
 bool ScriptedUiPort::stepProgress(int done)
 {
     const bool cancel = m_cancelProgressAt >= 0 && done >= m_cancelProgressAt;
-    record({{QStringLiteral("event"), QStringLiteral("progress")},
-            {QStringLiteral("label"), m_progressLabel},
-            {QStringLiteral("done"), done},
-            {QStringLiteral("total"), m_progressTotal},
-            {QStringLiteral("cancelled"), cancel}});
+    record(events::progress(m_progressLabel, done, m_progressTotal, cancel));
     return !cancel;
 }
 

@@ -32,9 +32,8 @@ public:
     // Other layers record their own events here too (notify, print-job).
     void record(const QJsonObject& event);
 
-    // Every event so far, each with an "event" member as colvane-run prints it:
-    // message{caption,icon,text}, printer-selection{title,answer}, preview{pages,answer},
-    // wait-pointer{on}, progress{label,done,total}.
+    // Every event so far, each with an "event" member as colvane-run prints it (built by
+    // platform/events.h, described in docs/events.md), and wait-pointer{on} when asked.
     const QList<QJsonObject>& events() const { return m_events; }
     QList<QJsonObject> events(const QString& kind) const;
     void clearEvents() { m_events.clear(); }
@@ -46,6 +45,7 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    void warning(const QString& text) override;
 
     // Whether wait-pointer events are recorded (off by default: colvane-run does not print them).
     void setRecordWaitPointer(bool on) { m_recordWaitPointer = on; }

@@ -2,6 +2,8 @@
 
 #include "ui/scriptedui.h"
 
+#include <cstdio>
+
 namespace colvane {
 
 namespace {
@@ -18,6 +20,13 @@ UiPort& silentPort()
 UiPort& ui()
 {
     return g_installed ? *g_installed : silentPort();
+}
+
+void UiPort::warning(const QString& text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 void installUi(UiPort* port)

@@ -58,6 +58,11 @@ public:
         return true;
     }
     virtual void endWaiting() {}
+
+    // Something the user should know that is not a failure of the call (a file that was
+    // looked for and not found): one line, not a message box. The default writes it to
+    // standard error.
+    virtual void warning(const QString& text);
 };
 
 // The installed port; a silent scripted port that accepts everything until one is installed.

@@ -59,7 +59,8 @@ int emit(QJsonObject result, const InvoiceRun& run)
 void warmUp(const InvoiceRun& run, const QString& workDir)
 {
     const QStringList files = run.previewedPageFiles().mid(0, 1);
-    paintPageFiles(files, QDir(workDir).filePath(QStringLiteral("warm-up.pdf")));
+    // Only the loading counts: a failure here shows again in the timed phase that follows.
+    static_cast<void>(paintPageFiles(files, QDir(workDir).filePath(QStringLiteral("warm-up.pdf"))));
 }
 
 qint64 fileSize(const QString& path)

@@ -1,11 +1,12 @@
 // preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
-// and then one page at Page Width, and saves the window's grabs as OUTDIR/preview-grid.png
-// and OUTDIR/preview-zoom.png; then the two dialogs over it, as the screen shows them (with
-// the window manager's title bar, when one runs), as OUTDIR/change-display-dialog.png and
-// OUTDIR/jump-dialog.png; then finds "Customer 1" (the find bar, the matches marked on the
-// zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF dialog with a range
-// (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh uses Xvfb with a
-// window manager).
+// (the keyboard's frame on its second cell) and then one page at Page Width, and saves the
+// window's grabs as OUTDIR/preview-grid.png and OUTDIR/preview-zoom.png, and with texts
+// selected on the zoomed page by a drag, OUTDIR/preview-select.png; then the two dialogs over it,
+// as the screen shows them (with the window manager's title bar, when one runs), as
+// OUTDIR/change-display-dialog.png and OUTDIR/jump-dialog.png; then finds "Customer 1" (the find
+// bar, the matches marked on the zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF
+// dialog with a range (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh
+// uses Xvfb with a window manager).
 #include "preview/findbar.h"
 #include "preview/jumpdialog.h"
 #include "preview/model/findresults.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
         window.spinBox(PreviewControl::AcrossSpin)->stepUp(); // 3 across
     window.spinBox(PreviewControl::DownSpin)->stepUp();       // 2 down
     window.pageGrid()->setFocus();
+    QTest::keyClick(window.pageGrid(), Qt::Key_Right); // the keyboard's frame on cell 2
     if (!QTest::qWaitFor([&] { return window.cellsComplete(); }, 30000))
         std::fprintf(stderr, "the cells did not complete\n");
     QTest::qWait(300);
@@ -103,6 +105,18 @@ int main(int argc, char** argv)
                       window.pageGrid()->cell(0).rect.center());
     QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-zoom.png"))) && ok;
+
+    // Texts selected on the zoomed page by a drag, ready for Ctrl+C.
+    ZoomPageWidget* page = window.zoomPage();
+    const auto at = [page](double xMm, double yMm) {
+        return page->boxInWidget(QRectF(xMm, yMm, 0, 0)).topLeft().toPoint();
+    };
+    QTest::mousePress(page, Qt::LeftButton, {}, at(18, 46));
+    QTest::mouseMove(page, at(120, 80));
+    QTest::mouseMove(page, at(200, 110));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, at(200, 110));
+    QTest::qWait(300);
+    ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-select.png"))) && ok;
 
     qint32 across = 3;
     qint32 down = 2;

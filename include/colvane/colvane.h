@@ -19,7 +19,10 @@
  *
  * Threads: every function except colvane_version must be called from the thread that
  * called colvane_init (for a program with a Qt application object: its main thread).
- * A call from another thread does nothing and returns COLVANE_WRONG_THREAD.
+ * A call from another thread does nothing, touches no state of the library and returns
+ * COLVANE_WRONG_THREAD (with its reason in that thread's colvane_last_error()).
+ *
+ * Texts end at their first NUL byte: no text can hold U+0000.
  *
  * Events: everything a person would have seen or answered (message boxes, the printer
  * selection, the preview, print jobs, the notification at ".Close", progress of a flush)
@@ -48,7 +51,8 @@ enum colvane_status {
     COLVANE_BAD_ARGUMENT = 2,    /* a parameter was unusable; nothing was changed */
     COLVANE_NOT_INITIALISED = 3, /* colvane_init was not called, or it failed */
     COLVANE_WRONG_THREAD = 4,    /* called from a thread other than colvane_init's */
-    COLVANE_UNAVAILABLE = 5      /* the mode cannot be had in this process (see colvane_init) */
+    COLVANE_UNAVAILABLE = 5,     /* the mode cannot be had in this process (see colvane_init) */
+    COLVANE_STOPPED = 6          /* the call showed a stop message, or found no open report */
 };
 
 /* How the library meets the user. */
@@ -80,8 +84,10 @@ typedef void (*colvane_event_callback)(const char* event_json, void* user_data);
 COLVANE_EXPORT int colvane_init(int mode);
 
 /* One builder call. The builder reports its own problems as "message" events (or message
- * boxes); the status says whether a print job of this call failed (COLVANE_PRINT_FAILED,
- * colvane_last_error() holds the reason). */
+ * boxes); the status says whether a print job of this call failed or was refused
+ * (COLVANE_PRINT_FAILED), else whether the call showed a stop message or found no open
+ * report to act on (COLVANE_STOPPED); colvane_last_error() holds the reason (the stop
+ * message's text). A NULL method gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_call(const char* method, const char* param2, const char* param3);
 
 /* The callback for every later event; NULL stops the delivery. */
@@ -115,8 +121,8 @@ COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
  * An unknown name or an unusable value gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_set_option(const char* name, const char* value);
 
-/* The reason of the last failure, in UTF-8; "" when there was none. Valid until the next
- * call into the library. */
+/* The reason of the last failure of the calling thread, in UTF-8; "" when there was none.
+ * Every status but COLVANE_OK has one. Valid until the thread's next call into the library. */
 COLVANE_EXPORT const char* colvane_last_error(void);
 
 /* Ends the library: closes a run left open (a job it completes is still printed and

@@ -29,26 +29,33 @@ QString pageText(int pageNumber, int totalPages)
     return QStringLiteral("Page %1 of %2").arg(pageNumber).arg(totalPages);
 }
 
-void layOutCells(const PreviewState& state, const PreviewArea& area, QList<PreviewCell>& cells)
+// The size of every cell of the grid in `area`, in window units.
+QSize cellSize(const PreviewState& state, const PreviewArea& area)
 {
-    const int across = state.PagesAcross;
-    const int down = state.PagesDown;
+    const int across = std::max(state.PagesAcross, 1);
+    const int down = std::max(state.PagesDown, 1);
     const int spacingX = (across - 1) * 3 + 2;
     const int spacingY = (down - 1) * 3 + 2;
     // C++ integer division truncates toward zero, as the layout requires.
     int w = (area.widthUnits - spacingX) / across;
     int h = (area.heightUnits - ToolbarHeightUnits - spacingY) / down;
-    if (w <= 0 || h <= 0) {
-        // A window too small for any cell: empty cells rather than negative sizes.
-        w = 0;
-        h = 0;
-    } else {
-        const double cellShape = double(h) / double(w);
-        if (state.PageRatio > cellShape)
-            w = int(double(h) / state.PageRatio);
-        else
-            h = int(double(w) * state.PageRatio);
-    }
+    if (w <= 0 || h <= 0)
+        return QSize(0, 0); // a window too small for any cell: empty cells, not negative sizes
+    const double cellShape = double(h) / double(w);
+    if (state.PageRatio > cellShape)
+        w = int(double(h) / state.PageRatio);
+    else
+        h = int(double(w) * state.PageRatio);
+    return QSize(w, h);
+}
+
+void layOutCells(const PreviewState& state, const PreviewArea& area, QList<PreviewCell>& cells)
+{
+    const int across = state.PagesAcross;
+    const int down = state.PagesDown;
+    const QSize size = cellSize(state, area);
+    const int w = size.width();
+    const int h = size.height();
     int y = 1;
     int k = 0;
     for (int row = 0; row < down; ++row) {
@@ -88,18 +95,11 @@ void showZoomedPage(PreviewState& state, const PreviewArea& area, PreviewView& v
     static const char* const zoomTexts[ZoomModeCount] = {
         "",           "Zoom (Page Width)", "Zoom (50%)", "Zoom (75%)", "Zoom (100%)", "Zoom (200%)",
         "Zoom (300%)"};
-    static const double factors[ZoomModeCount] = {0.0, 0.0, 0.5, 0.75, 1.0, 2.0, 3.0};
     for (int i = int(Zoom::PageWidth); i < ZoomModeCount; ++i) {
         if (!state.ZoomMode[i])
             continue;
-        if (i == int(Zoom::PageWidth)) {
-            const int widthUnits = std::max(area.widthUnits - area.scrollBarWidthUnits, 1);
-            state.ZoomFactor = double(widthUnits) / double(state.NaturalWidth);
-            state.HorizontalScrollBar = false;
-        } else {
-            state.ZoomFactor = factors[i];
-            state.HorizontalScrollBar = true;
-        }
+        state.ZoomFactor = zoomFactorOf(state, area, Zoom(i));
+        state.HorizontalScrollBar = i != int(Zoom::PageWidth);
         state.ZoomStatusText = QString::fromLatin1(zoomTexts[i]);
         break;
     }
@@ -140,6 +140,44 @@ void setZoom(PreviewState& state, Zoom mode)
 {
     state.ZoomMode.fill(false);
     state.ZoomMode[int(mode)] = true;
+}
+
+double zoomFactorOf(const PreviewState& state, const PreviewArea& area, Zoom mode)
+{
+    static constexpr double fixed[ZoomModeCount] = {0.0, 0.0, 0.5, 0.75, 1.0, 2.0, 3.0};
+    const double naturalWidth = std::max(state.NaturalWidth, 1);
+    if (mode == Zoom::NoZoom)
+        return cellSize(state, area).width() / naturalWidth;
+    if (mode == Zoom::PageWidth)
+        return std::max(area.widthUnits - area.scrollBarWidthUnits, 1) / naturalWidth;
+    return fixed[int(mode)];
+}
+
+Zoom zoomStepped(const PreviewState& state, const PreviewArea& area, int direction)
+{
+    const int shownIndex = std::max(firstSetZoom(state), 0);
+    const Zoom shown = Zoom(shownIndex);
+    const double current = zoomFactorOf(state, area, shown);
+    constexpr double sameSize = 0.01;
+    int best = -1;
+    double bestFactor = 0.0;
+    for (int i = 0; i < ZoomModeCount; ++i) {
+        const double factor = zoomFactorOf(state, area, Zoom(i));
+        if (factor <= 0.0)
+            continue;
+        const bool beyond = direction > 0 ? factor > current * (1.0 + sameSize)
+                                          : factor < current * (1.0 - sameSize);
+        if (!beyond)
+            continue;
+        // The nearest size beyond the current one; among equal sizes, the first in menu order.
+        const bool nearer = best < 0 || (direction > 0 ? factor < bestFactor * (1.0 - sameSize)
+                                                       : factor > bestFactor * (1.0 + sameSize));
+        if (nearer) {
+            best = i;
+            bestFactor = factor;
+        }
+    }
+    return best < 0 ? shown : Zoom(best);
 }
 
 void openPreview(PreviewState& state, int totalPages, int naturalWidth, int naturalHeight)

@@ -56,6 +56,7 @@ enum : int {
     FindPreviousItem = 39,
     SavePdfButton = 40,
     FindButton = 41,
+    CopyItem = 42,
     ZoomView = 102,
     FirstCellBox = 104,
     FirstCellImage = 204,
@@ -159,6 +160,14 @@ PreviewCommand cellClicked(PreviewState& state, int cellIndex);
 PreviewCommand zoomViewClicked(PreviewState& state);
 PreviewCommand jumpReturned(PreviewState& state, int pageNumber);
 void setZoom(PreviewState& state, Zoom mode); // clears all seven flags, sets one
+// The magnification each mode shows in `area`: No Zoom the cells' (each a whole page fitted
+// into its share of the grid), Page Width the page fitted beside the zoom view's scroll bar,
+// the percentages their own.
+double zoomFactorOf(const PreviewState& state, const PreviewArea& area, Zoom mode);
+// Zoom In (direction > 0) or Out: the mode whose factor is the next larger or next smaller
+// than the one shown (modes within 1 % of each other count as one size, the earlier in the
+// menu's order taken); the mode shown when there is none.
+Zoom zoomStepped(const PreviewState& state, const PreviewArea& area, int direction);
 
 // The zoom popup: its definition text with the current mode marked "+", and the handling of
 // the chosen item number (1..7; 0 = dismissed).

@@ -7,6 +7,7 @@
 #include "app/programwide.h"
 #include "platform/clock.h"
 #include "platform/programvalues.h"
+#include "support/accessibilitycheck.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void printButtonsRunTheReports();
     void noInputWhileARunIsUnderWay();
     void closingEndsMyKovo();
+    void accessibilityTree();
 
 private:
     QStringList m_calls;
@@ -290,6 +292,15 @@ void TestBrowseWindow::closingEndsMyKovo()
     });
     MYKOVO(); // returns once its window has closed
     QVERIFY(closed);
+}
+
+void TestBrowseWindow::accessibilityTree()
+{
+    // Every interactive control named (the list among them), no access key twice.
+    const QStringList problems = testing::accessibilityProblems(m_window.get());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_window->list());
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Invoices"));
 }
 
 QTEST_MAIN(TestBrowseWindow)

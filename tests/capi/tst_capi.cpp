@@ -1,14 +1,18 @@
 // The C API as a caller meets it, linked against libcolvane.so only: statuses and their
 // reasons, omitted parameters, events as JSON, print failures, progress, memory while
 // streaming, the thread rule, and which symbols the library exports.
+#include <QCollator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <colvane/colvane.h>
+#include <cstring>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +87,11 @@ private Q_SLOTS:
     void progressFilledAndThinned();
     void streamingKeepsNoEvents();
     void otherThreadIsRefused();
+    void otherThreadTouchesNoSharedState();
+    void stopsHaveAStatus_data();
+    void stopsHaveAStatus();
+    void refusedFlushIsAFailedJob();
+    void lostPageNamesTheCause();
     void exportsOnlyThePublicApi();
 
 private:
@@ -170,7 +179,7 @@ void TestCApi::omittedIsNull()
     QCOMPARE(eventsOf(QStringLiteral("preview")).size(), 1);
     colvane_call(".Preview", "3", "");
     QCOMPARE(eventsOf(QStringLiteral("preview")).size(), 1);
-    colvane_call(nullptr, nullptr, nullptr);
+    colvane_call("", nullptr, nullptr);
     colvane_call("L\xc3\xa4nge", nullptr, nullptr);
     QCOMPARE(messageTexts(), (QStringList{QStringLiteral("Unknow method:"),
                                           QStringLiteral("Unknow method:L\u00e4nge")}));
@@ -242,7 +251,7 @@ void TestCApi::printStatus()
     QCOMPARE(jobs.first().value(QStringLiteral("ok")).toBool(), status == COLVANE_OK);
     QCOMPARE(reason, jobs.first().value(QStringLiteral("reason")).toString());
     QCOMPARE(QFile::exists(m_dir->filePath(pdf)), status == COLVANE_OK);
-    QCOMPARE(colvane_call(".Close", nullptr, nullptr), int(COLVANE_OK)); // reported once
+    QVERIFY(colvane_call(".Close", nullptr, nullptr) != COLVANE_PRINT_FAILED); // reported once
 }
 
 void TestCApi::progressFilledAndThinned()
@@ -285,11 +294,182 @@ void TestCApi::streamingKeepsNoEvents()
 void TestCApi::otherThreadIsRefused()
 {
     int status = -1;
-    std::thread([&status] { status = colvane_call(".Open", "x", "0"); }).join();
+    QByteArray why;
+    int initStatus = -1;
+    QByteArray initWhy;
+    std::thread([&] {
+        status = colvane_call(".Open", "x", "0");
+        why = colvane_last_error();
+        initStatus = colvane_init(COLVANE_HEADLESS);
+        initWhy = colvane_last_error();
+    }).join();
     QCOMPARE(status, int(COLVANE_WRONG_THREAD));
+    QCOMPARE(QString::fromUtf8(why),
+             QStringLiteral("colvane_call was called from a thread other than the one that "
+                            "called colvane_init; it did nothing."));
+    QCOMPARE(initStatus, int(COLVANE_WRONG_THREAD));
+    QVERIFY(!initWhy.isEmpty());
     QVERIFY(g_events.isEmpty());
-    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_OK));
+    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_STOPPED));
     QCOMPARE(g_events.size(), 1);
+}
+
+// A call from another thread writes nothing the owner reads: the owner's reason, and the
+// buffer colvane_last_error() gave it, stay as they were while other threads are refused
+// (under the sanitize preset a shared buffer shows as a use after free).
+void TestCApi::otherThreadTouchesNoSharedState()
+{
+    const QByteArray expected = "Unknown option \"nope\".";
+    QCOMPARE(colvane_set_option("nope", "1"), int(COLVANE_BAD_ARGUMENT));
+    const char* kept = colvane_last_error();
+    std::thread([] { colvane_call("nonsense", nullptr, nullptr); }).join();
+    QCOMPARE(QByteArray(kept), expected);
+    QCOMPARE(colvane_last_error(), kept);
+
+    // The owner fails calls while another thread calls in, until that thread is done.
+    std::atomic<bool> done = false;
+    std::atomic<int> refused = 0;
+    std::atomic<int> silent = 0;
+    std::thread other([&] {
+        for (int i = 0; i < 20000; ++i) {
+            if (colvane_call(".Fld", "x", "1") == COLVANE_WRONG_THREAD)
+                ++refused;
+            if (std::strlen(colvane_last_error()) == 0)
+                ++silent;
+        }
+        done = true;
+    });
+    int owned = 0;
+    int wrong = 0;
+    while (!done.load()) {
+        ++owned;
+        if (colvane_set_option("nope", "1") != COLVANE_BAD_ARGUMENT ||
+            QByteArray(colvane_last_error()) != expected)
+            ++wrong;
+    }
+    other.join();
+    QCOMPARE(refused.load(), 20000);
+    QCOMPARE(silent.load(), 0);
+    QCOMPARE(wrong, 0);
+    QVERIFY(owned > 0);
+    QVERIFY(g_events.isEmpty());
+}
+
+// A call that showed a stop message, or that found no open report to act on, says so.
+void TestCApi::stopsHaveAStatus_data()
+{
+    QTest::addColumn<QByteArrayList>("calls"); // "method|param2|param3", "~" = omitted
+    QTest::addColumn<int>("status");           // of the last call
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown method") << QByteArrayList{".Open|R|0", ".Feld|x|1"}
+                                    << int(COLVANE_STOPPED) << "Unknow method:.Feld";
+    QTest::newRow("unknown variable") << QByteArrayList{".Open|R|0", ".Var|V_Q|x"}
+                                      << int(COLVANE_STOPPED) << "Unknow Var Value:V_Q";
+    QTest::newRow("no procedure name") << QByteArrayList{".Open| |0"} << int(COLVANE_STOPPED)
+                                       << ".OPEN. No Procedurename was specified.";
+    QTest::newRow("field without a run")
+        << QByteArrayList{".Fld|x|1"} << int(COLVANE_STOPPED)
+        << "\".Fld\" did nothing: no report is open (\".Open\" starts one).";
+    QTest::newRow("print after close")
+        << QByteArrayList{".Open|R|0", ".Close|~|~", ".Print|~|~"} << int(COLVANE_STOPPED)
+        << "\".Print\" did nothing: no report is open (\".Open\" starts one).";
+    QTest::newRow("variable without a run")
+        << QByteArrayList{".Var|V_L|x"} << int(COLVANE_OK) << "";
+    QTest::newRow("field in a run")
+        << QByteArrayList{".Open|R|0", ".Fld|x|1"} << int(COLVANE_OK) << "";
+    QTest::newRow("after a cancelled selection")
+        << QByteArrayList{"cancel", ".Open|R|~", ".Fld|x|1"} << int(COLVANE_OK) << "";
+    QTest::newRow("no method") << QByteArrayList{"~|x|1"} << int(COLVANE_BAD_ARGUMENT)
+                               << "colvane_call needs a method; NULL is none.";
+}
+
+void TestCApi::stopsHaveAStatus()
+{
+    QFETCH(QByteArrayList, calls);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    int got = -1;
+    for (const QByteArray& call : calls) {
+        if (call == "cancel") {
+            colvane_set_answers(COLVANE_CANCEL, COLVANE_EXIT);
+            continue;
+        }
+        const QByteArrayList parts = call.split('|');
+        const auto arg = [&parts](int i) -> const char* {
+            return parts.at(i) == "~" ? nullptr : parts.at(i).constData();
+        };
+        got = colvane_call(arg(0), arg(1), arg(2));
+    }
+    QCOMPARE(got, status);
+    QCOMPARE(QString::fromUtf8(colvane_last_error()), reason);
+    colvane_set_answers(COLVANE_ACCEPT, COLVANE_EXIT);
+    colvane_call(".Open", "Clean", "0");
+    colvane_call(".Close", nullptr, nullptr);
+}
+
+// A flush that prints nothing of what it was asked for is a failed job, reported once.
+void TestCApi::refusedFlushIsAFailedJob()
+{
+    QCOMPARE(colvane_set_option("page-range", "5-7"), int(COLVANE_OK));
+    writeReport(3, "out.pdf");
+    colvane_call(".Preview", "1", nullptr);
+    QCOMPARE(colvane_call(".Flush", nullptr, nullptr), int(COLVANE_PRINT_FAILED));
+    const QString reason = QStringLiteral("The pages 5-7 are not in the report, which has 1 page.");
+    QCOMPARE(QString::fromUtf8(colvane_last_error()), reason);
+    const QList<QJsonObject> jobs = eventsOf(QStringLiteral("print-job"));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs.first().value(QStringLiteral("ok")).toBool(true), false);
+    QCOMPARE(jobs.first().value(QStringLiteral("reason")).toString(), reason);
+    QCOMPARE(messageTexts().size(), 1);
+    QVERIFY(messageTexts().first().endsWith(reason));
+    QCOMPARE(colvane_call(".Close", nullptr, nullptr), int(COLVANE_OK));
+    QCOMPARE(eventsOf(QStringLiteral("print-job")).size(), 1);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.pdf"))));
+
+    g_events.clear();
+    QCOMPARE(colvane_set_option("page-range", "2"), int(COLVANE_OK));
+    writeReport(3, "out.pdf");
+    colvane_call(".Preview", "1", nullptr);
+    QCOMPARE(colvane_call(".Flush", nullptr, nullptr), int(COLVANE_PRINT_FAILED));
+    QCOMPARE(QString::fromUtf8(colvane_last_error()),
+             QStringLiteral("Page 2 is not in the report, which has 1 page."));
+    colvane_call(".Close", nullptr, nullptr);
+    QCOMPARE(colvane_set_option("page-range", ""), int(COLVANE_OK));
+}
+
+// A page lost before the flush fails the job with the page and its cause, not as a cancel.
+void TestCApi::lostPageNamesTheCause()
+{
+    const QString pages = m_dir->filePath(QStringLiteral("pages"));
+    QCOMPARE(colvane_set_option("pages", pages.toUtf8().constData()), int(COLVANE_OK));
+    colvane_set_answers(COLVANE_ACCEPT, COLVANE_PRINT);
+    writeReport(200, "out.pdf");
+    colvane_call(".Preview", nullptr, nullptr);
+    QStringList files; // the page files, in page order
+    for (QDirIterator it(pages, {QStringLiteral("*.cvp")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(files.begin(), files.end(), numeric);
+    QVERIFY2(files.size() >= 3, qPrintable(files.join(u' ')));
+    QVERIFY(QFile::remove(files.at(1)));
+    int status = colvane_call(".Flush", nullptr, nullptr);
+    QString reason = QString::fromUtf8(colvane_last_error());
+    if (status == COLVANE_OK) {
+        status = colvane_call(".Close", nullptr, nullptr);
+        reason = QString::fromUtf8(colvane_last_error());
+    }
+    QCOMPARE(status, int(COLVANE_PRINT_FAILED));
+    QVERIFY2(reason.startsWith(QStringLiteral("Page 2 was lost: ")), qPrintable(reason));
+    QVERIFY2(reason.endsWith(QStringLiteral(": No such file or directory")), qPrintable(reason));
+    const QList<QJsonObject> jobs = eventsOf(QStringLiteral("print-job"));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs.first().value(QStringLiteral("reason")).toString(), reason);
+    colvane_call(".Close", nullptr, nullptr);
+    colvane_set_option("pages", "");
+    colvane_set_answers(COLVANE_ACCEPT, COLVANE_EXIT);
 }
 
 void TestCApi::exportsOnlyThePublicApi()

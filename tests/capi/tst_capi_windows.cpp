@@ -53,7 +53,7 @@ void TestCApiWindows::dialogsBecomeEvents()
     });
     closer.start(20);
 
-    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_OK));
+    QCOMPARE(colvane_call("nonsense", nullptr, nullptr), int(COLVANE_STOPPED));
     QCOMPARE(colvane_call(".Open", "Windows", nullptr), int(COLVANE_OK));
     closer.stop();
     QCOMPARE(shown.size(), 2);

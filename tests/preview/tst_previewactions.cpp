@@ -692,18 +692,19 @@ void TestPreviewActions::ctrlZoomAndRememberedView()
         PreviewWindow window(m_pages);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Ctrl+plus steps to the next larger size (the order of sizes is tested in
+        // tst_previewkeyboard).
+        window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
         QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (Page Width)"));
-        QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (50%)"));
+        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (200%)"));
         // Ctrl+wheel on the zoomed page steps on.
         QWheelEvent wheel(
             QPointF(20, 20), window.zoomView()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
             QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(window.zoomView()->viewport(), &wheel);
-        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (75%)"));
+        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (300%)"));
         QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
-        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (50%)"));
+        QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (200%)"));
         // The wheel at the end of the zoomed page goes on to the next page.
         QScrollBar* bar = window.zoomView()->verticalScrollBar();
         bar->setValue(bar->maximum());

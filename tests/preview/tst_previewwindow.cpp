@@ -249,7 +249,9 @@ void TestPreviewWindow::toolbar()
         QCOMPARE(spin->statusTip(), s.tip);
         QCOMPARE(spin->minimum(), 1);
         QCOMPARE(spin->maximum(), s.high);
-        QCOMPARE(spin->geometry(), u.toPixels(s.rect));
+        // Right of the page box the form's controls make room for the page total ("of 12").
+        const int shift = s.control == 20 ? 0 : window->toolbarShiftUnits();
+        QCOMPARE(spin->geometry(), u.toPixels(s.rect.translated(shift, 0)));
         QVERIFY(spin->isEnabled());
         // The prompt's access key reaches its spin box.
         QLabel* prompt = nullptr;
@@ -260,6 +262,8 @@ void TestPreviewWindow::toolbar()
         QVERIFY2(prompt, qPrintable(s.prompt));
         QCOMPARE(prompt->buddy(), spin);
     }
+    QVERIFY(window->toolbarShiftUnits() > 0 && window->toolbarShiftUnits() < 40);
+    QCOMPARE(window->pageTotal()->text(), QStringLiteral("of 12"));
     // A focused spin box shows its message in zone 1.
     window->activateWindow();
     window->spinBox(pc::AcrossSpin)->setFocus();

@@ -1,8 +1,11 @@
 // ".Ini": column entries by character position, the decimal format word, the first empty
 // entry ending the columns, the missing-definition message and the page-text keys.
 #include "builderfixture.h"
+#include "platform/profile.h"
 #include "report/columns.h"
 
+#include <QDir>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace colvane;
@@ -147,27 +150,58 @@ void IniDefinitionTest::columnEntry()
     QCOMPARE(engine().text(fieldControl(3)), QStringLiteral("03"));
 }
 
+// The message is the builder's own; a warning before it names the file as it was looked for
+// and why it gave nothing.
 void IniDefinitionTest::missingDefinition_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("no file") << QStringList();
-    QTest::newRow("other section") << QStringList{"[Other]", "Rep0=1   X", "V_L=Left"};
-    QTest::newRow("empty Rep0") << QStringList{"[Invoices]", "Rep0=", "Rep1=40  Second"};
-    QTest::newRow("blank Rep0") << QStringList{"[Invoices]", "Rep0=\"    \"", "Rep1=40  Second"};
+    QTest::addColumn<QString>("warning"); // %1: the current folder, %2: the configuration folder
+    const QString noColumn = QStringLiteral(
+        "The INI file .\\Kovo.Ini (%1/Kovo.Ini) gives no first column (key Rep0) in the section "
+        "[Invoices].");
+    QTest::newRow("no file") << KovoIni << QStringList()
+                             << "The INI file .\\Kovo.Ini was looked for as %1/Kovo.Ini and was "
+                                "not read: No such file or directory.";
+    QTest::newRow("bare name, no file")
+        << "nothere.ini" << QStringList()
+        << "The INI file nothere.ini was looked for as %2/nothere.ini (a name without a folder "
+           "is looked for in the configuration folder) and was not read: No such file or "
+           "directory.";
+    QTest::newRow("a folder") << ".\\folder.ini" << QStringList()
+                              << "The INI file .\\folder.ini was looked for as %1/folder.ini and "
+                                 "was not read: it is not a regular file.";
+    QTest::newRow("other section")
+        << KovoIni << QStringList{"[Other]", "Rep0=1   X", "V_L=Left"} << noColumn;
+    QTest::newRow("empty Rep0") << KovoIni << QStringList{"[Invoices]", "Rep0=", "Rep1=40  Second"}
+                                << noColumn;
+    QTest::newRow("blank Rep0") << KovoIni
+                                << QStringList{"[Invoices]", "Rep0=\"    \"", "Rep1=40  Second"}
+                                << noColumn;
 }
 
 void IniDefinitionTest::missingDefinition()
 {
+    QFETCH(QString, file);
     QFETCH(QStringList, lines);
+    QFETCH(QString, warning);
     if (!lines.isEmpty())
         f.writeIni(QStringLiteral("Kovo.Ini"), lines);
+    if (file.contains(QLatin1String("folder")))
+        QVERIFY(QDir().mkdir(QStringLiteral("folder.ini")));
     BuilderFixture::open();
-    readIni();
+    Colvane(QStringLiteral(".Ini"), file);
     const QList<ShownMessage> shown = f.messages();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, NoProperties + QStringLiteral("Invoices"));
     QCOMPARE(shown[0].caption, QStringLiteral("Print Error"));
     QCOMPARE(shown[0].icon, QStringLiteral("stop"));
+    const QList<QJsonObject> warnings = f.ui.events(QStringLiteral("warning"));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0].value(QStringLiteral("text")).toString(),
+             QString(warning)
+                 .replace(QLatin1String("%1"), QDir::currentPath())
+                 .replace(QLatin1String("%2"), profile::configFolder()));
     for (int column = FirstColumn; column <= LastColumn; ++column) {
         QCOMPARE(engine().isHidden(headingControl(column)), true);
         QCOMPARE(engine().isHidden(fieldControl(column)), true);

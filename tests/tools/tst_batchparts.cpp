@@ -100,7 +100,18 @@ void TestBatchParts::scriptLine_data()
     QTest::newRow("invalid UTF-8") << QByteArray("[\".Fld\",\"\xff\xfe\"]") << "";
     QTest::newRow("overlong UTF-8") << QByteArray("[\".Fld\",\"\xc0\xaf\"]") << "";
     QTest::newRow("raw tab in a text") << QByteArray("[\".Fld\",\"a\tb\"]") << "";
-    QTest::newRow("NUL escape") << QByteArray(R"([".Fld","a\u0000b"])") << "";
+    QTest::newRow("NUL escape") << QByteArray(R"([".Fld","a\u0000b"])")
+                                << "malformed: item 2 holds U+0000 (\\u0000), which no builder "
+                                   "text can hold";
+    QTest::newRow("NUL escape, full parser")
+        << QByteArray("[\".Fld\",\"a\tb\",\"1\\u0000\"]")
+        << "malformed: item 3 holds U+0000 (\\u0000), which no builder text can hold";
+    QTest::newRow("raw NUL in a text")
+        << QByteArray("[\".Fld\",\"a\0b\"]", 12)
+        << "malformed: the line holds a raw NUL byte, which JSON does not allow";
+    QTest::newRow("raw NUL after the array")
+        << QByteArray("[\".Print\"]\0", 11)
+        << "malformed: the line holds a raw NUL byte, which JSON does not allow";
     QTest::newRow("unknown escape") << QByteArray(R"([".Fld","\q"])") << "";
 }
 
@@ -158,7 +169,7 @@ void TestBatchParts::options_data()
                                         "--now",
                                         "2026-12-17 09:05:07",
                                         "script.jsonl"}
-                         << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17T09:05:07 "
+                         << "cancel print printer= pdf=out.pdf pages=kept now=2026-12-17 09:05:07 "
                             "script=script.jsonl";
     QTest::newRow("cups printer, stdin") << QStringList{"--printer", "Office", "-"}
                                          << "accept exit printer=Office pdf= pages= now= script=";
@@ -195,8 +206,8 @@ void TestBatchParts::options()
         got = QStringLiteral("%1 %2 printer=%3 pdf=%4 pages=%5 now=%6 script=%7")
                   .arg(QString::fromLatin1(parsed->acceptPrinterSelection ? "accept" : "cancel"),
                        QString::fromLatin1(parsed->printInPreview ? "print" : "exit"),
-                       parsed->cupsPrinter, parsed->pdfFile, parsed->pagesFolder,
-                       parsed->now.toString(Qt::ISODate), parsed->scriptFile);
+                       parsed->cupsPrinter, parsed->pdfFile, parsed->value("pages"),
+                       parsed->value("now"), parsed->scriptFile);
     QCOMPARE(got, expected);
 }
 
@@ -233,9 +244,12 @@ void TestBatchParts::printChoiceOptions()
         !parsed.ok()
             ? QStringLiteral("error: ") + parsed.error()
             : QStringLiteral("%1 %2 %3")
-                  .arg(parsed->copies)
-                  .arg(parsed->sides.isEmpty() ? QStringLiteral("-") : parsed->sides,
-                       parsed->pageRange.isEmpty() ? QStringLiteral("-") : parsed->pageRange);
+                  .arg(parsed->value("copies").isEmpty() ? QStringLiteral("0")
+                                                         : parsed->value("copies"),
+                       parsed->value("sides").isEmpty() ? QStringLiteral("-")
+                                                        : parsed->value("sides"),
+                       parsed->value("page-range").isEmpty() ? QStringLiteral("-")
+                                                             : parsed->value("page-range"));
     QCOMPARE(got, expected);
 }
 

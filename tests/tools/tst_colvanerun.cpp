@@ -3,6 +3,7 @@
 // answered line by line, --help, find and progress over generated reports, page folders of
 // others. Each run gets its own folder and configuration folder.
 #include "support/colvanerun.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,14 @@ private Q_SLOTS:
     void progressCountsPages();
     void pagesFolderOfOthersRefused_data();
     void pagesFolderOfOthersRefused();
+    void lineLengthLimit_data();
+    void lineLengthLimit();
+    void nulIsRefused_data();
+    void nulIsRefused();
+    void strictEndsAtAStop_data();
+    void strictEndsAtAStop();
+    void refusedPageRangeIsAFailedJob();
+    void lostPagesNameTheCause();
 
 private:
     Run run(const QStringList& arguments, const QByteArray& script);
@@ -132,7 +141,7 @@ void TestColvaneRun::help()
     QCOMPARE(r.events.first(), QStringLiteral("Usage: colvane-run [options] [SCRIPT]"));
     for (const char* option :
          {"--printer-dialog accept|cancel", "--preview print|exit", "--printer NAME", "--pdf FILE",
-          "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--help"})
+          "--pages DIR", "--now \"YYYY-MM-DD HH:MM:SS\"", "--strict", "16777216 bytes", "--help"})
         QVERIFY2(r.events.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
 }
 
@@ -270,6 +279,168 @@ void TestColvaneRun::pagesFolderOfOthersRefused()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+// A line of the longest length runs; one byte more ends the script with exit status 2 and the
+// line's number, from a pipe and from a file alike.
+void TestColvaneRun::lineLengthLimit_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("extra"); // bytes beyond the limit
+    QTest::newRow("pipe, at the limit") << false << 0;
+    QTest::newRow("pipe, one byte over") << false << 1;
+    QTest::newRow("file, at the limit") << true << 0;
+    QTest::newRow("file, one byte over") << true << 1;
+}
+
+void TestColvaneRun::lineLengthLimit()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, extra);
+    constexpr int Limit = 16 * 1024 * 1024;
+    const QByteArray head = "[\".Var\",\"V_L\",\"";
+    const QByteArray tail = "\"]";
+    QByteArray line = head + QByteArray(Limit + extra - head.size() - tail.size(), 'x') + tail;
+    QCOMPARE(line.size(), Limit + extra);
+    const QByteArray script = "[\"before\"]\n" + line + "\r\n[\"after\"]\n";
+    QStringList arguments;
+    if (fromFile) {
+        QFile file(m_dir->filePath(QStringLiteral("long.jsonl")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(script), script.size());
+        file.close();
+        arguments << file.fileName();
+    }
+    const Run r = run(arguments, fromFile ? QByteArray() : script);
+    const QString before =
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:before"})";
+    const QString after =
+        R"({"event":"message","caption":"PRINT","icon":"stop","text":"Unknow method:after"})";
+    if (extra == 0) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.events, (QStringList{before, after}));
+    } else {
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.events, QStringList{before});
+        QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(),
+                 QStringLiteral("line 2: the line is longer than 16777216 bytes, the longest a "
+                                "script line may be"));
+    }
+}
+
+void TestColvaneRun::nulIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("escape") << QByteArray(R"([".Var","V_H","a\u0000b"])")
+                            << "line 2: item 3 holds U+0000 (\\u0000), which no builder text "
+                               "can hold";
+    QTest::newRow("raw byte") << QByteArray("[\".Var\",\"V_H\",\"a\0b\"]", 19)
+                              << "line 2: the line holds a raw NUL byte, which JSON does not allow";
+}
+
+void TestColvaneRun::nulIsRefused()
+{
+    QFETCH(QByteArray, badLine);
+    QFETCH(QString, error);
+    const Run r = run({}, "[\"one\"]\n" + badLine + "\n[\"two\"]\n");
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(), error);
+    QCOMPARE(r.events.size(), 1);
+}
+
+// --strict: the first call that showed a stop message or found no open report ends the
+// script (its events are out, the lines after it do not run) with its text on standard error.
+void TestColvaneRun::strictEndsAtAStop_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("events");
+    QTest::newRow("mistyped method")
+        << QByteArray("[\".Open\",\"R\",\"0\"]\n[\".Feld\",\"x\",\"1\"]\n[\"never\"]\n")
+        << "line 2: Unknow method:.Feld (--strict ends the script here)" << 1;
+    QTest::newRow("no .Open")
+        << QByteArray("# no run\n[\".XPos\",\"1\",\"1\"]\n[\"never\"]\n")
+        << "line 2: \".XPos\" did nothing: no report is open (\".Open\" starts one). (--strict "
+           "ends the script here)"
+        << 0;
+    QTest::newRow("unknown variable")
+        << QByteArray("[\".Open\",\"R\",\"0\"]\n[\".Var\",\"V_Q\",\"x\"]\n[\"never\"]\n")
+        << "line 2: Unknow Var Value:V_Q (--strict ends the script here)" << 1;
+}
+
+void TestColvaneRun::strictEndsAtAStop()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    QFETCH(int, events);
+    const Run r =
+        run({QStringLiteral("--strict"), QStringLiteral("--pdf"), QStringLiteral("o.pdf")}, script);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.errors.trimmed().split(QLatin1Char('\n')).last(), error);
+    // The events up to the stop, and the notification of the run the shutdown closed.
+    QStringList shown = r.events;
+    shown.removeIf([](const QString& e) { return e.contains(QLatin1String("\"notify\"")); });
+    QCOMPARE(shown.size(), events);
+    QVERIFY(!r.events.join(u'\n').contains(QLatin1String("never")));
+}
+
+// Nothing of the pages asked for exists: the stop message, a failed print-job event and
+// exit status 1.
+void TestColvaneRun::refusedPageRangeIsAFailedJob()
+{
+    const Run r =
+        run({QStringLiteral("--pdf"), QStringLiteral("out.pdf"), QStringLiteral("--preview"),
+             QStringLiteral("print"), QStringLiteral("--page-range"), QStringLiteral("5-7")},
+            reportScript(3));
+    QCOMPARE(r.exitCode, 1);
+    const QString reason = QStringLiteral("The pages 5-7 are not in the report, which has 1 page.");
+    QStringList jobs;
+    for (const QString& e : r.events)
+        if (e.contains(QLatin1String("\"print-job\"")))
+            jobs << e;
+    QCOMPARE(jobs.size(), 1);
+    const QJsonObject job = QJsonDocument::fromJson(jobs.first().toUtf8()).object();
+    QCOMPARE(job.value(QStringLiteral("ok")).toBool(true), false);
+    QCOMPARE(job.value(QStringLiteral("reason")).toString(), reason);
+    QVERIFY(r.events.join(u'\n').contains(QStringLiteral("Report not printed on:")));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out.pdf"))));
+}
+
+// Pages written to a full disk are lost: the print-job event names the pages and the cause.
+void TestColvaneRun::lostPagesNameTheCause()
+{
+    colvane::test::SmallDisk disk(128 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    QByteArray script = "[\".Open\",\"Full\",\"0\"]\n";
+    for (int column = 1; column <= 9; ++column)
+        script += "[\".XPos\",\"" + QByteArray::number(column * 19) + "\",\"" +
+                  QByteArray::number(column) + "\"]\n";
+    for (int i = 0; i < 20 * 53; ++i) {
+        for (int column = 1; column <= 9; ++column)
+            script += "[\".Fld\",\"" + QByteArray(60, char('0' + column)) + "\",\"" +
+                      QByteArray::number(column) + "\"]\n";
+        script += "[\".Print\"]\n";
+    }
+    script += "[\".Preview\"]\n[\".Flush\"]\n[\".Close\"]\n";
+    const Run r =
+        run({QStringLiteral("--pdf"), QStringLiteral("out.pdf"), QStringLiteral("--preview"),
+             QStringLiteral("print"), QStringLiteral("--pages"), disk.path()},
+            script);
+    QCOMPARE(r.exitCode, 1);
+    QStringList jobs;
+    for (const QString& e : r.events)
+        if (e.contains(QLatin1String("\"print-job\"")))
+            jobs << e;
+    QCOMPARE(jobs.size(), 1);
+    const QString reason = QJsonDocument::fromJson(jobs.first().toUtf8())
+                               .object()
+                               .value(QStringLiteral("reason"))
+                               .toString();
+    QVERIFY2(reason.contains(QLatin1String(" were lost: ")) &&
+                 reason.endsWith(QLatin1String(": No space left on device")),
+             qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestColvaneRun)
