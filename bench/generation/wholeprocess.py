@@ -93,6 +93,7 @@ class Bench:
         self.floor = os.path.join(build, "bench", "generation", "bench_floor_peer")
         self.fonts = os.path.join(work, "fpdf-fonts")
         self.tcpdf_fonts = os.path.join(work, "tcpdf-fonts")
+        self.runtime_dir = None
         for tool in (self.gen, self.run, self.haru, self.floor):
             if not os.access(tool, os.X_OK):
                 sys.exit("wholeprocess.py: %s is not built" % tool)
@@ -108,6 +109,8 @@ class Bench:
         """(name, argv, env, pdf, inner-time key) for every whole-process measurement."""
         out = os.path.join(self.work, "out.pdf")
         base = dict(os.environ)
+        if self.runtime_dir:
+            base["XDG_RUNTIME_DIR"] = self.runtime_dir
         base.pop("COLVANE_PDF_THREADS", None)
         base.setdefault("QT_QPA_PLATFORM", "offscreen")
         folder = self.script_folder(records)
@@ -173,6 +176,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--records", default="10000,100000",
                         help="comma-separated record counts (1000000 is optional)")
+    parser.add_argument("--runtime-dir", default="",
+                        help="XDG_RUNTIME_DIR of the runs (where Colvane's page folders go when "
+                        "it is a private tmpfs); default: the environment's")
     parser.add_argument("--slow-records", type=int, default=100000,
                         help="largest record count the slow peers run")
     parser.add_argument("--gen-records", default="1000,100000,1000000",
@@ -182,6 +188,9 @@ def main():
     gen_list = [int(r) for r in args.gen_records.split(",") if r]
     work = tempfile.mkdtemp(prefix="bench-whole-")
     bench = Bench(args.build, work)
+    bench.runtime_dir = args.runtime_dir or None
+    if args.runtime_dir:  # every child, the generation-only runs too
+        os.environ["XDG_RUNTIME_DIR"] = args.runtime_dir
     model, cores, load_start = machine()
     started = time.strftime("%Y-%m-%d %H:%M:%S")
     # Font definitions for FPDF made once, outside every timed run.
@@ -249,8 +258,10 @@ def main():
     print("## Whole processes, %s" % started)
     print()
     print("Machine: %s, %d cores (/proc/cpuinfo); load average %s at the start, %s at the "
-          "end. %d rounds, interleaved; medians." % (model, cores, load_start, load_end,
-                                                      args.rounds))
+          "end. %d rounds, interleaved; medians. Colvane's page folders in %s." % (
+              model, cores, load_start, load_end, args.rounds,
+              "XDG_RUNTIME_DIR=%s" % (args.runtime_dir or os.environ.get("XDG_RUNTIME_DIR"))
+              if (args.runtime_dir or os.environ.get("XDG_RUNTIME_DIR")) else "TMPDIR"))
     print()
     print("| records (pages) | tool | cores | whole process, s | pages/s | its own timer, s "
           "| peak RSS, MiB | PDF bytes/page |")
