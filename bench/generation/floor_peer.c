@@ -231,7 +231,8 @@ static void readWidths(void)
             fail("a Liberation Serif face is missing (fonts-liberation)");
         for (int c = 32; c < 127; ++c) {
             FT_Load_Char(face, (FT_ULong)c, FT_LOAD_NO_SCALE);
-            faces[f].widths[c] = (int)(face->glyph->metrics.horiAdvance * 1000 / face->units_per_EM);
+            faces[f].widths[c] =
+                (int)(face->glyph->metrics.horiAdvance * 1000 / face->units_per_EM);
         }
         FT_Done_Face(face);
     }
@@ -254,7 +255,8 @@ static void writeFonts(void)
         fclose(in);
         const size_t bound = libdeflate_zlib_compress_bound(pageCompressor, (size_t)size);
         char* packed = malloc(bound);
-        const size_t n = libdeflate_zlib_compress(pageCompressor, data, (size_t)size, packed, bound);
+        const size_t n =
+            libdeflate_zlib_compress(pageCompressor, data, (size_t)size, packed, bound);
         const long base = 3 + f * 3;
         beginObject(base);
         char head[300];
