@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/browsewindow.h"
 
 #include "app/demoruns.h"

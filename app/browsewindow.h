@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MYWIN, the invoice browse window, built from its form: a fixed-size window with a tab
 // sheet, the list over MYKOVO's InvoiceQueue and a row of buttons; "Print 1" and

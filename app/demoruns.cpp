@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/demoruns.h"
 
 #include "app/programwide.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The values of MYKOVO (InvoiceQueue, RecordCounter, PrinterChoice) and the routines that
 // work on them: FillInvoices, SeedIni and the two demonstration report runs. The browse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/invoicelist.h"
 
 #include "platform/pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The browse window's list: a table model over MYKOVO's InvoiceQueue (read only, never
 // owned) whose cells are the record fields through the column pictures, and the delegate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One record of the browse window's InvoiceQueue (28 bytes in the original layout):
 // two blank-padded 10-character texts, a day number and a whole amount.

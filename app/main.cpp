@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo program's entry point; start-up lives in app/startup.cpp. --help and --version
 // answer on the terminal, and a start without a display says so on one line, before Qt
 // looks for a platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mykovo.h"
 
 #include "app/browsewindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MYKOVO, the invoice browse window procedure, in two steps so that a caller (the program,
 // a test, the screenshot tool) can hold the window between them. A MyKovo owns one call's

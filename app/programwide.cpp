@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/programwide.h"
 
 #include "platform/programvalues.h"

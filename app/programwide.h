@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Values and procedures of the demo program's main module, alive for the whole run:
 // `IniFile` (the INI report definition file of the demo runs), the program's

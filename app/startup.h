@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The demo program's start-up and main code. ProgramStartup does everything that comes
 // before MYKOVO, in its order: the modules (main module, report builder, print preview,

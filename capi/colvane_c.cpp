@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The C API (colvane/colvane.h): one library session at a time, owned by the thread that
 // started it. The session installs the UI port (scripted or Qt Widgets, both reporting to
 // the event stream), the notification procedure and the current printer, wrapped so that
 // every print job's result becomes a "print-job" event.
 #include "capi/eventstream.h"
 #include "capi/findingui.h"
+#include "capi/logrouting.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
 #include "engine/pagestore.h"
+#include "engine/reportform.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/options.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <colvane/colvane.h>
 #include <cstring>
@@ -79,11 +83,32 @@ struct Session
 // writes g_session. Another thread reads g_owner alone and writes only its own error text.
 std::unique_ptr<Session> g_session;
 std::atomic<std::thread::id> g_owner{};
-thread_local QByteArray g_lastError;
+// The reason of the calling thread's last failure. Plain bytes, so that the thread-local
+// storage needs no destructor: one would keep the library loaded after dlclose() until every
+// thread that ever failed a call had ended. A longer reason is cut at a character's start.
+class ErrorText
+{
+public:
+    void clear() { m_text[0] = '\0'; }
+    void set(const QByteArray& utf8)
+    {
+        qsizetype size = std::min<qsizetype>(utf8.size(), Capacity - 1);
+        while (size > 0 && size < utf8.size() && (uchar(utf8.at(size)) & 0xC0) == 0x80)
+            --size; // not inside a character
+        std::memcpy(m_text, utf8.constData(), size_t(size));
+        m_text[size] = '\0';
+    }
+    const char* text() const { return m_text; }
+
+private:
+    static constexpr qsizetype Capacity = 8192;
+    char m_text[Capacity]; // zero-initialised: thread storage starts empty
+};
+thread_local ErrorText g_lastError;
 
 int fail(int status, const QString& why)
 {
-    g_lastError = why.toUtf8();
+    g_lastError.set(why.toUtf8());
     return status;
 }
 
@@ -237,6 +262,9 @@ int applyOption(const QString& name, const QString& text)
         find.matchCase = text.startsWith(QLatin1String("case"));
         find.wholeWords = text.endsWith(QLatin1String("words"));
         s.scripted.setFindOptions(find);
+    } else if (name == QLatin1String("form")) {
+        if (const Status chosen = setReportFormFile(text); !chosen)
+            return fail(COLVANE_BAD_ARGUMENT, chosen.message);
     } else if (name == QLatin1String("strict")) {
         s.strict = text == QLatin1String("1");
     }
@@ -282,7 +310,9 @@ int colvane_init(int mode)
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
+    startLogRouting(QCoreApplication::instance() != nullptr);
     if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+        stopLogRouting();
         g_owner.store(std::thread::id());
         return status;
     }
@@ -395,7 +425,7 @@ int colvane_set_option(const char* name, const char* value)
 
 const char* colvane_last_error(void)
 {
-    return g_lastError.constData();
+    return g_lastError.text();
 }
 
 int colvane_shutdown(void)
@@ -408,19 +438,27 @@ int colvane_shutdown(void)
     // A run the caller left open is closed; a job it completes is still reported.
     stopReportBuilder();
     const int status = printStatus();
-    const QByteArray error = g_lastError;
+    const QByteArray error(g_lastError.text());
     setCurrentPrinter(nullptr);
     setFixedNow({});
     setKeptPagesFolder({});
+    joinSchedulerCalls(); // no thread of the library outlives it
     g_session.reset();
     g_owner.store(std::thread::id());
-    g_lastError = error;
+    stopLogRouting();
+    g_lastError.set(error);
     return status;
 }
 
 const char* colvane_version(void)
 {
     return COLVANE_VERSION;
+}
+
+const char* colvane_builtin_form(void)
+{
+    static const QByteArray text = builtInReportFormText();
+    return text.constData();
 }
 
 } // extern "C"

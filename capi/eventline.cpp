@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capi/eventline.h"
 
 #include "platform/events.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An event as one line of compact JSON: "event" first and the other members in a fixed,
 // readable order (unknown members follow alphabetically). The C API delivers events in

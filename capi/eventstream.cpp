@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capi/eventstream.h"
 
 #include "capi/eventline.h"

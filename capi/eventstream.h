@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The events of a library session on their way to the caller's callback: each one is
 // turned into its JSON line and delivered at once, then forgotten. Progress events get

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capi/findingui.h"
 
 #include "platform/events.h"
@@ -10,7 +11,8 @@ PreviewResult FindingUiPort::preview(const PageQueue& queue, const PreviewReques
         int matches = 0;
         int unreadable = 0;
         for (int page = 1; page <= queue.count(); ++page) {
-            const Result<PageDescription> description = readPageFile(queue.pageFile(page));
+            const Result<PageDescription> description =
+                readPageForDrawing(queue.pageFile(page), queue.count());
             if (!description) {
                 ++unreadable;
                 continue;

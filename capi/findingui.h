@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The headless port of the library, which also finds a text on the pages of every preview
 // when asked to (option "find"): one "find" event per match (page, box in form millimetres,

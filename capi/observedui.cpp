@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capi/observedui.h"
 
 #include "platform/events.h"

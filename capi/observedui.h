@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A UiPort that passes everything to the port it wraps (the Qt Widgets port) and reports
 // each act as the same event the scripted port records (message, printer-selection,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A PrinterPort that passes everything to the printer it wraps and reports the result of
 // every print job as a "print-job" event. The wrapped printer is made on first use by

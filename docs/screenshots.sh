@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the screenshots in docs/ under a virtual X server (Xvfb, 24 bit) with a window
 # manager (openbox), so that dialogs show the title bar a person sees.
 # Usage: docs/screenshots.sh [build-dir]   (default: build/default, where scripts/setup.sh

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "engine/pagefile.h"
 
+#include "platform/pictures.h"
+
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +23,11 @@ namespace {
 
 // Layout and limits: docs/page-file-format.md.
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
-constexpr quint16 FormatVersion = 1;
-constexpr int HeaderSize = 16;
+constexpr quint16 FormatVersion = 2;
+constexpr int HeaderSize = 24;
+constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
+// In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
+constexpr quint8 PageCountFlag = 0x80;
 using namespace pagelimits;
 
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
@@ -301,7 +309,7 @@ namespace {
 
 // Encodes the page into `buffer` (grown when too small, never shrunk); returns the length of
 // the page's bytes at its start.
-qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
+qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint64 run)
 {
     // Room for the usual page: fixed parts plus each item with a short text.
     const qsizetype expected = HeaderSize + 64 + page.texts.size() * 72 + page.rules.size() * 32 +
@@ -318,6 +326,8 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
     w.u16(0);
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
+    w.u32(quint32(run));
+    w.u32(quint32(run >> 32));
     w.f64(paperSide(page.paperMm.width()));
     w.f64(paperSide(page.paperMm.height()));
     w.str(family);
@@ -341,7 +351,7 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
         w.f64(extent(t.heightMm));
         w.f64(pointSize(t.pointSize));
         w.u16(quint16(weight(t.weight)));
-        w.u8(quint8(t.align));
+        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0)));
         w.f64(position(t.decimalStopMm));
         w.str(text);
     }
@@ -364,16 +374,19 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer)
     }
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
-    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(HeaderSize), payloadSize)), w.at(12));
+    // The checksum covers everything after it: the run identity and the payload.
+    qToLittleEndian(pageFileChecksum(QByteArrayView(w.at(FirstVersionHeaderSize),
+                                                    w.size() - FirstVersionHeaderSize)),
+                    w.at(12));
     return w.size();
 }
 
 } // namespace
 
-QByteArray encodePage(const PageDescription& page)
+QByteArray encodePage(const PageDescription& page, quint64 run)
 {
     QByteArray bytes;
-    bytes.truncate(encodePageInto(page, bytes));
+    bytes.truncate(encodePageInto(page, bytes, run));
     return bytes;
 }
 
@@ -454,25 +467,30 @@ QString pageLimitProblem(const PageDescription& page)
 // The smallest encoded text: six numbers, weight, alignment and the text's length.
 constexpr qsizetype MinTextBytes = 6 * 8 + 2 + 1 + 4;
 
-Result<PageDescription> decodePage(const QByteArray& bytes)
+Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
 {
     using R = Result<PageDescription>;
-    if (bytes.size() < HeaderSize || std::memcmp(bytes.constData(), Magic, 4) != 0)
+    if (bytes.size() < FirstVersionHeaderSize || std::memcmp(bytes.constData(), Magic, 4) != 0)
         return R::failure(QStringLiteral("not a page file"));
-    Reader head(QByteArrayView(bytes).first(HeaderSize).sliced(4));
+    Reader head(QByteArrayView(bytes).first(FirstVersionHeaderSize).sliced(4));
     const quint16 version = head.u16();
     const quint16 reserved = head.u16();
     const quint32 payloadSize = head.u32();
     const quint32 checksum = head.u32();
-    if (version != FormatVersion)
+    if (version != FormatVersion && version != 1)
         return R::failure(QStringLiteral("unsupported page file version %1").arg(version));
+    const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
+    if (bytes.size() < headerSize)
+        return R::failure(QStringLiteral("not a page file"));
     if (reserved != 0)
         return R::failure(QStringLiteral("unknown page file flags"));
-    if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - HeaderSize)
+    if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - headerSize)
         return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
-    const QByteArrayView payload = QByteArrayView(bytes).sliced(HeaderSize);
-    if (pageFileChecksum(payload) != checksum)
+    const QByteArrayView payload = QByteArrayView(bytes).sliced(headerSize);
+    if (pageFileChecksum(QByteArrayView(bytes).sliced(FirstVersionHeaderSize)) != checksum)
         return R::failure(QStringLiteral("the checksum does not match"));
+    if (run)
+        *run = version == 1 ? 0 : qFromLittleEndian<quint64>(bytes.constData() + 16);
 
     Reader r(payload);
     PageDescription page;
@@ -498,10 +516,12 @@ Result<PageDescription> decodePage(const QByteArray& bytes)
         t.weight = r.u16();
         if (r.ok() && (t.weight < MinWeight || t.weight > MaxWeight))
             r.fail(QStringLiteral("a font weight is out of range"));
-        const quint8 align = r.u8();
+        const quint8 flags = r.u8();
+        const quint8 align = flags & quint8(~PageCountFlag);
         if (r.ok() && align > quint8(TextAlign::Decimal))
             r.fail(QStringLiteral("a text alignment is unknown"));
         t.align = TextAlign(align);
+        t.pageCount = (flags & PageCountFlag) != 0;
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
         t.text = r.str("a text");
         page.texts.append(std::move(t));
@@ -537,13 +557,14 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A new file at `path`, never through a link; a regular file of ours there is replaced by a new
-// one. -1 with `reason` set when the name is taken by anything else or the system refuses.
-int createPageFile(const QByteArray& path, QString* reason)
+// A new file `name` in the folder `dirFd` (AT_FDCWD: `name` is a path), never through a link;
+// a regular file of ours there is replaced by a new one. -1 with `reason` set when the name is
+// taken by anything else or the system refuses.
+int createPageFile(int dirFd, const char* name, QString* reason)
 {
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(path.constData(), Flags, S_IRUSR | S_IWUSR);
+        const int fd = ::openat(dirFd, name, Flags, S_IRUSR | S_IWUSR);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
@@ -551,7 +572,7 @@ int createPageFile(const QByteArray& path, QString* reason)
             return -1;
         }
         struct stat st;
-        if (::lstat(path.constData(), &st) != 0) {
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && attempt == 0)
                 continue; // removed meanwhile: create it now
             *reason = systemReason(errno);
@@ -565,11 +586,45 @@ int createPageFile(const QByteArray& path, QString* reason)
             *reason = QStringLiteral("another file is in its place");
             return -1;
         }
-        if (::unlink(path.constData()) != 0) { // an earlier page of ours: replaced by a new file
+        if (::unlinkat(dirFd, name, 0) != 0) { // an earlier page of ours: replaced by a new file
             *reason = systemReason(errno);
             return -1;
         }
     }
+}
+
+// The folders that page stores hold for their runs (see holdPageFolder()): an open folder and
+// the run's identity, by the folder's path as the store names its pages.
+struct HeldFolder
+{
+    int dirFd = -1;
+    quint64 run = 0;
+};
+// Never destroyed: stores of module-level run state release their folders at exit.
+std::mutex& heldMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+QHash<QString, HeldFolder>& heldFolders()
+{
+    static auto* folders = new QHash<QString, HeldFolder>;
+    return *folders;
+}
+
+// The held folder that `path` names a file of: a duplicate of its descriptor (the caller
+// closes it; the store may close its own meanwhile) and the run, or -1 when none holds it.
+int heldFolderOf(const QString& path, quint64* run)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return -1;
+    std::lock_guard lock(heldMutex());
+    const auto it = heldFolders().constFind(path.left(slash));
+    if (it == heldFolders().cend())
+        return -1;
+    *run = it->run;
+    return ::fcntl(it->dirFd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool writeAll(int fd, const char* p, qsizetype left)
@@ -610,13 +665,14 @@ Status writePageFile(const QString& path, const PageDescription& page, QByteArra
     return writePageFileBytes(path, QByteArrayView(buffer.constData(), size));
 }
 
-QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size)
+QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size,
+                       quint64 run)
 {
     // The same refusals as pageLimitProblem(), the size measured on the encoded bytes.
     const QString tooMany = countProblem(page);
     if (!tooMany.isEmpty())
         return tooMany;
-    *size = encodePageInto(page, buffer);
+    *size = encodePageInto(page, buffer, run);
     return sizeProblem(*size - HeaderSize);
 }
 
@@ -626,11 +682,15 @@ Status pageFileWriteFailure(const QString& path, const QString& reason)
         QStringLiteral("The page file %1 cannot be written: %2").arg(path, reason));
 }
 
-Status writePageFileBytes(const QString& path, QByteArrayView bytes)
+namespace {
+
+Status writeBytes(int dirFd, const QString& path, QByteArrayView bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray native = QFile::encodeName(path);
+    if (dirFd != AT_FDCWD)
+        native = native.mid(native.lastIndexOf('/') + 1);
     QString reason;
-    const int fd = createPageFile(native, &reason);
+    const int fd = createPageFile(dirFd, native.constData(), &reason);
     if (fd < 0)
         return pageFileWriteFailure(path, reason);
     const bool written = writeAll(fd, bytes.data(), bytes.size());
@@ -638,10 +698,34 @@ Status writePageFileBytes(const QString& path, QByteArrayView bytes)
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int error = written ? errno : writeError;
-        ::unlink(native.constData()); // no half page is left behind
+        ::unlinkat(dirFd, native.constData(), 0); // no half page is left behind
         return pageFileWriteFailure(path, systemReason(error));
     }
     return Status::success();
+}
+
+} // namespace
+
+Status writePageFileBytes(const QString& path, QByteArrayView bytes)
+{
+    return writeBytes(AT_FDCWD, path, bytes);
+}
+
+Status writePageFileBytesAt(int dirFd, const QString& path, QByteArrayView bytes)
+{
+    return writeBytes(dirFd, path, bytes);
+}
+
+void holdPageFolder(const QString& folder, int dirFd, quint64 run)
+{
+    std::lock_guard lock(heldMutex());
+    heldFolders().insert(folder, HeldFolder{dirFd, run});
+}
+
+void releasePageFolder(const QString& folder)
+{
+    std::lock_guard lock(heldMutex());
+    heldFolders().remove(folder);
 }
 
 Result<PageDescription> readPageFile(const QString& path)
@@ -652,9 +736,19 @@ Result<PageDescription> readPageFile(const QString& path)
             QStringLiteral("The page file %1 cannot be read: %2").arg(path, systemReason(error)));
     };
     // Plain system calls: the flush reads every page once, and a QFile costs more than that.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // A page of a held folder is opened through the folder the store checked, never through
+    // a link, and must carry the store's run identity.
+    quint64 heldRun = 0;
+    const int heldFd = heldFolderOf(path, &heldRun);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = heldFd >= 0 ? ::openat(heldFd, native.constData() + native.lastIndexOf('/') + 1,
+                                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                               : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int openError = errno;
+    if (heldFd >= 0)
+        ::close(heldFd);
     if (fd < 0)
-        return unreadable(errno);
+        return unreadable(openError);
     struct Closer
     {
         int fd;
@@ -689,10 +783,15 @@ Result<PageDescription> readPageFile(const QString& path)
         got += n;
     }
     bytes.truncate(got);
-    R page = decodePage(bytes);
+    quint64 run = 0;
+    R page = decodePage(bytes, &run);
     if (!page)
         return R::failure(
             QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
+    if (heldFd >= 0 && run != heldRun)
+        return R::failure(
+            QStringLiteral("The page file %1 was written by another run, not by this one")
+                .arg(path));
     return page;
 }
 
@@ -738,6 +837,8 @@ QString describePage(const PageDescription& page)
         out += QLatin1Char(' ') + QLatin1String(alignName(t.align));
         if (t.align == TextAlign::Decimal)
             out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
+        if (t.pageCount)
+            out += QStringLiteral(" pagecount");
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)
@@ -748,6 +849,29 @@ QString describePage(const PageDescription& page)
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),
                         im.path.section(QLatin1Char('/'), -1));
     return out;
+}
+
+bool hasPageCounts(const PageDescription& page)
+{
+    return std::any_of(page.texts.cbegin(), page.texts.cend(),
+                       [](const PageText& t) { return t.pageCount; });
+}
+
+void resolvePageCounts(PageDescription& page, int pageCount)
+{
+    for (PageText& t : page.texts)
+        if (t.pageCount) {
+            t.text = formatPageCountPicture(t.text, page.pageNumber, pageCount);
+            t.pageCount = false;
+        }
+}
+
+Result<PageDescription> readPageForDrawing(const QString& path, int pageCount)
+{
+    Result<PageDescription> page = readPageFile(path);
+    if (page)
+        resolvePageCounts(page.value(), pageCount);
+    return page;
 }
 
 } // namespace colvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A finished report page as a device-independent description, and its file format.
 // Coordinates are form millimetres from the top-left corner of the sheet; one form
@@ -25,6 +26,10 @@ struct PageText
     TextAlign align = TextAlign::Left;
     double decimalStopMm = 0; // Decimal only: the decimal point stands here, from the box's left
     QString text;
+    // The text is a page picture that shows the report's page count ("pPage <<<#p of <<<#n"),
+    // which is known only once the report is complete: resolvePageCounts() turns it into the
+    // text to draw. Pages are stored with the picture, so they stream before the count is known.
+    bool pageCount = false;
 
     bool operator==(const PageText&) const = default;
 };
@@ -101,18 +106,38 @@ Status writePageFile(const QString& path, const PageDescription& page, QByteArra
 // shrunk; the first `*size` bytes are the page), or why the page cannot be stored (the same
 // refusals, without the file's name). writePageFileBytes: those bytes as a new file at `path`,
 // as writePageFile() writes it. pageFileWriteFailure: the failure as writePageFile() words it.
-QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size);
+// `run` is the identity of the run that writes the page (0: none), which the file carries.
+QString encodePageFile(const PageDescription& page, QByteArray& buffer, qsizetype* size,
+                       quint64 run = 0);
 Status writePageFileBytes(const QString& path, QByteArrayView bytes);
+// Same, the file made in the open folder `dirFd` under the last component of `path` (the
+// path names it in messages).
+Status writePageFileBytesAt(int dirFd, const QString& path, QByteArrayView bytes);
+// While a page store holds `folder` (its path exactly as the store names its pages) for the
+// run `run`, readPageFile() opens the files in it through `dirFd`, never through a link, and
+// accepts only pages that carry that run's identity: a page another run wrote at the name is
+// refused as foreign. The descriptor stays the store's; it is not used after the release.
+void holdPageFolder(const QString& folder, int dirFd, quint64 run);
+void releasePageFolder(const QString& folder);
 Status pageFileWriteFailure(const QString& path, const QString& reason);
 // Reads and fully validates a page file; a damaged or foreign file is an error value.
 Result<PageDescription> readPageFile(const QString& path);
-// Same, from bytes already in memory.
-Result<PageDescription> decodePage(const QByteArray& bytes);
+// Same, from bytes already in memory; `run`, when given, receives the identity of the run
+// that wrote the page (0 for none, and for files of version 1).
+Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run = nullptr);
 // The page's bytes, every number clamped and every text cut as fitToPageLimits() does.
-QByteArray encodePage(const PageDescription& page);
+QByteArray encodePage(const PageDescription& page, quint64 run = 0);
 // A readable listing of the page, one item a line ("text 20.0,30.0 w0 9pt bold left 'No'"),
 // images by file name only; used for golden listings and diagnostics.
 QString describePage(const PageDescription& page);
+// Turns every page-count picture of the page into its text for a report of `pageCount`
+// pages (see PageText::pageCount). Every consumer that draws or searches a page calls it
+// after reading the page; a page without such texts is left as it is.
+void resolvePageCounts(PageDescription& page, int pageCount);
+bool hasPageCounts(const PageDescription& page);
+// readPageFile() with the page-count texts filled in, for a report of `pageCount` pages.
+Result<PageDescription> readPageForDrawing(const QString& path, int pageCount);
+
 // CRC-32 (IEEE) of bytes, as the file header carries it for the payload.
 quint32 pageFileChecksum(QByteArrayView bytes);
 

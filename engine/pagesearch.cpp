@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/pagesearch.h"
 
 #include "engine/renderer.h"

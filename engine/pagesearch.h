@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding a text on report pages: every occurrence of the text inside one text of a page
 // (a match never spans two texts), optionally with the letter case as typed and only as a

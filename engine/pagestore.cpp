@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/pagestore.h"
 
 #include "engine/pagefolder.h"
@@ -7,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <condition_variable>
@@ -16,7 +18,9 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -57,6 +61,7 @@ public:
         QByteArray bytes; // the page file's bytes are its first `size`
         qsizetype size = 0;
         QString refused; // why the page cannot be stored; then nothing is written
+        int dirFd = -1;  // the store's folder, which outlives the write
     };
 
     ~PageWriter()
@@ -82,8 +87,20 @@ public:
     void add(Pending page)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        if (!m_thread.joinable() && !m_noThread) {
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                m_noThread = true; // no thread to be had: the pages are written here
+            }
+        }
+        if (m_noThread) {
+            const Status written = write(page);
+            if (!written)
+                m_failures.append(
+                    PageStore::WriteFailure{page.pageNumber, page.path, written.message});
+            return;
+        }
         if (m_pending.size() >= MaxPending) {
             m_callerWaits = true;
             m_room.wait(lock, [this] { return m_pending.size() < MaxPending; });
@@ -113,6 +130,14 @@ public:
     }
 
 private:
+    static Status write(const Pending& page)
+    {
+        return page.refused.isEmpty()
+                   ? writePageFileBytesAt(page.dirFd, page.path,
+                                          QByteArrayView(page.bytes.constData(), page.size))
+                   : pageFileWriteFailure(page.path, page.refused);
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -133,11 +158,7 @@ private:
                 lock.unlock();
                 if (room)
                     m_room.notify_one();
-                const Status written =
-                    next.refused.isEmpty()
-                        ? writePageFileBytes(next.path,
-                                             QByteArrayView(next.bytes.constData(), next.size))
-                        : pageFileWriteFailure(next.path, next.refused);
+                const Status written = write(next);
                 lock.lock();
                 if (!written)
                     m_failures.append(
@@ -163,6 +184,7 @@ private:
     bool m_writerIdle = false;
     bool m_callerWaits = false; // add() waits for room
     bool m_stop = false;
+    bool m_noThread = false; // the system refused the writer thread
     QList<PageStore::WriteFailure> m_failures;
     QList<QByteArray> m_buffers; // written pages' buffers, for takeBuffer()
     std::thread m_thread;
@@ -174,6 +196,8 @@ struct PageStore::Impl
 {
     std::unique_ptr<QTemporaryDir> privateDir;
     QString keptDir;
+    int dirFd = -1;  // the run's folder, opened once; page files are made in it
+    quint64 run = 0; // this run's identity, carried by each of its page files
     int nextPageNumber = 1;
     PageWriter writer;
 };
@@ -188,7 +212,8 @@ PageStore::~PageStore()
 void PageStore::writePage(const QString& path, const PageDescription& page)
 {
     PageWriter::Pending pending{path, page.pageNumber, d->writer.takeBuffer()};
-    pending.refused = encodePageFile(page, pending.bytes, &pending.size);
+    pending.dirFd = d->dirFd;
+    pending.refused = encodePageFile(page, pending.bytes, &pending.size, d->run);
     d->writer.add(std::move(pending));
 }
 
@@ -197,25 +222,210 @@ QList<PageStore::WriteFailure> PageStore::takeWriteFailures(bool wait)
     return d->writer.takeFailures(wait);
 }
 
+namespace {
+
+QString modeText(mode_t mode)
+{
+    return QString::number(mode & 07777, 8).rightJustified(4, QLatin1Char('0'));
+}
+
+bool ownedByUsOrRoot(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// Links followed at most on the way to a kept folder, as the system does.
+constexpr int MaxLinkHops = 40;
+
+// Opens the kept folder `dir` (absolute) component by component from the root, each folder
+// through the one before (O_DIRECTORY | O_NOFOLLOW): every folder on the way must be the
+// user's or the system's and writable by nobody else unless sticky (so that no one else can
+// rename or replace what follows it), a symbolic link on the way must be the user's or the
+// system's and is followed from the folder that holds it, and the folder itself must be the
+// user's, neither sticky nor writable by others. With `create`, missing folders are made
+// (mode 0700). The open folder, or -1 with `problem` set.
+int openKeptFolder(const QString& dir, bool create, QString* problem)
+{
+    const auto fail = [&](const QString& why) {
+        *problem = why;
+        return -1;
+    };
+    const auto unusable = [&](int code) {
+        return fail(QStringLiteral("The page folder %1 cannot be used: %2")
+                        .arg(dir, QString::fromLocal8Bit(std::strerror(code))));
+    };
+    QStringList todo = dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    struct Step
+    {
+        int fd;
+        QString path;
+    };
+    QList<Step> walked; // the folders reached, from the root
+    const auto closeAll = [&] {
+        for (const Step& step : walked)
+            ::close(step.fd);
+        walked.clear();
+    };
+    const auto startAtRoot = [&]() -> bool {
+        closeAll();
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return false;
+        walked.append(Step{root, QString()});
+        return true;
+    };
+    if (!startAtRoot())
+        return unusable(errno);
+    int hops = 0;
+    while (!todo.isEmpty()) {
+        const QString name = todo.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (walked.size() > 1)
+                ::close(walked.takeLast().fd);
+            continue;
+        }
+        const int parent = walked.last().fd;
+        const QString path = walked.last().path + QLatin1Char('/') + name;
+        const QByteArray native = QFile::encodeName(name);
+        struct stat st;
+        if (::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            int code = errno;
+            if (code == ENOENT && create) { // made here, private; then checked as any other
+                if (::mkdirat(parent, native.constData(), S_IRWXU) == 0 || errno == EEXIST)
+                    code = ::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                               ? 0
+                               : errno;
+                else
+                    code = errno;
+            }
+            if (code != 0) {
+                closeAll();
+                return unusable(code);
+            }
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!ownedByUsOrRoot(st)) {
+                closeAll();
+                return fail(QStringLiteral("The page folder %1 is reached through the symbolic "
+                                           "link %2, which belongs to another user; page files "
+                                           "are kept only in a folder that nobody else can "
+                                           "replace.")
+                                .arg(dir, path));
+            }
+            QByteArray target(4097, '\0');
+            const ssize_t n =
+                ::readlinkat(parent, native.constData(), target.data(), size_t(target.size()));
+            if (n < 0 || n >= target.size() || ++hops > MaxLinkHops) {
+                const int code = n < 0 ? errno : ELOOP;
+                closeAll();
+                return unusable(code);
+            }
+            target.truncate(n);
+            const QString to = QFile::decodeName(target);
+            todo = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + todo;
+            if (to.startsWith(QLatin1Char('/')) && !startAtRoot())
+                return unusable(errno);
+            continue;
+        }
+        const bool last = todo.isEmpty();
+        if (!S_ISDIR(st.st_mode)) {
+            closeAll();
+            return last ? fail(QStringLiteral("The page folder %1 is not a folder.").arg(dir))
+                        : unusable(ENOTDIR);
+        }
+        const int fd =
+            ::openat(parent, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            const int code = errno;
+            if (fd >= 0)
+                ::close(fd);
+            closeAll();
+            return unusable(code);
+        }
+        walked.append(Step{fd, path});
+        if (last)
+            break;
+        if (!ownedByUsOrRoot(st)) {
+            closeAll();
+            return fail(QStringLiteral("The page folder %1 is reached through %2, which belongs "
+                                       "to another user; page files are kept only in a folder "
+                                       "that nobody else can replace.")
+                            .arg(dir, path));
+        }
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+            closeAll();
+            return fail(QStringLiteral("The page folder %1 is reached through %2, which others "
+                                       "can write (mode %3); page files are kept only in a "
+                                       "folder that nobody else can replace.")
+                            .arg(dir, path, modeText(st.st_mode)));
+        }
+    }
+    // The folder itself (the root, when `dir` names it).
+    const Step folder = walked.takeLast();
+    closeAll();
+    struct stat st;
+    if (::fstat(folder.fd, &st) != 0) {
+        const int code = errno;
+        ::close(folder.fd);
+        return unusable(code);
+    }
+    const QString mode = modeText(st.st_mode);
+    QString refused;
+    if (st.st_uid != ::geteuid())
+        refused = QStringLiteral("The page folder %1 belongs to another user; page files are kept "
+                                 "only in a folder of your own.")
+                      .arg(dir);
+    else if (st.st_mode & S_ISVTX)
+        refused = QStringLiteral("The page folder %1 is a shared folder (mode %2, sticky); page "
+                                 "files are kept only in a folder that nobody else can write.")
+                      .arg(dir, mode);
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        refused = QStringLiteral("The page folder %1 can be written by others (mode %2); page "
+                                 "files are kept only in a folder that nobody else can write.")
+                      .arg(dir, mode);
+    else if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        refused = QStringLiteral("The page folder %1 cannot be written.").arg(dir);
+    if (!refused.isEmpty()) {
+        ::close(folder.fd);
+        return fail(refused);
+    }
+    return folder.fd;
+}
+
+} // namespace
+
 Status PageStore::begin(const QString& keepDir)
 {
     removeAll();
     d->nextPageNumber = 1;
+    d->run = QRandomGenerator::system()->generate64() | 1; // never 0, which means "no run"
     if (!keepDir.isEmpty()) {
         const QString dir = QDir(keepDir).absolutePath();
-        if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable())
-            return Status::failure(
-                QStringLiteral("The page folder %1 cannot be written.").arg(dir));
         if (dir.size() > MaxFolderLength)
             return Status::failure(
                 QStringLiteral("The page folder %1 has too long a path: page file "
                                "names must fit in %2 characters.")
                     .arg(dir)
                     .arg(PageFileCapacity));
-        Status own = checkKeptFolder(dir);
-        if (!own)
-            return own;
+        QString problem;
+        const int fd = openKeptFolder(dir, true, &problem);
+        if (fd < 0)
+            return Status::failure(problem);
+        // One run at a time in a kept folder: the page names are the same for every run. The
+        // lock goes with the descriptor (when the run ends, or its process dies); a file
+        // system without such locks still has the run identity checked on every read.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            return Status::failure(
+                QStringLiteral("The page folder %1 is in use by another run; runs at the same "
+                               "time keep their page files in a folder each.")
+                    .arg(dir));
+        }
+        d->dirFd = fd;
         d->keptDir = dir;
+        holdPageFolder(dir, d->dirFd, d->run);
         return Status::success();
     }
 
@@ -228,37 +438,27 @@ Status PageStore::begin(const QString& keepDir)
             QStringLiteral("No folder for the report pages can be made in %1: %2")
                 .arg(parent, dir->errorString()));
     // mkdtemp already makes the folder owner-only; say so explicitly all the same.
-    if (::chmod(QFile::encodeName(dir->path()).constData(), S_IRWXU) != 0)
+    const QByteArray native = QFile::encodeName(dir->path());
+    if (::chmod(native.constData(), S_IRWXU) != 0)
         return Status::failure(
             QStringLiteral("The page folder %1 cannot be made private.").arg(dir->path()));
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Status::failure(QStringLiteral("The page folder %1 cannot be used: %2")
+                                   .arg(dir->path(), QString::fromLocal8Bit(std::strerror(errno))));
+    d->dirFd = fd;
     d->privateDir = std::move(dir);
+    holdPageFolder(d->privateDir->path(), d->dirFd, d->run);
     return Status::success();
 }
 
 Status PageStore::checkKeptFolder(const QString& dir)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
-        return Status::failure(QStringLiteral("The page folder %1 cannot be used: %2")
-                                   .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
-    const QString mode = QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'));
-    if (!S_ISDIR(st.st_mode))
-        return Status::failure(QStringLiteral("The page folder %1 is not a folder.").arg(dir));
-    if (st.st_uid != ::geteuid())
-        return Status::failure(
-            QStringLiteral("The page folder %1 belongs to another user; page files are kept only "
-                           "in a folder of your own.")
-                .arg(dir));
-    if (st.st_mode & S_ISVTX)
-        return Status::failure(
-            QStringLiteral("The page folder %1 is a shared folder (mode %2, sticky); page files "
-                           "are kept only in a folder that nobody else can write.")
-                .arg(dir, mode));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return Status::failure(
-            QStringLiteral("The page folder %1 can be written by others (mode %2); page files "
-                           "are kept only in a folder that nobody else can write.")
-                .arg(dir, mode));
+    QString problem;
+    const int fd = openKeptFolder(QDir(dir).absolutePath(), false, &problem);
+    if (fd < 0)
+        return Status::failure(problem);
+    ::close(fd);
     return Status::success();
 }
 
@@ -292,19 +492,21 @@ QString PageStore::sideFilePath(const QString& name) const
 void PageStore::removeAll()
 {
     d->writer.takeFailures(true); // no file is written into a removed folder
-    if (d->privateDir) {
+    if (d->dirFd >= 0)
+        releasePageFolder(folder());
+    if (d->privateDir && d->dirFd >= 0) {
         // The page files first, in the order they were made: their inodes lie in that order,
         // which the file system removes faster than in the folder's own (hashed) order.
-        const int dirFd = ::open(QFile::encodeName(d->privateDir->path()).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd >= 0) {
-            char name[24];
-            for (int n = 1; n < d->nextPageNumber; ++n) {
-                std::snprintf(name, sizeof name, "%d.cvp", n);
-                ::unlinkat(dirFd, name, 0);
-            }
-            ::close(dirFd);
+        char name[24];
+        for (int n = 1; n < d->nextPageNumber; ++n) {
+            std::snprintf(name, sizeof name, "%d.cvp", n);
+            ::unlinkat(d->dirFd, name, 0);
         }
+    }
+    if (d->dirFd >= 0)
+        ::close(d->dirFd); // and with it the kept folder's lock
+    d->dirFd = -1;
+    if (d->privateDir) {
         d->privateDir->remove(); // side files, anything else, and the folder
         d->privateDir.reset();
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a run's page files live: a private, owner-only folder per run with a short fixed
 // path, so that every page file name fits the queue's 80 characters. Folders carry the
@@ -24,13 +25,19 @@ public:
     PageStore();
     ~PageStore(); // removes the folder and its files unless they are kept
 
-    // Starts a fresh folder (removing the previous one). With `keepDir`, page files go there
-    // and are kept after the run; the folder is made when missing and must pass
-    // checkKeptFolder().
+    // Starts a fresh folder (removing the previous one) and a new run identity, which every
+    // page file of the run carries; while the run lasts, its pages are read only through the
+    // folder it opened and only when they carry that identity (holdPageFolder()). With
+    // `keepDir`, page files go there and are kept after the run; the folder is made when
+    // missing (mode 0700), must pass checkKeptFolder(), and is locked for this run: another
+    // run that asks for it meanwhile is refused with the reason.
     Status begin(const QString& keepDir = {});
     // A folder for kept page files must be the user's own and writable by nobody else: one
     // that belongs to another user, that the group or others may write, or that has the sticky
-    // bit (a shared folder such as /tmp) is refused with the reason.
+    // bit (a shared folder such as /tmp) is refused with the reason. So is one reached through
+    // a folder or a symbolic link that another user owns, or through a folder that others may
+    // write and that is not sticky: the path is opened one component at a time from the root,
+    // never following a link it has not checked.
     static Status checkKeptFolder(const QString& dir);
     bool isActive() const;
     QString folder() const;

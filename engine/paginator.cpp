@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/paginator.h"
 
 #include "engine/pagestore.h"
@@ -47,8 +48,8 @@ QString pageNumberText(const QString& picture, int pageNumber)
     return formatPatternPicture(picture, pageNumber);
 }
 
-Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore* store)
-    : m_form(form), m_queue(queue), m_store(store)
+Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore& store)
+    : m_form(form), m_queue(queue), m_store(&store)
 {
 }
 
@@ -94,9 +95,12 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
         case ControlKind::FixedText:
         case ControlKind::VariableText: {
             QString text = def.text;
+            bool countPicture = false;
             if (def.kind == ControlKind::VariableText) {
                 if (def.binding == QLatin1String("pageNumber")) {
-                    text = pageNumberText(def.picture, page.pageNumber);
+                    countPicture = pictureUsesPageCount(def.picture);
+                    text =
+                        countPicture ? def.picture : pageNumberText(def.picture, page.pageNumber);
                 } else {
                     const QString* field = context.bindings.value(def.number);
                     text = field ? variableText(def.picture, *field) : QString();
@@ -115,6 +119,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
             if (def.align == TextAlign::Decimal)
                 t.decimalStopMm = def.widthMm > 0 ? def.widthMm : NaturalDecimalStopMm;
             t.text = std::move(text);
+            t.pageCount = countPicture;
             page.texts.append(std::move(t));
             break;
         }
@@ -138,6 +143,7 @@ void Paginator::startPage(const BandContext& context)
     }
     m_page->texts.reserve(expectedTextsPerPage(m_form, band(BandKind::Detail)));
     m_page->pageNumber = ++m_pagesStarted;
+    m_page->paperMm = m_form.paperMm;
     m_page->fontFamily = context.fontFamily;
     m_nextLineMm = 0;
     if (const BandDef* header = band(BandKind::PageHeader))
@@ -155,6 +161,19 @@ Status Paginator::finishPage(const BandContext& context)
     m_page.reset();
     ++m_pagesFinished;
 
+    if (m_job && m_form.usesPageCount) {
+        // The page shows the report's page count, known at finishJob(): it is stored like a
+        // previewed page and handed to the job from there.
+        const QString path = m_store ? m_store->nextPagePath() : QString();
+        if (path.isEmpty()) {
+            losePage(page.pageNumber, QStringLiteral("The report has no folder for its pages."));
+            return Status::failure(QStringLiteral("The report has no folder for its pages."));
+        }
+        m_store->writePage(path, page);
+        m_deferred.append(path);
+        m_deferredNumbers.append(page.pageNumber);
+        return settleWrites(false);
+    }
     if (m_job) {
         fitToPageLimits(page); // as writing a page file fits it (encodePage), on the writer thread
         const QString problem = pageLimitProblem(page);
@@ -337,7 +356,10 @@ Status Paginator::flush(PrinterPort& printer, const PrintJobRequest& request,
         const int pageNumber =
             index < m_queuedNumbers.size() ? m_queuedNumbers.at(index) : position;
         if (!cancelled) {
-            if (!m_jobAbandoned) {
+            if (!m_jobAbandoned && m_form.usesPageCount) {
+                m_deferred.append(queued.pageFile(position));
+                m_deferredNumbers.append(pageNumber);
+            } else if (!m_jobAbandoned) {
                 m_job->addPageFile(queued.pageFile(position),
                                    [&, pageNumber](const QString& reason) {
                                        const std::lock_guard<std::mutex> lock(lostMutex);
@@ -381,6 +403,8 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
     // A page that cannot be finished is lost (losePage), which fails the job with its reason.
     if (m_page)
         static_cast<void>(finishPage(context));
+    if (m_form.usesPageCount)
+        handOverDeferredPages();
     std::unique_ptr<PrintJob> job = std::move(m_job);
     if (!m_jobFailure.isEmpty()) {
         PrintJobResult failed;
@@ -403,6 +427,24 @@ std::optional<PrintJobResult> Paginator::finishJob(const BandContext& context)
         m_finishing = nullptr;
     }
     return result;
+}
+
+void Paginator::handOverDeferredPages()
+{
+    // A page that could not be stored is lost (losePage), which fails the job with its reason.
+    static_cast<void>(settleWrites(true));
+    const int pageCount = m_pagesFinished;
+    for (int i = 0; i < m_deferred.count() && !m_jobAbandoned; ++i) {
+        Result<PageDescription> page = readPageFile(m_deferred.pageFile(i + 1));
+        if (!page) {
+            losePage(m_deferredNumbers.at(i), page.error());
+            continue;
+        }
+        resolvePageCounts(page.value(), pageCount);
+        m_job->addPage(page.value());
+    }
+    m_deferred.clear();
+    m_deferredNumbers.clear();
 }
 
 void Paginator::interruptJob()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The paginator of a report run: stacks detail lines in the form's detail area, starts pages
 // with their page header, finishes them with page footer and page form, and hands each
@@ -48,7 +49,8 @@ QString pageNumberText(const QString& picture, int pageNumber);
 class Paginator
 {
 public:
-    Paginator(const FormDef& form, PageQueue* queue, PageStore* store);
+    // Every paginator has a store for its pages: there is none to construct without one.
+    Paginator(const FormDef& form, PageQueue* queue, PageStore& store);
     ~Paginator();
 
     Status printDetail(const BandContext& context);
@@ -80,6 +82,9 @@ private:
     // Records a page that cannot be printed; the job (now or once started) fails.
     void losePage(int pageNumber, const QString& reason);
     void failJob();
+    // Forms that show the page count: reads the pages kept for the job, with the count now
+    // known, and hands them over in order.
+    void handOverDeferredPages();
 
     const FormDef& m_form;
     PageQueue* m_queue;
@@ -95,6 +100,8 @@ private:
     bool m_jobAbandoned = false;
     QList<int> m_queuedNumbers; // page numbers of the records this run appended to the queue
     QList<int> m_lostPages;
+    PageQueue m_deferred;          // page files that wait for the page count (usesPageCount)
+    QList<int> m_deferredNumbers;  // their page numbers
     QString m_lostReason;          // the first page's reason
     QString m_jobFailure;          // set when the job was dropped because pages were lost
     bool m_holdJobFailure = false; // while a flush gathers its lost pages: fail the job once

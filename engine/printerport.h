@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Printers as the builder sees them. The current printer is process-wide: a confirmed printer
 // selection replaces it, and every later run prints there. Implementations live in

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "engine/renderer.h"
 
+#include "engine/drawsink.h"
 #include "engine/logo.h"
 #include "platform/formunits.h"
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -14,6 +18,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRawFont>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QThread>
@@ -21,8 +26,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace colvane {
@@ -91,6 +100,33 @@ QFont makeFont(const QString& family, int weight, double pixelSize, QPaintDevice
     return font;
 }
 
+// Whether `face` is a font file that a PDF can embed (an OpenType or TrueType face), not a
+// stand-in that Qt draws boxes with when no face has a script, nor a Type 1 file.
+bool isEmbeddableFace(const QRawFont& face)
+{
+    return face.isValid() && !face.fontTable("head").isEmpty() && !face.fontTable("maxp").isEmpty();
+}
+
+// Characters that have no picture of their own (controls, format characters, separators,
+// variation selectors): a layout that has no glyph for them shows nothing and misses nothing.
+bool hasNoPicture(char32_t c)
+{
+    if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+        (c >= 0x180B && c <= 0x180F))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Characters below this code have their glyph and advance kept per face (Latin, Latin-1,
 // Latin Extended A and B): the texts of most reports never ask the face for them again.
 constexpr char16_t CachedChars = 0x250;
@@ -107,9 +143,17 @@ struct FaceEntry
     std::array<double, CachedChars> advance{};
 
     double rawAscent = 0; // raw.ascent()
+    bool usable = false;  // whether `raw` can be drawn and embedded (isEmbeddableFace)
+    int weight = 0;       // as asked of the cache
+    double pixelSize = 0;
+    // What stands in for a character no face has, found on first use (replacementFace()).
+    bool replacementKnown = false;
+    QRawFont replacement; // invalid when no face has a mark to show
+    quint32 replacementGlyph = 0;
 
     FaceEntry(const QFont& f, const QFontMetricsF& m, const QRawFont& r)
-        : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0)
+        : font(f), metrics(m), raw(r), rawAscent(r.isValid() ? r.ascent() : 0),
+          usable(isEmbeddableFace(r))
     {
     }
     // Fills the characters of `text` that are not known yet; false when one is not cached.
@@ -140,7 +184,7 @@ struct FaceEntry
     // seen yet): a simple text laid out glyph by glyph without asking the face.
     bool covers(const QString& text)
     {
-        if (!raw.isValid() || text.isEmpty() || !learn(text.constData(), text.size()))
+        if (!usable || text.isEmpty() || !learn(text.constData(), text.size()))
             return false;
         return std::all_of(text.cbegin(), text.cend(),
                            [this](QChar c) { return state[c.unicode()] == 2; });
@@ -196,6 +240,8 @@ public:
             qAddPostRoutine([] {
                 FaceCache& self = FaceCache::ofThisThread();
                 self.m_entries.clear();
+                self.m_probes.clear();
+                self.m_probesMade = false;
                 cleanedWith = nullptr;
             });
         }
@@ -215,16 +261,75 @@ public:
                 device ? device->logicalDpiY() : 0};
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
-            QFont font = makeFont(family, weight, pixelSize, device);
-            if (device)
-                font = QFont(font, device);
+            const auto resolve = [&](const QString& name) {
+                QFont font = makeFont(name, weight, pixelSize, device);
+                return device ? QFont(font, device) : font;
+            };
+            QFont font = resolve(family);
+            QRawFont raw = QRawFont::fromFont(font);
+            if (!isEmbeddableFace(raw)) {
+                // A face a PDF cannot embed (a Type 1 file) gives way to one that draws alike.
+                if (const QString other = embeddableFamilyFor(family, weight); !other.isEmpty()) {
+                    font = resolve(other);
+                    raw = QRawFont::fromFont(font);
+                }
+            }
             QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
-            it = m_entries
-                     .emplace(std::move(key),
-                              std::make_unique<FaceEntry>(font, metrics, QRawFont::fromFont(font)))
+            it = m_entries.emplace(std::move(key), std::make_unique<FaceEntry>(font, metrics, raw))
                      .first;
+            it->second->weight = weight;
+            it->second->pixelSize = pixelSize;
         }
         return *it->second;
+    }
+
+    // One face of every installed family that can be embedded, in family order, for asking
+    // which of them has a character (made once per thread).
+    // The family to draw `family` with when its face cannot be embedded at a size that every
+    // face can be drawn at (below a pixel or so, Qt draws with boxes whatever the family):
+    // another foundry's file of the same family (Type 1 families often come as OpenType
+    // too), else the general font, else the first embeddable family. Empty when the family's
+    // own face can be embedded, or none can.
+    QString embeddableFamilyFor(const QString& family, int weight)
+    {
+        constexpr double ProbePixels = 48;
+        const auto embeddable = [weight](const QString& name) {
+            return isEmbeddableFace(
+                QRawFont::fromFont(makeFont(name, weight, ProbePixels, nullptr)));
+        };
+        if (embeddable(family))
+            return {};
+        const QString resolved = QFontInfo(makeFont(family, weight, ProbePixels, nullptr)).family();
+        QStringList names;
+        const QString foundryOf = resolved + QStringLiteral(" [");
+        for (const QString& name : QFontDatabase::families())
+            if (name == resolved || name.startsWith(foundryOf))
+                names.append(name);
+        names.append(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        for (const QString& name : std::as_const(names))
+            if (embeddable(name))
+                return name;
+        return probes().empty() ? QString() : probes().front().family;
+    }
+
+    struct Probe
+    {
+        QString family; // as the font database names it
+        QRawFont face;
+    };
+    const std::vector<Probe>& probes()
+    {
+        if (!m_probesMade) {
+            m_probesMade = true;
+            QStringList families = QFontDatabase::families();
+            families.sort(Qt::CaseInsensitive);
+            for (const QString& family : std::as_const(families)) {
+                QRawFont raw = QRawFont::fromFont(QFont(family));
+                if (isEmbeddableFace(raw))
+                    m_probes.push_back({family, std::move(raw)});
+            }
+        }
+        return m_probes;
     }
 
 private:
@@ -244,7 +349,97 @@ private:
         }
     };
     std::unordered_map<Key, std::unique_ptr<FaceEntry>, KeyHash> m_entries;
+    std::vector<Probe> m_probes;
+    bool m_probesMade = false;
 };
+
+// Which installed face has a character, and the characters no face has: for the process
+// (faces are found by family name, which every thread can use). Thread-safe.
+class CharacterFaces
+{
+public:
+    static CharacterFaces& instance()
+    {
+        static CharacterFaces faces;
+        return faces;
+    }
+
+    // The family of an embeddable face that has `c`, asking the thread's probes the first
+    // time; empty when none has it.
+    QString familyWith(char32_t c, FaceCache& cache)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (const auto it = m_families.constFind(c); it != m_families.constEnd())
+                return *it;
+        }
+        QString family;
+        for (const FaceCache::Probe& probe : cache.probes()) {
+            if (probe.face.supportsCharacter(uint(c))) {
+                family = probe.family;
+                break;
+            }
+        }
+        QMutexLocker lock(&m_mutex);
+        if (m_families.size() >= MaxKept)
+            m_families.clear();
+        m_families.insert(c, family);
+        return family;
+    }
+
+    void noteMissing(char32_t c)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_missing.size() < MaxKept)
+            m_missing.insert(c);
+    }
+    QList<char32_t> takeMissing()
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<char32_t> missing(m_missing.cbegin(), m_missing.cend());
+        m_missing.clear();
+        std::sort(missing.begin(), missing.end());
+        return missing;
+    }
+
+private:
+    static constexpr qsizetype MaxKept = 65536; // characters remembered, each set
+    QMutex m_mutex;
+    QHash<char32_t, QString> m_families;
+    QSet<char32_t> m_missing;
+};
+
+// The glyph of `face` for `c`; 0 when the face has none.
+quint32 glyphOf(const QRawFont& face, char32_t c)
+{
+    const QList<quint32> glyphs = face.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    return glyphs.size() == 1 ? glyphs.first() : 0;
+}
+
+// What `entry` draws for a character that no face has: U+FFFD from the face itself or the
+// first face that has it, else the face's '?'; no glyph when none of them exists.
+void findReplacement(FaceEntry& entry, FaceCache& cache, QPaintDevice* device)
+{
+    if (entry.replacementKnown)
+        return;
+    entry.replacementKnown = true;
+    const auto use = [&entry](const QRawFont& face, char32_t c) {
+        const quint32 glyph = isEmbeddableFace(face) ? glyphOf(face, c) : 0;
+        if (glyph != 0) {
+            entry.replacement = face;
+            entry.replacementGlyph = glyph;
+        }
+        return glyph != 0;
+    };
+    if (use(entry.raw, QChar::ReplacementCharacter))
+        return;
+    const QString family =
+        CharacterFaces::instance().familyWith(QChar::ReplacementCharacter, cache);
+    if (!family.isEmpty() && use(cache.get(family, device, entry.weight, entry.pixelSize).raw,
+                                 QChar::ReplacementCharacter))
+        return;
+    use(entry.raw, U'?');
+}
 
 // The fonts of one page, by size and weight, from the thread's face cache.
 class PageFonts
@@ -294,7 +489,7 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
 {
     Glyphs g;
     const QRawFont& raw = face.raw;
-    if (!raw.isValid() || text.isEmpty())
+    if (!face.usable || text.isEmpty())
         return g;
     const int n = int(text.size());
     if (face.covers(text)) {
@@ -327,11 +522,54 @@ Glyphs glyphsFor(FaceEntry& face, const QString& text)
     return g;
 }
 
+// The faces of one shaped text's runs, each asked once whether it can be drawn and embedded.
+class RunFaces
+{
+public:
+    struct Face
+    {
+        QRawFont font;
+        bool usable = false; // an embeddable face (not Qt's stand-in for a missing script)
+        QString key;         // family and style; empty for a face that is not usable
+    };
+    const Face& of(const QRawFont& font)
+    {
+        for (const Face& face : m_faces)
+            if (face.font == font)
+                return face;
+        Face face{font, isEmbeddableFace(font), QString()};
+        if (face.usable)
+            face.key = font.familyName() + QLatin1Char('|') + font.styleName();
+        m_faces.push_back(std::move(face));
+        return m_faces.back();
+    }
+
+private:
+    std::deque<Face> m_faces; // references stay valid as faces are added
+};
+
+// A grapheme cluster that the layout could not show in full: a glyph of it is .notdef or
+// comes from a face that cannot be drawn.
+struct MissingCluster
+{
+    QString text;
+    QPointF position;         // the first missing glyph's pen position, layout coordinates
+    QList<QRawFont> faces;    // the usable faces that show the rest of it
+    bool partlyShown = false; // some glyph of it shows (and carries its text)
+};
+
+// Whether glyph `glyph` of `face` shows nothing of its own: .notdef or a face not usable.
+bool isMissing(const RunFaces::Face& face, quint32 glyph)
+{
+    return !face.usable || glyph == 0;
+}
+
 // What each glyph of `runs` shows: each grapheme cluster's characters go on the cluster's
 // first glyph, nothing on its others. Occurrences of one glyph take the clusters that show it
-// in the order the text reads.
+// in the order the text reads. Missing glyphs show nothing; their clusters go to `missing`.
 QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& runs,
-                                QTextLayout& layout)
+                                QTextLayout& layout, RunFaces& faces,
+                                QList<MissingCluster>& missing)
 {
     QHash<QPair<QString, quint32>, QStringList> shown; // (face, glyph) -> texts, in turn
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -343,10 +581,26 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
             to = text.size();
         const QString cluster = text.mid(from, to - from);
         QList<QPair<QString, quint32>> keys;
+        std::optional<MissingCluster> lacking;
+        QList<QRawFont> clusterFaces;
         for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
-            const QString face = run.rawFont().familyName() + run.rawFont().styleName();
-            for (const quint32 glyph : run.glyphIndexes())
-                keys.append({face, glyph});
+            const RunFaces::Face& face = faces.of(run.rawFont());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (isMissing(face, glyphs.at(i))) {
+                    if (!lacking)
+                        lacking = MissingCluster{cluster, run.positions().value(i), {}, false};
+                    continue;
+                }
+                keys.append({face.key, glyphs.at(i)});
+            }
+            if (face.usable && !clusterFaces.contains(face.font))
+                clusterFaces.append(face.font);
+        }
+        if (lacking) {
+            lacking->faces = clusterFaces;
+            lacking->partlyShown = !keys.isEmpty();
+            missing.append(*lacking);
         }
         if (!keys.isEmpty() && keys == previousKeys) {
             // A ligature over several clusters: its glyph shows all of them.
@@ -360,28 +614,221 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
     }
     QList<QStringList> texts;
     for (const QGlyphRun& run : runs) {
-        const QString face = run.rawFont().familyName() + run.rawFont().styleName();
+        const RunFaces::Face& face = faces.of(run.rawFont());
         QStringList perGlyph;
         for (const quint32 glyph : run.glyphIndexes()) {
-            QStringList& queue = shown[{face, glyph}];
-            perGlyph.append(queue.isEmpty() ? QString() : queue.takeFirst());
+            QStringList& queue = shown[{face.key, glyph}];
+            perGlyph.append(isMissing(face, glyph) || queue.isEmpty() ? QString()
+                                                                      : queue.takeFirst());
         }
         texts.append(perGlyph);
     }
     return texts;
 }
 
+// Puts the glyphs of `runs` in the order the text reads, by the grapheme cluster each shows (a
+// cluster's glyphs keep their order among themselves), as runs of consecutive glyphs of one
+// face, and says what each glyph shows: a cluster's characters on its first glyph, nothing on
+// its others; a ligature over several clusters shows all of them. Pen positions travel with
+// their glyphs, so the glyphs draw as before. The runs are those of `layout` as it laid out
+// `text`, less the glyphs that no face can draw.
+QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs,
+                                     QTextLayout& layout, RunFaces& faces)
+{
+    // A face by its key: empty for one that cannot be drawn, whose glyphs `runs` never hold.
+    const auto faceOf = [&faces](const QGlyphRun& run) { return faces.of(run.rawFont()).key; };
+    // Each glyph of `runs` by face and glyph index: where it stands, and which it is.
+    struct Slot
+    {
+        QPointF at;
+        qsizetype run, index;
+    };
+    QHash<QPair<QString, quint32>, QList<Slot>> slots;
+    QList<QList<qsizetype>> clusterOf; // by run and glyph; -1: not found in any cluster
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const QString face = faceOf(runs.at(r));
+        const QList<quint32> glyphs = runs.at(r).glyphIndexes();
+        const QList<QPointF> positions = runs.at(r).positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            slots[{face, glyphs.at(i)}].append({positions.value(i), r, i});
+        clusterOf.append(QList<qsizetype>(glyphs.size(), -1));
+    }
+    QStringList clusterTexts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QList<std::tuple<QString, quint32, QPointF>> previous;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = graphemes.toNextBoundary();
+        if (to <= from)
+            to = text.size();
+        const QString cluster = text.mid(from, to - from);
+        QList<std::tuple<QString, quint32, QPointF>> shown;
+        for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
+            const QString face = faceOf(run);
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                shown.append({face, glyphs.at(i), positions.value(i)});
+        }
+        from = to;
+        if (!shown.isEmpty() && shown == previous && !clusterTexts.isEmpty()) {
+            clusterTexts.last() += cluster; // a ligature over several clusters
+            continue;
+        }
+        previous = shown;
+        const qsizetype k = clusterTexts.size();
+        clusterTexts.append(cluster);
+        for (const auto& [face, glyph, at] : std::as_const(shown)) {
+            for (const Slot& slot : std::as_const(slots[{face, glyph}])) {
+                qsizetype& c = clusterOf[slot.run][slot.index];
+                if (c < 0 && std::abs(slot.at.x() - at.x()) < 0.01 &&
+                    std::abs(slot.at.y() - at.y()) < 0.01) {
+                    c = k;
+                    break;
+                }
+            }
+        }
+    }
+    // Every glyph in the order the text reads, then runs again of consecutive glyphs of one
+    // face.
+    struct Item
+    {
+        qsizetype run, index, cluster;
+    };
+    QList<Item> items;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        QList<qsizetype>& clusters = clusterOf[r];
+        for (qsizetype i = 0; i < clusters.size(); ++i) {
+            if (clusters.at(i) < 0) // found in no cluster: stays with the glyph before it
+                clusters[i] = i > 0 ? clusters.at(i - 1) : 0;
+            items.append({r, i, clusters.at(i)});
+        }
+    }
+    // A cluster's glyphs from left to right: where the cluster starts on the line.
+    const auto xOf = [&](const Item& item) {
+        return runs.at(item.run).positions().value(item.index).x();
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return a.cluster != b.cluster ? a.cluster < b.cluster : xOf(a) < xOf(b);
+    });
+    QList<QGlyphRun> ordered;
+    QList<QStringList> texts;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QList<bool> given(clusterTexts.size(), false);
+    qsizetype source = -1;
+    const auto close = [&] {
+        if (source < 0)
+            return;
+        QGlyphRun run = runs.at(source);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        ordered.append(run);
+        glyphs.clear();
+        positions.clear();
+    };
+    for (const Item& item : std::as_const(items)) {
+        const QGlyphRun& from = runs.at(item.run);
+        if (source < 0 || !(runs.at(source).rawFont() == from.rawFont())) {
+            close();
+            source = item.run;
+            texts.append(QStringList());
+        }
+        glyphs.append(from.glyphIndexes().at(item.index));
+        positions.append(from.positions().value(item.index));
+        const bool first = item.cluster < clusterTexts.size() && !given.at(item.cluster);
+        if (first)
+            given[item.cluster] = true;
+        texts.last().append(first ? clusterTexts.at(item.cluster) : QString());
+    }
+    close();
+    runs = ordered;
+    return texts;
+}
+
 // A text that needs shaping, laid out by Qt's text layout in the entry's font with design
-// metrics, from x 0 on a baseline at y 0 whatever its direction.
+// metrics, from x 0 on a baseline at y 0 whatever its direction. Every glyph is one that its
+// face has (never .notdef) in a face that can be embedded.
 struct Shaped
 {
     QList<QGlyphRun> runs;
     double advance = 0;
     double pointOffset = 0;        // where the first '.' starts; the advance when there is none
     QList<QStringList> glyphTexts; // what each glyph of each run shows
+    qsizetype firstReplacementRun = -1; // runs from here on are replacement marks (standsIn)
 };
 
-Shaped shape(const QString& text, const PageFonts::Entry& entry, QPaintDevice* device)
+// Draws what the layout could not: each character of a missing cluster that no face of its
+// runs has comes from another installed face that has it, else is the entry's replacement
+// mark (and is noted as having no face), from where the cluster's missing glyph stood.
+// `shift` moves layout coordinates to the shaped text's.
+void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaintDevice* device,
+                 QPointF shift, Shaped& s)
+{
+    FaceCache& cache = FaceCache::ofThisThread();
+    CharacterFaces& characterFaces = CharacterFaces::instance();
+    struct Extra
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QStringList texts;
+    };
+    std::vector<Extra> extras;
+    for (const MissingCluster& cluster : clusters) {
+        QPointF pen = cluster.position + shift;
+        bool carriesText = !cluster.partlyShown;
+        for (const char32_t c : cluster.text.toUcs4()) {
+            if (hasNoPicture(c) ||
+                std::any_of(cluster.faces.cbegin(), cluster.faces.cend(),
+                            [c](const QRawFont& face) { return face.supportsCharacter(uint(c)); }))
+                continue;
+            QRawFont font;
+            quint32 glyph = 0;
+            const QString family = characterFaces.familyWith(c, cache);
+            if (!family.isEmpty()) {
+                font = cache.get(family, device, entry.weight, entry.pixelSize).raw;
+                glyph = isEmbeddableFace(font) ? glyphOf(font, c) : 0;
+            }
+            if (glyph == 0) {
+                if (family.isEmpty())
+                    characterFaces.noteMissing(c);
+                findReplacement(entry, cache, device);
+                font = entry.replacement;
+                glyph = entry.replacementGlyph;
+            }
+            if (glyph == 0)
+                continue;
+            auto extra = std::find_if(extras.begin(), extras.end(),
+                                      [&font](const Extra& e) { return e.font == font; });
+            if (extra == extras.end()) {
+                extras.push_back({font, {}, {}, {}});
+                extra = extras.end() - 1;
+            }
+            extra->glyphs.append(glyph);
+            extra->positions.append(pen);
+            extra->texts.append(carriesText ? cluster.text : QString());
+            carriesText = false;
+            pen.rx() +=
+                font.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics).value(0).x();
+        }
+    }
+    // The faces that have the characters first, then the replacement mark's.
+    std::stable_partition(extras.begin(), extras.end(),
+                          [&entry](const Extra& e) { return !(e.font == entry.replacement); });
+    for (Extra& extra : extras) {
+        if (extra.font == entry.replacement && s.firstReplacementRun < 0)
+            s.firstReplacementRun = s.runs.size();
+        QGlyphRun run;
+        run.setRawFont(extra.font);
+        run.setGlyphIndexes(extra.glyphs);
+        run.setPositions(extra.positions);
+        s.runs.append(run);
+        s.glyphTexts.append(extra.texts);
+    }
+}
+
+Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
 {
     Shaped s;
     QTextLayout layout(text, entry.font, device);
@@ -402,15 +849,39 @@ Shaped shape(const QString& text, const PageFonts::Entry& entry, QPaintDevice* d
     s.advance = line.naturalTextWidth();
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     s.pointOffset = point < 0 ? s.advance : line.cursorToX(int(point));
-    const double baseline = line.ascent();
-    for (QGlyphRun run : layout.glyphRuns()) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& p : positions)
-            p.ry() -= baseline;
-        run.setPositions(positions);
+    const QPointF shift(0, -line.ascent());
+    const QList<QGlyphRun> laidOut = layout.glyphRuns();
+    RunFaces faces;
+    QList<MissingCluster> missing;
+    glyphTextsOf(text, laidOut, layout, faces, missing); // the clusters no face shows
+    // The glyphs that can be drawn, put in the order the text reads.
+    for (QGlyphRun run : laidOut) {
+        const RunFaces::Face& face = faces.of(run.rawFont());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> keptGlyphs;
+        QList<QPointF> keptPositions;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (isMissing(face, glyphs.at(i)))
+                continue;
+            keptGlyphs.append(glyphs.at(i));
+            keptPositions.append(positions.value(i));
+        }
+        if (keptGlyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(keptGlyphs);
+        run.setPositions(keptPositions);
         s.runs.append(run);
     }
-    s.glyphTexts = glyphTextsOf(text, s.runs, layout);
+    s.glyphTexts = putInReadingOrder(text, s.runs, layout, faces);
+    for (QGlyphRun& run : s.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p += shift;
+        run.setPositions(positions);
+    }
+    if (!missing.isEmpty())
+        showMissing(missing, entry, device, shift, s);
     return s;
 }
 
@@ -486,6 +957,11 @@ QString substituteFamily(const QString& family)
     return substitutes.value(family.trimmed().toLower(), family);
 }
 
+QList<char32_t> takeCharactersWithoutFace()
+{
+    return CharacterFaces::instance().takeMissing();
+}
+
 bool needsShaping(const QString& text)
 {
     for (const QChar c : text) {
@@ -547,6 +1023,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
         if (t.text.isEmpty())
             continue;
         PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
+        if (!entry.usable)
+            continue; // too small for any face to be drawn (or no face can be embedded)
         const auto simpleRunOf = [&]() -> PlacedRun& {
             auto it = simpleRun.constFind(&entry);
             if (it == simpleRun.constEnd()) {
@@ -602,6 +1080,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
             run.text = t.text;
             run.glyphTexts = shaped.glyphTexts.value(i);
             run.shaped = true;
+            run.standsIn = shaped.firstReplacementRun >= 0 && i >= shaped.firstReplacementRun;
             shapedRuns.append(run);
         }
     }
@@ -611,43 +1090,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
 
 void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sheetRect)
 {
-    if (page.paperMm.isEmpty() || sheetRect.isEmpty())
-        return;
-    const double sx = sheetRect.width() / page.paperMm.width();
-    const double sy = sheetRect.height() / page.paperMm.height();
-    const QPointF origin = sheetRect.topLeft();
-    auto at = [&](double xMm, double yMm) {
-        return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy);
-    };
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-
-    for (const PageImage& im : page.images) {
-        const QImage image = imageCache().image(im.path);
-        if (image.isNull())
-            continue;
-        const QRectF mm = pictureRectMm(im, image.size());
-        painter.drawImage(QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)),
-                          image);
-    }
-
-    QPen pen(Qt::black);
-    pen.setWidth(0);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    for (const PageRule& r : page.rules)
-        painter.drawLine(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
-
-    for (const PlacedRun& placed : layoutTexts(page, sheetRect, painter.device())) {
-        QGlyphRun run;
-        run.setRawFont(placed.font);
-        run.setGlyphIndexes(placed.glyphs);
-        run.setPositions(placed.positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-    }
-    painter.restore();
+    PainterSink sink(painter);
+    drawPage(sink, page, sheetRect);
 }
 
 } // namespace colvane

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The one renderer: draws a page description onto any QPainter (preview cells, the zoomed
-// page, PDF files, printers). Text is measured and aligned at draw time with the target's
-// font metrics. Safe to call from several threads at once, each with its own painter.
+// The text layout of the one drawing walk (engine/drawsink.h), and renderPage, the walk onto a
+// QPainter (preview cells, the zoomed page, exported pictures, printers). Text is measured and
+// aligned at draw time with the target's font metrics. Safe to call from several threads at
+// once, each with its own painter.
 #include "engine/pagefile.h"
 
 #include <QFont>
@@ -16,8 +18,9 @@ class QPaintDevice;
 
 namespace colvane {
 
-// Draws `page` so that its sheet fills `sheetRect` (painter coordinates). The sheet keeps its
-// shape only if `sheetRect` has it; callers pass a rectangle of the page's proportions.
+// Draws `page` so that its sheet fills `sheetRect` (painter coordinates): drawPage into a
+// PainterSink. The sheet keeps its shape only if `sheetRect` has it; callers pass a rectangle
+// of the page's proportions.
 void renderPage(QPainter& painter, const PageDescription& page, const QRectF& sheetRect);
 
 // Where one text goes on a target: its font (size in the target's units), the start of its
@@ -40,8 +43,9 @@ TextPlacement placeText(const PageText& text, const QString& fontFamily, double 
 // screen draws them with QPainter::drawGlyphRun, the PDF writer writes them as they are.
 // Simple texts (every character in the page's face, no script that needs shaping) are laid
 // out one glyph per character with the face's own advances and gathered into one run per
-// face; every other text is shaped in its reading order (bidi, joining, marks, font
-// fallback) by Qt's text layout and gets runs of its own.
+// face; every other text is shaped (bidi, joining, marks, font fallback) by Qt's text layout
+// and gets runs of its own, its glyphs in the order the text reads (by grapheme cluster; a
+// text's runs follow each other in that order, a new run where the face changes).
 struct PlacedRun
 {
     QRawFont font;            // the face at the target's pixel size
@@ -55,6 +59,9 @@ struct PlacedRun
     // glyph, empty on the others).
     QStringList glyphTexts;
     bool shaped = false;
+    // Shaped runs only: the glyphs are the replacement mark of characters that no installed
+    // face has, one glyph for many characters; each stands for its glyphTexts entry.
+    bool standsIn = false;
 };
 
 // The texts of `page` laid out on a sheet at `sheetRect` of a target with `device`'s font
@@ -62,6 +69,12 @@ struct PlacedRun
 // appear, then the shaped texts in page order.
 QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRect,
                              QPaintDevice* device);
+
+// The characters that layouts met since the last call and that no installed face has (each
+// drawn as a replacement mark), in code point order; taking them empties the list. Controls,
+// format characters and separators are never among them: they have no picture of their own.
+// Process-wide and thread-safe: one report run exists at a time.
+QList<char32_t> takeCharactersWithoutFace();
 
 // Whether `text` goes through shaping whatever the face: characters of scripts that join,
 // reorder or combine (right-to-left, Indic, combining marks, direction controls...).

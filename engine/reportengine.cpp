@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/reportengine.h"
 
 #include "engine/logo.h"
@@ -51,10 +52,29 @@ struct ReportEngine::Impl
             paginator->store()->sideFilePath(QStringLiteral("picture-%1.png").arg(++logoCount));
         if (png.isEmpty())
             return;
-        Result<PreparedPicture> prepared = preparePicture(c.def.text, png);
+        Result<PreparedPicture> prepared =
+            preparePicture(c.def.text, png, QSizeF(c.def.widthMm, c.def.heightMm));
         if (prepared)
             c.picture = prepared.value();
     }
+
+    // Each shown picture prepared for the size it is drawn at, before a page is made: its
+    // file is named first and sized later ("Logo Info" gives the Width and Height after the
+    // Image), so it is decoded only when a page draws it, and again only if its size changes.
+    void preparePictures()
+    {
+        for (ControlState& c : controls) {
+            if (c.def.kind != ControlKind::Image || c.def.hidden)
+                continue;
+            const QSizeF drawn(c.def.widthMm, c.def.heightMm);
+            const auto prepared = picturesPreparedFor.constFind(c.def.number);
+            if (prepared != picturesPreparedFor.cend() && *prepared == drawn)
+                continue;
+            picturesPreparedFor.insert(c.def.number, drawn);
+            prepareLogo(c);
+        }
+    }
+    QHash<int, QSizeF> picturesPreparedFor; // image control -> the size its picture is for
 };
 
 ReportEngine::ReportEngine(FormDef form) : d(std::make_unique<Impl>(std::move(form))) {}
@@ -77,7 +97,8 @@ Status ReportEngine::open(PageQueue* queue, PageStore* store)
         d->controls.append(ControlState{def, {}});
     d->fontName.clear();
     d->logoCount = 0;
-    d->paginator = std::make_unique<Paginator>(d->form, queue, store);
+    d->picturesPreparedFor.clear();
+    d->paginator = std::make_unique<Paginator>(d->form, queue, *store);
     d->open = true;
     return Status::success();
 }
@@ -138,8 +159,10 @@ bool ReportEngine::setText(int control, const QString& text)
     if (!c)
         return false;
     c->def.text = text;
-    if (c->def.kind == ControlKind::Image)
-        d->prepareLogo(*c);
+    if (c->def.kind == ControlKind::Image) {
+        c->picture = {}; // prepared when a page draws it
+        d->picturesPreparedFor.remove(control);
+    }
     return true;
 }
 
@@ -183,6 +206,25 @@ void ReportEngine::bindVariable(int control, const QString* field)
         d->bindings.remove(control);
 }
 
+void ReportEngine::bindVariable(const QString& binding, const QString* field)
+{
+    for (const ControlDef& def : d->form.controls)
+        if (def.kind == ControlKind::VariableText && def.binding == binding)
+            bindVariable(def.number, field);
+}
+
+const FormDef& ReportEngine::form() const
+{
+    return d->form;
+}
+
+std::optional<ColumnDef> ReportEngine::column(int column) const
+{
+    if (column < 1 || column > d->form.columns.size())
+        return std::nullopt;
+    return d->form.columns.at(column - 1);
+}
+
 void ReportEngine::setFontName(const QString& family)
 {
     d->fontName = family.trimmed();
@@ -197,6 +239,7 @@ Status ReportEngine::printDetail()
 {
     if (!d->open)
         return Status::failure(NotOpen);
+    d->preparePictures();
     return d->paginator->printDetail(BandContext{d->controls, d->bindings, fontName()});
 }
 
@@ -204,6 +247,7 @@ Status ReportEngine::endPage()
 {
     if (!d->open)
         return Status::failure(NotOpen);
+    d->preparePictures();
     return d->paginator->endPage(BandContext{d->controls, d->bindings, fontName()});
 }
 
@@ -219,6 +263,7 @@ std::optional<PrintJobResult> ReportEngine::close()
 {
     if (!d->open)
         return std::nullopt;
+    d->preparePictures(); // a page still being filled may be finished here
     std::optional<PrintJobResult> result =
         d->paginator->finishJob(BandContext{d->controls, d->bindings, fontName()});
     {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report engine: one report form instance with its bands and controls, the paginator
 // that stacks detail lines and finishes pages, and the page output (page files while
@@ -45,6 +46,11 @@ public:
     // A variable text shows *field, read whenever its band prints. `field` must outlive the run.
     // A binding holds for later runs too, until it is replaced (nullptr removes it).
     void bindVariable(int control, const QString* field);
+    // Binds every variable text whose form binding is `binding` ("headText", ...).
+    void bindVariable(const QString& binding, const QString* field);
+    // The form this engine fills, and its column c (from 1); none beyond the form's columns.
+    const FormDef& form() const;
+    std::optional<ColumnDef> column(int column) const;
     // The report's typeface, used by every text of the page.
     void setFontName(const QString& family);
     QString fontName() const;

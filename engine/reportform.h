@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report form as data (forms/report.json): paper, default font, bands and controls.
 // Positions are whole form millimetres relative to the band; bands are placed on the sheet.
@@ -6,6 +7,7 @@
 #include "platform/status.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 namespace colvane {
@@ -37,17 +39,47 @@ struct ControlDef
     bool hidden = false;
 };
 
+// A column of the report: its heading control in the page header and its field control in
+// the detail line. Callers address columns by number, from 1 (".XPos", ".Fld", Rep0 = 1).
+struct ColumnDef
+{
+    int headingControl = 0;
+    int fieldControl = 0;
+};
+
+// Columns a form may define: the INI definition reads Rep0 to Rep10, so a column beyond the
+// eleventh could be placed by calls but never from an INI file.
+constexpr int MaxFormColumns = 11;
+
+enum class PaperOrientation { Printer, Portrait, Landscape };
+
 struct FormDef
 {
-    QString paper = QStringLiteral("A4");
+    QString paper = QStringLiteral("A4"); // a paper name, or "WxH" for a size of the form's own
+    // The sheet as drawn, orientation applied, in form millimetres (1/25 inch): A4 portrait.
+    QSizeF paperMm{210.0 * 25.0 / 25.4, 297.0 * 25.0 / 25.4};
+    // Absent in the form: the printer's own (the sheet is drawn portrait).
+    PaperOrientation orientation = PaperOrientation::Printer;
+    QString mediaName = QStringLiteral("iso_a4_210x297mm"); // the paper's self-describing name
+    QString sourcePath; // the file the form came from; empty for the built-in form
     QString fontFamily = QStringLiteral("Times New Roman");
     double pointSize = 9;
     int detailAreaXMm = 20, detailAreaYMm = 40, detailAreaWidthMm = 178, detailAreaHeightMm = 215;
     QList<BandDef> bands;
     QList<ControlDef> controls;
+    QList<ColumnDef> columns;   // column c is columns[c - 1]
+    bool usesPageCount = false; // a page picture shows the report's page count
+
+    bool isBuiltIn() const { return sourcePath.isEmpty(); }
 };
 
-// Loads and validates a form definition (default: the built-in report form).
-Result<FormDef> loadReportForm(const QString& path = QStringLiteral(":/forms/report.json"));
+inline const QString BuiltInReportForm = QStringLiteral(":/forms/report.json");
+
+// Loads and checks a form definition (default: the built-in report form). A file that is no
+// JSON (the line and column are named), names an unknown paper, kind or binding, or puts a
+// band or control off the sheet is refused with a message that names the file and the key.
+Result<FormDef> loadReportForm(const QString& path = BuiltInReportForm);
+// The built-in form's definition as its file holds it, the start of a form of one's own.
+QByteArray builtInReportFormText();
 
 } // namespace colvane

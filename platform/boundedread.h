@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads of files named from outside the program (profile files, the logo picture): only
 // regular files are read, opening never blocks (a FIFO or a device is refused, not waited

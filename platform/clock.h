@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Today's date and the time of day, as day numbers and time values (platform/daytime.h).
 // colvane-run and tests can fix "now" so that output is reproducible.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/daytime.h"
 
 #include "platform/pictures.h"

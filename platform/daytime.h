@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Day numbers (1 January 1801 is day 4; valid 4 to 109,211 = 31 December 2099) and time
 // values (hundredths of a second since midnight plus one; valid 1 to 8,640,000).

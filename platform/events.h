@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The public events: what a person would have seen or answered, as the C API's event
 // callback and colvane-run deliver them (one JSON object each, "event" naming the kind).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The form millimetre, the unit of every position and size on a report form, in a page file
 // and in the preview's rules: one twenty-fifth of an inch, not a real millimetre (1/25.4

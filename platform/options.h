@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one table of options: those of the library (colvane_set_option, and so the keywords of
 // the Python Report) and those of colvane-run (its command line and its --help). Each option
@@ -70,6 +71,12 @@ inline constexpr Option table[] = {
     {"find-match", Kind::Choice, Both, "any|case|words|case-words", 0, 0, "", false, "any",
      "how find matches: in any letter case (any), as typed (case), whole words only (words), "
      "or both (case-words)"},
+    {"form", Kind::Text, Both, "FILE", 0, 0, "a form file", true,
+     "the report's \"RepForm\", else the built-in form",
+     "fill the report form of FILE (docs/report-form.md); a form that cannot be used stops "
+     "before anything runs"},
+    {"dump-form", Kind::Flag, Run, "", 0, 0, "", false, "",
+     "print the built-in report form, the start of a form of one's own"},
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
      "end the script at the first call that shows a stop message or finds no open report "
      "(exit status 2); from Python, such a call raises StopMessageError"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The preview page queue: one record per finished page, page 1 first, each holding only the
 // page file's name (`PageFile`, at most 80 characters). Owned by the builder's run state.

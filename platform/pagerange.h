@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A set of page numbers (from 1) as a person writes it: "1-3, 7", "5-", "-4", "all" or "".
 // Pages are kept as sorted, disjoint ranges; the order in which the user wrote them is not

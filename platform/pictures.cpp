@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pictures.h"
 
 #include "platform/daytime.h"
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -321,6 +323,58 @@ QString formatPatternPicture(const QString& picture, qint64 value)
     if (!overflow.isEmpty())
         pattern.insert(firstDigit, overflow);
     return pattern;
+}
+
+namespace {
+
+bool isDigitPlace(QChar c)
+{
+    return c == QLatin1Char('<') || c == QLatin1Char('#');
+}
+
+// Calls `group(start, length, closer)` for each run of digit places after the picture's sign,
+// with the letter that follows it (or a null QChar).
+template <typename Group> void forEachPlaceGroup(const QString& picture, Group group)
+{
+    for (qsizetype i = 1; i < picture.size();) {
+        if (!isDigitPlace(picture[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < picture.size() && isDigitPlace(picture[end]))
+            ++end;
+        group(i, end - i, end < picture.size() ? picture[end].toLower() : QChar());
+        i = end;
+    }
+}
+
+} // namespace
+
+bool pictureUsesPageCount(const QString& picture)
+{
+    if (!picture.startsWith(QLatin1Char('p'), Qt::CaseInsensitive))
+        return false;
+    bool uses = false;
+    forEachPlaceGroup(picture, [&uses](qsizetype, qsizetype, QChar closer) {
+        uses = uses || closer == QLatin1Char('n');
+    });
+    return uses;
+}
+
+QString formatPageCountPicture(const QString& picture, qint64 pageNumber, qint64 pageCount)
+{
+    QString out;
+    qsizetype copied = 1; // the picture's sign is not shown
+    forEachPlaceGroup(picture, [&](qsizetype start, qsizetype length, QChar closer) {
+        out += QStringView(picture).sliced(copied, start - copied);
+        const bool count = closer == QLatin1Char('n');
+        const QString places = QStringView(picture).sliced(start, length).toString();
+        out += formatPatternPicture(QLatin1Char('p') + places, count ? pageCount : pageNumber);
+        copied = start + length + (closer == QLatin1Char('n') || closer == QLatin1Char('p'));
+    });
+    out += QStringView(picture).sliced(std::min(copied, picture.size()));
+    return out;
 }
 
 QString formatPicture(const QString& picture, const QString& value)

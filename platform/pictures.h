@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Display pictures: short texts that say how a value is shown, stored without the leading
 // picture sign (a leading '@' is accepted and ignored). The first letter, in either case,
@@ -40,6 +41,12 @@ QString formatTimePicture(const QString& picture, int timeValue);
 QString formatNumberPicture(const QString& picture, double value);
 // Integer through a pattern picture such as "pPage <<<#p".
 QString formatPatternPicture(const QString& picture, qint64 value);
+// A page picture with two groups of digit places, each closed by its letter: 'p' for the
+// page number, 'n' for the report's page count ("pPage <<<#p of <<<#n": page 3 of 12 ->
+// "Page    3 of   12"). A group without a closing letter shows the page number; the
+// letters themselves are not shown. pictureUsesPageCount: the picture has an 'n' group.
+QString formatPageCountPicture(const QString& picture, qint64 pageNumber, qint64 pageCount);
+bool pictureUsesPageCount(const QString& picture);
 
 // Dispatches on the picture's first letter; `value` is the text of the value
 // (a number for d, t, n and p pictures; a text that is no number counts as 0). An empty

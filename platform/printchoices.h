@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a person chose for a print job: copies, sides, pages and the rest of a printer
 // selection. A default-constructed value chooses nothing, so the printer's own settings
@@ -21,6 +22,11 @@ struct PrintChoices
     bool reverse = false;
     ColorMode color = ColorMode::Default;
     QString paperSource; // "": the printer's default
+    // The paper a report form is laid out for, by its self-describing name
+    // ("na_letter_8.5x11in"), and its orientation: empty and nullopt ask for nothing, so the
+    // printer's own paper and orientation hold (the built-in form).
+    QString media;
+    std::optional<bool> landscape;
 
     bool operator==(const PrintChoices& other) const = default;
 };

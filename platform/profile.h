@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Profile (INI) files read and written with the rules of the classic profile functions:
 // case-insensitive sections and keys, trimmed names and values, one pair of matching outer

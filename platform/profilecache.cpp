@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/profilecache.h"
 
 #include "platform/boundedread.h"

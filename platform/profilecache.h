@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The parsed profile files that reads reuse: a small cache keyed by the file's identity
 // (device and inode) and checked against its size and its modification and change times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line structure of a profile file, kept as byte offsets into the file's bytes so that a
 // write can change one line or insert one and leave every other byte as it was. Names and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/profilestore.h"
 
 #include "platform/boundedread.h"

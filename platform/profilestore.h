@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File-system side of profile writes: which file a write replaces (symbolic links followed
 // only as far as that is safe), an exclusive lock on "<file>.lock" held across a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Program-wide values shared by the builder, the preview and the demo program.
 #include <QtGlobal>

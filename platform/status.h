@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A status value for operations that can fail: errors travel as values, never as exceptions.
 // Both types are [[nodiscard]]: a failure is passed on, shown, or dropped on purpose with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/findbar.h"
 
 #include <QCheckBox>

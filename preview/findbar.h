@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The preview's find bar, below the pages: the text, Match case, Whole words, Previous and
 // Next, and the count ("3 of 12"). Every change of the text or of an option asks for a new

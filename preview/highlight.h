@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Find matches marked on a drawn page: a translucent yellow box over each match, the current
 // one orange with a frame, so that it stands out on a cell as well as on the zoomed page.

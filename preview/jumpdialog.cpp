@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/jumpdialog.h"
 
 #include "preview/previewform.h"

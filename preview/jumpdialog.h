@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PREVIEW:JUMPTOPAGE, the modal "Jump to a Report Page" dialog (window JUMPWINDOW): a page
 // spin box from 1 to the total, OK (default button) returning the page in the box, Cancel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/magnifiercursor.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/naturalsize.h"
 
 #include "platform/formunits.h"

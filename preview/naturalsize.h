@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The natural size of a page in window units: the sheet's physical size (form millimetres,
 // 1/25 inch each) shown at the screen's logical resolution and converted with the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/pagegrid.h"
 
 #include "preview/magnifiercursor.h"

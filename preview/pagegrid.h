@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The multi-page view: the grey area below the toolbar, which draws its cells itself, each
 // a framed white box (black border, white fill) with its page's picture scaled into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/pagegridaccessible.h"
 
 #include "preview/pagegrid.h"

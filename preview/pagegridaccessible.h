@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The page grid for assistive technology: the grid is one widget that draws its cells, so it
 // gets an accessible interface whose children are its visible cells, each named

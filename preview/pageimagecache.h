@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Rendered page pictures by page number and device-pixel size, least recently used first
 // out, within a byte bound that does not depend on the report's length. Used on the UI

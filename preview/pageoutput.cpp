@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/pageoutput.h"
 
 #include "engine/pagefile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing chosen pages of the preview to files: a PDF through the PDF-file printer (the same
 // job path and renderer as a flush) and PNG pictures of pages through the one renderer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialogs of the preview's "Save as PDF...", "Export page as image..." and "Print...":
 // which pages (all, the current page, the current block, or pages written as "1-3, 7"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The preview's find over the page files, on a worker thread: from a start page to the last
 // page, then from page 1 up to the start page. Matches come without their boxes (measuring

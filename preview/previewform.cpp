@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewform.h"
 
 namespace colvane {

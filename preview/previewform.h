@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The preview's three window forms (:/forms/preview.json, jump.json, select.json), loaded
 // once by the one window-form loader. They are compiled in; a form that fails to load is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A spin box that tells a step from a typed entry and passes typed numbers through
 // unclamped, so that the preview can reject an out-of-range entry by setting the nearer

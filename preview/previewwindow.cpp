@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PreviewWindow: construction from the form (menus, toolbar, status bar, keys), opening and
 // closing. The view side (Refresh, cells, zoom view, events) is in previewwindowview.cpp.
 #include "preview/previewwindow.h"

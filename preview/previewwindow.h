@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PREVIEW:WINDOW, the print-preview window over a page queue. It holds one PreviewState,
 // turns every event into a model call, and shows the PreviewView that Refresh returns:

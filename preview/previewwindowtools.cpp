@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // PreviewWindow: what the window offers beyond its form, added after the form's own menu
 // items and toolbar buttons: Save as PDF, Export page as image, Print with a page range,
 // Find with its bar and worker, zooming with Ctrl, the remembered grid and zoom, and the
 // accessible names and descriptions of the controls.
 #include "engine/pagesearch.h"
 #include "engine/printerport.h"
+#include "platform/profile.h"
 #include "preview/findbar.h"
 #include "preview/model/pagechoice.h"
 #include "preview/pagegrid.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -45,6 +48,20 @@ namespace {
 
 constexpr int SaveButtonX = 230; // toolbar units, after the Down spin box
 constexpr int FindButtonX = 246;
+
+// The remembered grid and zoom, a profile file of the configuration folder.
+const QString SettingsFileName = QStringLiteral("preview.ini");
+
+// The view's settings are written as the profile files are (platform/profile.h): atomically,
+// and through a symbolic link only where nobody else could have planted it. A refused write
+// loses only the remembered view, and says why.
+void writeViewSettings(const QList<profile::ProfileEntry>& entries)
+{
+    QDir().mkpath(profile::configFolder());
+    QString error;
+    if (!profile::writeStrings(entries, SettingsFileName, &error))
+        qWarning().noquote() << "The preview's grid and zoom are not remembered:" << error;
+}
 
 } // namespace
 
@@ -83,14 +100,14 @@ void PreviewWindow::buildExtras()
                 QStringLiteral("Show the page smaller"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
                 [this] { zoomStep(-1); });
         zoom->addSeparator();
-        QAction* remember =
-            addItem(zoom, RememberViewItem, QStringLiteral("&Remember Grid and Zoom"),
-                    QStringLiteral("Open the next preview with this grid and zoom"), {}, [this] {
-                        QSettings settings(settingsPath(), QSettings::IniFormat);
-                        settings.setValue(QStringLiteral("Preview/Remember"),
-                                          m_actions.value(RememberViewItem)->isChecked());
-                        rememberView();
-                    });
+        QAction* remember = addItem(
+            zoom, RememberViewItem, QStringLiteral("&Remember Grid and Zoom"),
+            QStringLiteral("Open the next preview with this grid and zoom"), {}, [this] {
+                if (!m_actions.value(RememberViewItem)->isChecked())
+                    writeViewSettings({{QStringLiteral("Preview"), QStringLiteral("Remember"),
+                                        QStringLiteral("false")}});
+                rememberView();
+            });
         remember->setCheckable(true);
         remember->setChecked(QSettings(settingsPath(), QSettings::IniFormat)
                                  .value(QStringLiteral("Preview/Remember"), false)
@@ -528,10 +545,7 @@ bool PreviewWindow::wheelOnZoomView(QWheelEvent* event)
 
 QString PreviewWindow::settingsPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.config");
-    return folder + QStringLiteral("/colvane/preview.ini");
+    return profile::resolvePath(SettingsFileName);
 }
 
 void PreviewWindow::restoreRememberedView()
@@ -554,18 +568,17 @@ void PreviewWindow::rememberView() const
     const QAction* remember = m_actions.value(RememberViewItem);
     if (!remember || !remember->isChecked())
         return;
-    QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Preview/Remember"), true);
-    settings.setValue(QStringLiteral("Preview/Across"), m_state.PagesAcross);
-    settings.setValue(QStringLiteral("Preview/Down"), m_state.PagesDown);
     int zoom = 0;
     for (int i = 0; i < ZoomModeCount; ++i)
         if (m_state.ZoomMode[i]) {
             zoom = i;
             break;
         }
-    settings.setValue(QStringLiteral("Preview/Zoom"), zoom);
+    const QString section = QStringLiteral("Preview");
+    writeViewSettings({{section, QStringLiteral("Remember"), QStringLiteral("true")},
+                       {section, QStringLiteral("Across"), QString::number(m_state.PagesAcross)},
+                       {section, QStringLiteral("Down"), QString::number(m_state.PagesDown)},
+                       {section, QStringLiteral("Zoom"), QString::number(zoom)}});
 }
 
 } // namespace colvane

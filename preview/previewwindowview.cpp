@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
 // status zones, enabled items, spin values, check marks).
 #include "preview/jumpdialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/reportpreview.h"
 
 #include "preview/previewwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // REPORTPREVIEW: the modal print-preview window over a queue of page files. Returns how the
 // user left it: Print, or closed however else (the builder turns that into PreviewOutcome

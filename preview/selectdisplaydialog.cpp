@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/selectdisplaydialog.h"
 
 #include "preview/previewform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PREVIEW:SELECTDISPLAY, the modal "Change the Report Display" dialog (window SELECTWINDOW):
 // two spin boxes bound to the caller's pages-across and pages-down variables, which every

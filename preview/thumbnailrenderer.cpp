@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/thumbnailrenderer.h"
 
 #include "engine/pagefile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Renders page pictures for the cells off the UI thread: each request reads its page file
 // and draws it with renderPage into a QImage of the cell's device-pixel size, on a private

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/zoompagewidget.h"
 
 #include "engine/pagesearch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The single-page view's picture: one page drawn at its display size (the widget's size, in
 // device-independent pixels) from the top-left corner, inside the zoom view's scroll area.

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "printing/cupsconnection.h"
+
+#include "printing/printers.h"
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -9,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace colvane {
 
@@ -56,7 +61,52 @@ double cupsTimeoutSeconds()
 {
     bool ok = false;
     const double seconds = qEnvironmentVariable("COLVANE_CUPS_TIMEOUT").toDouble(&ok);
-    return ok && seconds > 0 && std::isfinite(seconds) ? seconds : DefaultTimeoutSeconds;
+    if (!ok || !(seconds > 0) || std::isnan(seconds))
+        return DefaultTimeoutSeconds;
+    return std::min(seconds, MaxCupsTimeoutSeconds); // so also every "inf" and "1e99"
+}
+
+namespace {
+struct KeptCall
+{
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+};
+std::mutex g_keptMutex;
+// Guarded by g_keptMutex. Never destroyed: a process that ends without colvane_shutdown ends
+// such threads with it (a destroyed joinable std::thread would end it with std::terminate).
+std::vector<KeptCall>& g_kept = *new std::vector<KeptCall>;
+} // namespace
+
+void detail::keepSchedulerCall(std::thread thread, std::shared_ptr<std::atomic<bool>> ended)
+{
+    std::vector<KeptCall> finished;
+    {
+        const std::lock_guard lock(g_keptMutex);
+        // Those that have ended since are joined here (outside the lock).
+        for (auto it = g_kept.begin(); it != g_kept.end();) {
+            if (it->ended->load()) {
+                finished.push_back(std::move(*it));
+                it = g_kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        g_kept.push_back({std::move(thread), std::move(ended)});
+    }
+    for (KeptCall& call : finished)
+        call.thread.join();
+}
+
+void joinSchedulerCalls()
+{
+    std::vector<KeptCall> kept;
+    {
+        const std::lock_guard lock(g_keptMutex);
+        kept.swap(g_kept);
+    }
+    for (KeptCall& call : kept)
+        call.thread.join();
 }
 
 QString schedulerTimeoutReason()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A connection to the CUPS scheduler that libcups names by default (the CUPS_SERVER
 // environment variable, a host name or a domain-socket path, else the client configuration),
@@ -19,7 +20,11 @@
 
 namespace colvane {
 
-// The scheduler timeout in seconds: COLVANE_CUPS_TIMEOUT when it is a positive number, else 30.
+// The longest scheduler timeout, in seconds (one hour): a larger COLVANE_CUPS_TIMEOUT is
+// taken as this.
+constexpr double MaxCupsTimeoutSeconds = 3600;
+// The scheduler timeout in seconds: COLVANE_CUPS_TIMEOUT when it is a positive number (at
+// most MaxCupsTimeoutSeconds), else 30.
 double cupsTimeoutSeconds();
 // "The print scheduler did not answer within 30 s."
 QString schedulerTimeoutReason();
@@ -61,12 +66,19 @@ private:
 // Runs `call` on a thread of its own, so that a scheduler that never answers cannot hold the
 // caller: libcups waits on connections of its own, beyond any timeout set on ours. Returns
 // the call's result; nullopt when the scheduler timeout passed or `*interrupt` became true
-// first. The call is then left to end by itself, with its `abandoned` flag set: a
-// CupsConnection made with that flag fails every further wait, and the call must not change
-// anything at the scheduler once it sees the flag (a job it created, it cancels).
+// first. The call is then given up: its `abandoned` flag is set, a CupsConnection made with
+// that flag fails its next wait, and the call must not change anything at the scheduler once
+// it sees the flag (a job it created, it cancels). The thread stays the library's: it is
+// joined by the next given-up call that finds it ended, or by joinSchedulerCalls
+// (printing/printers.h).
 template <class T>
 std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandoned)> call,
                                const std::atomic<bool>* interrupt = nullptr);
+
+namespace detail {
+// The threads of the scheduler calls that were given up, with each one's "ended" flag.
+void keepSchedulerCall(std::thread thread, std::shared_ptr<std::atomic<bool>> ended);
+} // namespace detail
 
 // Makes libcups read CUPS_SERVER again when it changed since this thread last looked: libcups
 // keeps the server it found first.
@@ -88,12 +100,14 @@ std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandone
         std::atomic<bool> abandoned = false;
     };
     const auto shared = std::make_shared<Shared>();
-    std::thread([shared, call = std::move(call)] {
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([shared, ended, call = std::move(call)] {
         T result = call(shared->abandoned);
         const std::lock_guard lock(shared->mutex);
         shared->result = std::move(result);
+        *ended = true;
         shared->done.notify_all();
-    }).detach();
+    });
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(cupsTimeoutSeconds());
@@ -101,10 +115,14 @@ std::optional<T> callScheduler(std::function<T(const std::atomic<bool>& abandone
     while (!shared->result) {
         if ((interrupt && interrupt->load()) || std::chrono::steady_clock::now() >= deadline) {
             shared->abandoned = true;
+            lock.unlock();
+            detail::keepSchedulerCall(std::move(thread), ended);
             return std::nullopt;
         }
         shared->done.wait_for(lock, std::chrono::milliseconds(100));
     }
+    lock.unlock();
+    thread.join();
     return std::move(shared->result);
 }
 

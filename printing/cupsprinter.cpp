@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/cupsprinter.h"
 
 #include "printing/cupsconnection.h"
@@ -191,6 +192,12 @@ QList<ChosenOption> chosenOptions(const PrintChoices& choices)
     }
     if (!choices.paperSource.isEmpty())
         add("media-source", choices.paperSource.toUtf8(), QStringLiteral("the paper source"));
+    if (!choices.media.isEmpty())
+        add("media", choices.media.toUtf8(), QStringLiteral("the report's paper"));
+    if (choices.landscape)
+        add("orientation-requested", *choices.landscape ? "4" : "3",
+            *choices.landscape ? QStringLiteral("landscape pages")
+                               : QStringLiteral("portrait pages"));
     return chosen;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A CUPS destination as a printer. A job is drawn into a private temporary PDF, which
 // finish() submits as one CUPS job (application/pdf); the scheduler's answer decides the

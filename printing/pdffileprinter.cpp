@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/pdffileprinter.h"
 
 #include "printing/pdfjobwriter.h"

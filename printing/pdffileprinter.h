@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PDF-file printer: every job becomes one PDF file, complete or not there at all.
 // Named by the user, the file is written where asked and replaces a file of that name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/pdfjobwriter.h"
 
 #include <QDir>
@@ -6,13 +7,15 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
+#include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace colvane {
@@ -68,18 +71,42 @@ mode_t currentUmask()
     return mask;
 }
 
+// Under a limit of the address space (ulimit -v), the workers that fit in half of what is
+// left: each new thread reserves its stack and a memory arena of its own (64 MiB on 64-bit
+// systems) whether it uses them or not, and a library that runs out of memory while resolving
+// a face (fontconfig) ends the process rather than fail. No limit: no bound.
+int workersTheAddressSpaceHolds()
+{
+    struct rlimit space;
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    struct rlimit stack;
+    const qint64 stackBytes =
+        ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+            ? qint64(stack.rlim_cur)
+            : qint64(8) * 1024 * 1024;
+    const qint64 perWorker = stackBytes + qint64(sizeof(void*)) * 8 * 1024 * 1024;
+    qint64 usedPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%lld", &usedPages) != 1)
+            usedPages = 0;
+        std::fclose(statm);
+    }
+    const qint64 left = qint64(space.rlim_cur) - usedPages * qint64(::sysconf(_SC_PAGESIZE));
+    return int(std::clamp<qint64>(left / 2 / perWorker, 0, 1024));
+}
+
 } // namespace
 
-// One page handed to the workers; the thread that claims it (a worker, or the writing thread
-// while it waits) builds it, and `built` and `done` are that thread's until `done` is set.
+// One page handed to a worker; `built` and `done` are the worker's until `done` is set.
 struct PdfJobWriter::Pending
 {
     PageDescription page;
-    QString pageFile; // read by the builder when set
+    QString pageFile; // read by the worker when set
     std::function<void(const QString&)> lost;
     PdfPage built;
-    std::atomic<bool> claimed{false};
-    bool lostPage = false; // nothing to write
+    bool lostPage = false;    // nothing to write
+    bool outOfMemory = false; // it could not be built: the job fails
     bool done = false;
 };
 
@@ -201,14 +228,18 @@ bool PdfJobWriter::addPage(const PageDescription& page)
 {
     if (!m_error.isEmpty() || m_finished || !m_sink)
         return false;
-    ++m_pageCount;
-    if (m_threads <= 1 || (!m_pool && m_pageCount <= SmallJobPages)) {
-        m_document->addPage(buildPdfPage(page, *m_resources));
-        return checkSink();
+    try {
+        ++m_pageCount;
+        if (m_threads <= 1 || (!m_parallel && m_pageCount <= SmallJobPages)) {
+            m_document->addPage(buildPdfPage(page, *m_resources));
+            return checkSink();
+        }
+        auto pending = std::make_shared<Pending>();
+        pending->page = page;
+        return dispatch(pending);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
     }
-    auto pending = std::make_shared<Pending>();
-    pending->page = page;
-    return dispatch(pending);
 }
 
 bool PdfJobWriter::addPageFile(const QString& pageFile,
@@ -216,75 +247,117 @@ bool PdfJobWriter::addPageFile(const QString& pageFile,
 {
     if (!m_error.isEmpty() || m_finished || !m_sink)
         return false;
-    if (m_threads <= 1 || (!m_pool && m_pageCount < SmallJobPages)) {
-        Result<PageDescription> page = readPageFile(pageFile);
-        if (!page) {
-            lost(page.error());
-            return true;
+    try {
+        if (m_threads <= 1 || (!m_parallel && m_pageCount < SmallJobPages)) {
+            Result<PageDescription> page = readPageFile(pageFile);
+            if (!page) {
+                lost(page.error());
+                return true;
+            }
+            ++m_pageCount;
+            m_document->addPage(buildPdfPage(page.value(), *m_resources));
+            return checkSink();
         }
-        ++m_pageCount;
-        m_document->addPage(buildPdfPage(page.value(), *m_resources));
-        return checkSink();
+        ++m_pageCount; // taken back when the page is lost
+        auto pending = std::make_shared<Pending>();
+        pending->pageFile = pageFile;
+        pending->lost = lost;
+        return dispatch(pending);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
     }
-    ++m_pageCount; // taken back by the writing thread when the page is lost
-    auto pending = std::make_shared<Pending>();
-    pending->pageFile = pageFile;
-    pending->lost = lost;
-    return dispatch(pending);
 }
 
 bool PdfJobWriter::settlePages()
 {
     if (!m_error.isEmpty() || !m_sink)
         return false;
-    return writeFinished(true) && checkSink();
+    try {
+        return writeFinished(true) && checkSink();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
+bool PdfJobWriter::outOfMemory()
+{
+    fail(systemReason(ENOMEM)); // "Cannot allocate memory"
+    stopWorkers();
+    return false;
+}
+
+void PdfJobWriter::build(Pending& pending)
+{
+    // Read, built and dropped on this thread: the page's memory stays with it. Nothing may
+    // escape a worker: a page that does not fit in memory fails the job with the reason.
+    try {
+        if (!pending.pageFile.isEmpty()) {
+            Result<PageDescription> page = readPageFile(pending.pageFile);
+            if (page)
+                pending.built = buildPdfPage(page.value(), *m_resources);
+            else {
+                pending.lostPage = true;
+                pending.lost(page.error());
+            }
+        } else {
+            pending.built = buildPdfPage(pending.page, *m_resources);
+        }
+    } catch (const std::bad_alloc&) {
+        pending.built = PdfPage();
+        pending.outOfMemory = true;
+    }
+    pending.page = PageDescription();
+}
+
+void PdfJobWriter::work()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_waiting.wait(lock, [this] { return m_stopWorkers || !m_unclaimed.empty(); });
+        if (m_stopWorkers)
+            return;
+        const std::shared_ptr<Pending> next = m_unclaimed.front();
+        m_unclaimed.pop_front();
+        lock.unlock();
+        build(*next);
+        lock.lock();
+        next->done = true;
+        m_built.notify_all();
+    }
 }
 
 bool PdfJobWriter::dispatch(const std::shared_ptr<Pending>& pending)
 {
-    if (!m_pool) {
-        m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(1);
-    }
+    m_parallel = true;
     // Workers join as the job grows, one more every PagesPerNewWorker pages: a new worker first
-    // resolves its fonts, which a short job would pay more for than it gains.
-    if (const int workers = std::min(m_threads, 1 + m_pageCount / PagesPerNewWorker);
-        workers > m_pool->maxThreadCount()) {
-        m_pool->setMaxThreadCount(workers);
+    // resolves its fonts, which a short job would pay more for than it gains. A thread that
+    // the system cannot start (no memory or threads left) is done without.
+    const int workers = std::min(m_threads, 1 + m_pageCount / PagesPerNewWorker);
+    if (int(m_workers.size()) < workers && !m_noMoreThreads &&
+        int(m_workers.size()) >= workersTheAddressSpaceHolds())
+        m_noMoreThreads = true;
+    while (int(m_workers.size()) < workers && !m_noMoreThreads) {
+        try {
+            m_workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            m_noMoreThreads = true;
+        }
     }
+    const bool here = m_workers.empty();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.push_back(pending);
+        if (!here)
+            m_unclaimed.push_back(pending);
     }
-    m_pool->start([this, pending] { build(*pending); });
-    return writeFinished(false) && checkSink();
-}
-
-bool PdfJobWriter::build(Pending& pending)
-{
-    if (pending.claimed.exchange(true))
-        return false;
-    PdfPage built;
-    bool lost = false;
-    if (!pending.pageFile.isEmpty()) {
-        // Read, built and dropped on this thread: the page's memory stays with it.
-        Result<PageDescription> page = readPageFile(pending.pageFile);
-        if (page)
-            built = buildPdfPage(page.value(), *m_resources);
-        else {
-            lost = true;
-            pending.lost(page.error());
-        }
+    if (here) {
+        build(*pending);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        pending->done = true;
     } else {
-        built = buildPdfPage(pending.page, *m_resources);
+        m_waiting.notify_one();
     }
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    pending.built = std::move(built);
-    pending.page = PageDescription();
-    pending.lostPage = lost;
-    pending.done = true;
-    m_built.notify_all();
-    return true;
+    return writeFinished(false) && checkSink();
 }
 
 bool PdfJobWriter::checkSink()
@@ -309,18 +382,16 @@ bool PdfJobWriter::writeFinished(bool all)
             if (!m_pending.front()->done) {
                 if (!all && m_pending.size() <= mostPending)
                     return true;
-                // Rather than wait, build a page no worker has started (the oldest first):
-                // the writing thread never idles while the window holds unstarted work.
-                std::shared_ptr<Pending> unstarted;
-                for (const std::shared_ptr<Pending>& p : m_pending) {
-                    if (!p->claimed.load()) {
-                        unstarted = p;
-                        break;
-                    }
-                }
-                if (unstarted) {
+                // Rather than wait, build the oldest page no worker has taken: the writing
+                // thread never idles while the window holds unstarted work.
+                if (!m_unclaimed.empty()) {
+                    const std::shared_ptr<Pending> next = m_unclaimed.front();
+                    m_unclaimed.pop_front();
                     lock.unlock();
-                    build(*unstarted);
+                    build(*next);
+                    lock.lock();
+                    next->done = true;
+                    m_built.notify_all();
                     continue;
                 }
                 m_built.wait(lock, [this] { return m_pending.front()->done; });
@@ -328,6 +399,8 @@ bool PdfJobWriter::writeFinished(bool all)
             front = m_pending.front();
             m_pending.pop_front();
         }
+        if (front->outOfMemory)
+            return outOfMemory();
         if (front->lostPage) {
             --m_pageCount;
             continue;
@@ -343,12 +416,18 @@ bool PdfJobWriter::writeFinished(bool all)
 
 void PdfJobWriter::stopWorkers()
 {
-    if (m_pool) {
-        m_pool->clear();
-        m_pool->waitForDone();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopWorkers = true;
+        m_unclaimed.clear();
     }
+    m_waiting.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.clear();
+    m_stopWorkers = false;
 }
 
 Status PdfJobWriter::finishDocument()
@@ -356,14 +435,18 @@ Status PdfJobWriter::finishDocument()
     if (m_finished)
         return m_error.isEmpty() ? Status::success() : Status::failure(m_error);
     m_finished = true;
-    if (m_error.isEmpty())
-        writeFinished(true);
-    stopWorkers();
-    if (m_pageCount == 0)
-        fail(QStringLiteral("The report has no pages."));
-    if (m_error.isEmpty() && m_document) {
-        if (const Status done = m_document->finish(); !done)
-            fail(done.message);
+    try {
+        if (m_error.isEmpty())
+            writeFinished(true);
+        stopWorkers();
+        if (m_pageCount == 0)
+            fail(QStringLiteral("The report has no pages."));
+        if (m_error.isEmpty() && m_document) {
+            if (const Status done = m_document->finish(); !done)
+                fail(done.message);
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     }
     if (m_sink) {
         m_sink->flushBuffer();
@@ -473,7 +556,6 @@ Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& 
 void PdfJobWriter::discard()
 {
     stopWorkers();
-    m_pool.reset();
     m_document.reset();
     m_sink.reset();
     m_resources.reset();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One print job as a PDF file, written by the PDF backend (printing/pdfwriter.h) from the
 // pages' descriptions, at each page's own paper size (form millimetres, one twenty-fifth of
@@ -13,7 +14,9 @@
 // per worker are pending: beyond that, addPage builds a page no worker has started yet, or
 // waits until the oldest is built, and writes what is ready. The worker count
 // is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
-// count; 1 builds every page on the calling thread); workers join as the job grows.
+// count; 1 builds every page on the calling thread); workers join as the job grows. Running
+// out of memory fails the job (the system's reason, "Cannot allocate memory"), never the
+// process; a thread the system cannot start is done without.
 #include "engine/pagefile.h"
 #include "platform/status.h"
 #include "printing/pdfwriter.h"
@@ -24,8 +27,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QThreadPool;
+#include <thread>
+#include <vector>
 
 namespace colvane {
 
@@ -82,21 +85,32 @@ private:
     bool writeFinished(bool all);
     // Hands one page to a worker; `pending` holds its page or its page file.
     bool dispatch(const std::shared_ptr<Pending>& pending);
-    // Builds `pending` on this thread unless another thread claimed it first; true if built
-    // here.
-    bool build(Pending& pending);
     bool checkSink();
     void stopWorkers();
+    // Fails the job for want of memory and stops the workers; false.
+    bool outOfMemory();
+    // A worker's loop: builds the oldest page no worker has taken, until stopped.
+    void work();
+    // Builds one page (reading its file first); a page that runs out of memory fails the job.
+    void build(Pending& pending);
     // Gives the file the name `to`; EEXIST when a file is there.
     int linkTo(const QByteArray& to);
 
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<PdfResources> m_resources;
     std::unique_ptr<PdfDocumentWriter> m_document;
-    std::unique_ptr<QThreadPool> m_pool;
+    // Workers, started as the job grows; a thread that cannot be started leaves the work to
+    // the others, or to the calling thread when there are none.
+    std::vector<std::thread> m_workers;
+    bool m_parallel = false;      // pages after the first ones go to workers
+    bool m_noMoreThreads = false; // the system refused a thread: no more are asked for
+    bool m_stopWorkers = false;
     std::mutex m_mutex;
-    std::condition_variable m_built;
-    std::deque<std::shared_ptr<Pending>> m_pending; // dispatched, in page order, not yet written
+    std::condition_variable m_built;                  // a page was built
+    std::condition_variable m_waiting;                // a page waits for a worker, or stop
+    std::deque<std::shared_ptr<Pending>> m_pending;   // dispatched, in page order, not yet written
+    std::deque<std::shared_ptr<Pending>> m_unclaimed; // dispatched, no worker has it yet
+    QString m_workerError; // a worker's failure (out of memory), taken by the calling thread
     QString m_folder;
     QString m_temporaryPath; // the named temporary file; empty for an unnamed one
     QString m_error;

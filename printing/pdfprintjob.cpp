@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/pdfprintjob.h"
 
 #include "platform/clock.h"

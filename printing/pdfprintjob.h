@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the PDF-file and CUPS jobs share: pages go into a PdfJobWriter, and finish() ends the
 // document (a job without pages, or one whose PDF could not be made, fails with the reason)

@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The PDF backend of the one renderer: a page description becomes a page of a PDF document
+// The PDF backend of the one drawing walk: a page description becomes a page of a PDF document
 // with the glyphs that engine/renderer.h lays out for the screen, at 1200 dots per inch of
-// layout resolution, written as PDF text with the faces' own advances (CID fonts, Identity-H,
-// a ToUnicode map per face, shaped texts also as /ActualText in reading order), rules as
-// thinnest lines, pictures as image objects.
+// layout resolution, written (printing/pdfpagesink.h, printing/pdfsyntax.h) as PDF text with
+// the faces' own advances (CID fonts, Identity-H, a ToUnicode map per face; shaped texts in
+// their reading order, a cluster of several glyphs also as /ActualText), rules as thinnest
+// lines, pictures as image objects.
 //
 // A document is built in two parts that may run on different threads:
-//  - buildPdfPage() turns one page description into a compressed content stream and the
-//    list of glyphs and pictures it uses; it is safe to call from several threads at once
-//    with the same PdfResources.
+//  - buildPdfPage() (printing/pdfpage.cpp) walks one page description into the PDF sink and
+//    gives its compressed content stream and the list of glyphs and pictures it uses; it is
+//    safe to call from several threads at once with the same PdfResources.
 //  - PdfDocumentWriter writes the built pages in order to one output and, at the end, each
 //    face once (a subset of the glyphs the document uses, made with HarfBuzz), each picture
 //    once (scaled to the largest size any page draws it at, at most PictureDpi), the shared
@@ -35,6 +37,10 @@ class QIODevice;
 class QPaintDevice;
 
 namespace colvane {
+
+namespace pdf {
+class File;
+}
 
 // What the document says it is.
 struct PdfDocumentInfo
@@ -165,19 +171,34 @@ private:
     {
         QSizeF largestPt;
     };
-    int newObject();
-    void beginObject(int number);
-    void write(const QByteArray& bytes);
-    void writeStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data);
+    // The objects every document has, by number.
+    static constexpr int CatalogObject = 1;
+    static constexpr int PageTreeObject = 2;
+    static constexpr int InformationObject = 3;
+    static constexpr int ResourcesObject = 4; // the resources every page shares
+    // A face as the document names it.
+    struct EmbeddedFont
+    {
+        QByteArray baseName; // subset tag + PostScript name
+        bool cff = false;    // CFF outlines (else TrueType)
+        double scale = 1;    // PDF glyph space units per font unit
+    };
     Status writeFont(const QByteArray& name, const PdfResources::Font& face, const FontUse& use,
                      int fontObject);
+    void writeType0Font(int object, const EmbeddedFont& font, int cidFont, int toUnicode);
+    void writeCidFont(int object, const EmbeddedFont& font, int descriptor,
+                      const QList<quint32>& glyphs, const QList<double>& advances);
+    void writeFontDescriptor(int object, const EmbeddedFont& font, const PdfResources::Font& face,
+                             int fontFile);
     void writePicture(const QString& path, const PictureUse& use, int imageObject);
+    void writeResources(const QList<QPair<QByteArray, int>>& fonts,
+                        const QList<QPair<QByteArray, int>>& pictures);
+    void writePageTree();
+    void writeInformation();
 
-    QIODevice& m_out;
+    std::unique_ptr<pdf::File> m_file;
     PdfResources& m_resources;
     PdfDocumentInfo m_info;
-    qint64 m_offset = 0;
-    QList<qint64> m_objectOffsets; // by object number - 1; -1 until written
     QList<int> m_pageObjects;
     std::map<QByteArray, FontUse> m_fontUse;
     std::map<QByteArray, PictureUse> m_pictureUse;

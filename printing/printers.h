@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printers of this machine: CUPS destinations (through libcups, honouring CUPS_SERVER)
 // and the PDF-file printer. Pages are drawn by the one renderer into a PDF; a CUPS job is
@@ -33,5 +34,10 @@ QString jobDocumentName(const PrintJobRequest& request);
 std::shared_ptr<PrinterPort> makeDefaultPrinter();
 // Installs makeDefaultPrinter as the factory of currentPrinter().
 void installDefaultPrinterFactory();
+
+// Waits for every call to the print scheduler that was given up (timed out or cancelled) to
+// end, and joins its thread; each stops at its next wait on the scheduler. For the end of the
+// library, so that no thread of it outlives it.
+void joinSchedulerCalls();
 
 } // namespace colvane

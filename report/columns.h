@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The nine columns of the report form. Column c (1 to 9) is heading control c + 2 in the
-// page header and field control c + 12 in the detail line; the builder keeps no column
-// table, the controls hold position (form millimetres), visibility, texts and alignment.
-// Column numbers outside 1 to 9 are ignored: they would reach the page texts, the logo or
-// the page number.
+// The columns of the report form. The built-in form has nine: column c (1 to 9) is heading
+// control c + 2 in the page header and field control c + 12 in the detail line; a form of
+// one's own may list up to eleven (ReportEngine::column). The builder keeps no column table,
+// the controls hold position (form millimetres), visibility, texts and alignment. Column
+// numbers the form does not define are ignored.
 #include <QString>
 
 namespace colvane {
@@ -29,12 +30,12 @@ inline int fieldControl(int column)
 }
 
 // ".XPos": places field and heading at the X position read from `xText` and shows both.
-// Idle (no target) or a column outside 1..9: nothing happens.
+// Idle (no target) or a column the form does not define: nothing happens.
 void placeColumn(RunState& state, const QString& xText, const QString& columnText);
 // ".Head": sets the heading text, whole and as given; visibility is left alone.
 void setColumnHeading(RunState& state, const QString& heading, const QString& columnText);
-// ".Fld": `columnText` must be "1".."9" as text (trailing blanks ignored); otherwise, or
-// while the report is not open, nothing happens.
+// ".Fld": `columnText` must be a column's number as text ("1".."11", trailing blanks
+// ignored) that the form defines; otherwise, or while the report is not open, nothing happens.
 void setColumnField(RunState& state, const QString& field, const QString& columnText);
 // ".Print": prints the detail line once; ignored while no report is open.
 void printDetailLine(RunState& state);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatch of Colvane and the builder's module entry points.
 //
 // States and the calls they accept:
@@ -13,6 +14,7 @@
 //   returns at once without effect or message.
 #include "report/colvane.h"
 
+#include "engine/renderer.h"
 #include "report/columns.h"
 #include "report/formsetup.h"
 #include "report/inidefinition.h"
@@ -23,6 +25,7 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
+#include <QFileInfo>
 #include <QFont>
 
 namespace colvane {
@@ -38,6 +41,11 @@ void openRun(RunState& state, const QString& name, bool param3Omitted)
     }
     if (state.isOpen())
         closeRun(state, CloseMode::Silently);
+    (void)takeCharactersWithoutFace(); // those of layouts outside a run are not this run's
+    if (const Status form = useReportForm(state, name); !form) {
+        messages::showStop(messages::FormNotLoaded + form.message);
+        return;
+    }
     if (param3Omitted && !selectPrinterForRun()) {
         state.abortFlag = AbortedByUser;
         return;
@@ -172,6 +180,18 @@ void initialiseReportBuilder()
 void setKeptPagesFolder(const QString& dir)
 {
     runState().keptPagesFolder = dir;
+}
+
+Status setReportFormFile(const QString& path)
+{
+    RunState& state = runState();
+    if (!path.isEmpty()) {
+        const Result<FormDef> form = loadReportForm(path);
+        if (!form)
+            return Status::failure(form.error());
+    }
+    state.formFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    return Status::success();
 }
 
 void shutdownReportBuilder()

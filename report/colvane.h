@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report builder's single entry, Colvane, and its notification procedure are declared
 // in the public header; these are the module entry points that the library and the demo
 // program call around it.
+#include "platform/status.h"
+
 #include <QString>
 #include <colvane/Colvane>
 
@@ -14,6 +17,10 @@ class UiPort;
 void initialiseReportBuilder();
 // Page files of later runs go to `dir` and are kept (colvane-run --pages); empty = private.
 void setKeptPagesFolder(const QString& dir);
+// Later runs fill the report form of `path` (colvane-run --form); empty = the form that the
+// report's section names in the default profile ("RepForm"), else the built-in one. A form
+// that cannot be used is refused with the reason and the choice stays as it was.
+Status setReportFormFile(const QString& path);
 // Ends the builder: closes an open run and removes its page files (program end).
 void shutdownReportBuilder();
 

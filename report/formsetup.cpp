@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/formsetup.h"
 
 #include "platform/clock.h"
@@ -51,11 +52,11 @@ bool resetAndOpen(RunState& state)
         return false;
     }
     state.target = state.engine.get();
-    state.engine->bindVariable(PageHeaderTextControl, &state.pageHeaderText);
-    state.engine->bindVariable(LeftTextControl, &state.leftText);
-    state.engine->bindVariable(RightTextControl, &state.rightText);
-    state.engine->bindVariable(HeadTextControl, &state.headText);
-    state.engine->bindVariable(FootTextControl, &state.footText);
+    state.engine->bindVariable(QStringLiteral("pageHeaderText"), &state.pageHeaderText);
+    state.engine->bindVariable(QStringLiteral("leftText"), &state.leftText);
+    state.engine->bindVariable(QStringLiteral("rightText"), &state.rightText);
+    state.engine->bindVariable(QStringLiteral("headText"), &state.headText);
+    state.engine->bindVariable(QStringLiteral("footText"), &state.footText);
     applyLogoSettings(state);
     return true;
 }

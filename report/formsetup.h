@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The part of ".Open" that prepares a run on the report form: reset of the run-state
 // texts, opening the form (page files into a fresh page store folder), the variable

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/inidefinition.h"
 
 #include "platform/profile.h"
@@ -25,13 +26,13 @@ const QString FormatDecimal = QStringLiteral("FORMAT:DECIMAL");
 constexpr int DecimalShiftMm = 10;
 
 // Applies one column entry; false when the entry is empty (position 0 and blank text).
-bool applyColumnEntry(ReportEngine& engine, int column, const QString& value)
+bool applyColumnEntry(ReportEngine& engine, const ColumnDef& column, const QString& value)
 {
     const int xMm = textrules::readNumber(textrules::characters(value, 1, XPositionCharacters));
     // Blank-padded to 32 characters in the entry layout; the padding never reaches a heading.
     const QString entryText = textrules::characters(value, EntryTextFirst, EntryTextCharacters);
-    const int field = fieldControl(column);
-    const int heading = headingControl(column);
+    const int field = column.fieldControl;
+    const int heading = column.headingControl;
 
     if (xMm != 0) {
         engine.setX(field, xMm);
@@ -102,10 +103,11 @@ void readIniDefinition(RunState& state)
 
     int entriesRead = 0;
     if (state.target) {
-        for (int column = FirstColumn; column <= LastColumn; ++column) {
-            const QString key = QStringLiteral("Rep%1").arg(column - 1);
+        const QList<ColumnDef>& columns = state.target->form().columns;
+        for (qsizetype index = 0; index < columns.size(); ++index) {
+            const QString key = QStringLiteral("Rep%1").arg(index);
             const QString value = profile::readString(section, key, QString(), file);
-            if (!applyColumnEntry(*state.target, column, value))
+            if (!applyColumnEntry(*state.target, columns.at(index), value))
                 break;
             ++entriesRead;
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads a report's layout from its INI file: the section named by the procedure name, column
 // entries "Rep0" (column 1) to "Rep8" (column 9) and the page texts "V_L", "V_R", "V_H", "V_F",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The builder's own texts and its one way of telling the user: a modal message box with
 // one OK button through the UI port. Texts are used exactly as the system defines them.
@@ -28,6 +29,10 @@ inline const QString ReportNotOpened = QStringLiteral("The report could not be o
 inline const QString PagesNotStored = QStringLiteral("The report pages could not be stored: ");
 inline const QString FlushProgress = QStringLiteral("Printing page %1 of %2");
 inline const QString WaitingForPrinter = QStringLiteral("Waiting for the printer ");
+
+inline const QString NoFaceFor =
+    QStringLiteral("No installed font has these characters; each prints as a replacement mark: ");
+inline const QString AndMore = QStringLiteral(" and %1 more");
 
 inline const QString NotifyKind = QStringLiteral("Report");
 inline const QString NotifyPrinted = QStringLiteral("Printed:");

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "report/output.h"
 
+#include "engine/renderer.h"
 #include "platform/programvalues.h"
 #include "report/columns.h"
 #include "report/messages.h"
@@ -7,11 +9,14 @@
 #include "report/textrules.h"
 #include "ui/uiport.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace colvane {
@@ -45,34 +50,54 @@ int lowByteOfNumber(const QString& text)
 
 // Runs `work` on a thread of its own while this thread, the UI's, stays responsive: the
 // progress steps the work reports are shown here (ui().stepProgress), each of them, in order;
-// the work does not wait for them to be shown. Once a step is answered No (Cancel), later
-// steps are not shown and the work's next report returns false. Between steps
+// the work does not wait for them to be shown, except for a step reported as awaited
+// (step(done, true)), which returns once it and every step before it was answered. Once a
+// step is answered No (Cancel), later steps are not shown and the work's next report (an
+// awaited one included) returns false. Between steps
 // ui().keepWaiting() shows that the program waits for `device`, and a Cancel there calls
 // `cancel` once.
 template <class T>
-T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step)>& work,
+T whileTheWindowWaits(const std::function<T(const std::function<bool(int, bool)>& step)>& work,
                       const QString& device, const std::function<void()>& cancel)
 {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<int> steps; // reported by the work, not shown yet
     bool stopped = false;  // a step was answered No
+    qint64 reported = 0;   // steps reported by the work
+    qint64 answered = 0;   // steps answered here (or dropped after a No)
     std::optional<T> result;
-    std::thread worker([&] {
-        const std::function<bool(int)> stepped = [&](int done) {
-            const std::lock_guard lock(mutex);
+    std::thread worker;
+    bool here = false; // no thread could be started: the work runs on this one
+    const auto run = [&] {
+        const std::function<bool(int, bool)> stepped = [&](int done, bool awaited) {
+            if (here) { // on this thread: each step is answered as it comes
+                if (!stopped && !ui().stepProgress(done))
+                    stopped = true;
+                return !stopped;
+            }
+            std::unique_lock lock(mutex);
             if (stopped)
                 return false;
             steps.push_back(done);
+            const qint64 mine = ++reported;
             if (steps.size() == 1)
                 changed.notify_all();
-            return true;
+            if (awaited)
+                changed.wait(lock, [&] { return stopped || answered >= mine; });
+            return !stopped;
         };
         T value = work(stepped);
         const std::lock_guard lock(mutex);
         result = std::move(value);
         changed.notify_all();
-    });
+    };
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        here = true; // no thread to be had: the work runs here
+        run();
+    }
     bool cancelled = false;
     std::unique_lock lock(mutex);
     for (;;) {
@@ -82,10 +107,13 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step
             lock.unlock();
             const bool goOn = ui().stepProgress(done);
             lock.lock();
+            ++answered;
             if (!goOn) {
                 stopped = true;
+                answered += qint64(steps.size());
                 steps.clear();
             }
+            changed.notify_all(); // an awaited step may wait for this answer
             continue;
         }
         if (result)
@@ -102,7 +130,8 @@ T whileTheWindowWaits(const std::function<T(const std::function<bool(int)>& step
         lock.lock();
     }
     lock.unlock();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
     ui().endWaiting();
     return std::move(*result);
 }
@@ -162,6 +191,19 @@ void previewRun(RunState& state, const QString& param2, bool param3Omitted)
     }
 }
 
+namespace {
+// The paper and orientation of a form of one's own go with its job.
+PrintChoices forTheForm(PrintChoices choices, const FormDef& form)
+{
+    if (form.isBuiltIn())
+        return choices; // the printer's own paper, as the built-in form has always asked
+    choices.media = form.mediaName;
+    if (form.orientation != PaperOrientation::Printer)
+        choices.landscape = form.orientation == PaperOrientation::Landscape;
+    return choices;
+}
+} // namespace
+
 void flushRun(RunState& state)
 {
     // After a flush the queue is empty and later pages go straight to the job, so a further
@@ -172,14 +214,18 @@ void flushRun(RunState& state)
     const int total = state.queue.count();
     const bool showSteps = total > ProgressThresholdPages;
     // The choices made in the preview for this flush, else those confirmed for the printer.
-    const PrintJobRequest request{QString(), state.procedureName,
-                                  state.previewChoices.value_or(confirmedChoices())};
+    const PrintJobRequest request{
+        QString(), state.procedureName,
+        forTheForm(state.previewChoices.value_or(confirmedChoices()), state.target->form())};
     ReportEngine* target = state.target;
     ui().beginProgress(messages::FlushProgress, total);
     const Status flushed = whileTheWindowWaits<Status>(
-        [&](const std::function<bool(int)>& step) {
-            return target->flushPreview(*printer, request,
-                                        [&](int done, int) { return !showSteps || step(done); });
+        [&](const std::function<bool(int, bool)>& step) {
+            return target->flushPreview(*printer, request, [&](int done, int total) {
+                // The last step waits for the answers: a Cancel
+                // given to any step drops the job.
+                return !showSteps || step(done, done == total);
+            });
         },
         printer->deviceName(), [] {});
     ui().endProgress();
@@ -190,15 +236,33 @@ void flushRun(RunState& state)
                            flushed.message);
 }
 
+void warnOfCharactersWithoutFace()
+{
+    const QList<char32_t> missing = takeCharactersWithoutFace();
+    if (missing.isEmpty())
+        return;
+    constexpr qsizetype Named = 20; // characters named; the rest are counted
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(missing.size(), Named); ++i)
+        names.append(QStringLiteral("U+%1 %2")
+                         .arg(uint(missing.at(i)), 4, 16, QLatin1Char('0'))
+                         .toUpper()
+                         .arg(QString::fromUcs4(&missing.at(i), 1)));
+    QString text = messages::NoFaceFor + names.join(QStringLiteral(", "));
+    if (missing.size() > Named)
+        text += messages::AndMore.arg(missing.size() - Named);
+    ui().warning(text); // an event, and a line on standard error
+}
+
 void closeRun(RunState& state, CloseMode mode)
 {
     if (!state.target)
         return;
-    for (int column = FirstColumn; column <= LastColumn; ++column)
-        state.target->setHidden(fieldControl(column), true);
+    for (const ColumnDef& column : state.target->form().columns)
+        state.target->setHidden(column.fieldControl, true);
     ReportEngine* target = state.target;
     const std::optional<PrintJobResult> job = whileTheWindowWaits<std::optional<PrintJobResult>>(
-        [target](const std::function<bool(int)>&) { return target->close(); },
+        [target](const std::function<bool(int, bool)>&) { return target->close(); },
         state.flushPrinter ? state.flushPrinter->deviceName() : currentPrinter().deviceName(),
         [target] { target->interruptPrinting(); });
     state.target = nullptr;
@@ -218,6 +282,12 @@ void closeRun(RunState& state, CloseMode mode)
         else
             state.notify(state.procedureName, messages::NotifyKind, messages::NotifyCancelled);
     }
+
+    // Every page of the run has been laid out for its printer (and its preview) by now.
+    if (mode != CloseMode::WithoutUi)
+        warnOfCharactersWithoutFace();
+    else
+        (void)takeCharactersWithoutFace();
 
     state.queue.clear();
     if (!state.runPagesKept)

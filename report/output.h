@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How pages leave the builder: the printer selection of ".Open", ".Preview" (end the last
 // page, show the page queue), ".Flush" (print the queued pages as one job on the current

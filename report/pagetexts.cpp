@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/pagetexts.h"
 
 #include "report/messages.h"

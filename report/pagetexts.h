@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The page texts of a run by name: "V_L" left text, "V_R" right text, "V_H" head text,
 // "V_F" foot text and "V_O" page header text. They live in the run state, at their

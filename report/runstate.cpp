@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "report/runstate.h"
 
 #include "engine/reportform.h"
+#include "platform/profile.h"
+#include "report/inidefinition.h"
 
 namespace colvane {
 
@@ -22,6 +25,32 @@ void ensureReportInstance(RunState& state)
     }
     state.engine = std::make_unique<ReportEngine>(form.value());
     state.formError.clear();
+}
+
+Status useReportForm(RunState& state, const QString& procedureName)
+{
+    QString file = state.formFile;
+    if (file.isEmpty()) {
+        const QString named = profile::readString(iniSectionName(procedureName),
+                                                  QStringLiteral("RepForm"), QString(), QString())
+                                  .trimmed();
+        if (!named.isEmpty())
+            file = profile::resolvePath(named);
+    }
+    if (file.isEmpty()) {
+        if (state.engine && state.engine->form().isBuiltIn())
+            return Status::success();
+        Result<FormDef> builtIn = loadReportForm();
+        if (!builtIn)
+            return Status::failure(builtIn.error());
+        state.engine = std::make_unique<ReportEngine>(std::move(builtIn.value()));
+        return Status::success();
+    }
+    Result<FormDef> form = loadReportForm(file);
+    if (!form)
+        return Status::failure(form.error());
+    state.engine = std::make_unique<ReportEngine>(std::move(form.value()));
+    return Status::success();
 }
 
 } // namespace colvane

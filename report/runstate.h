@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state of the one report run: module-level, alive for the whole program. It owns the
 // report form instance (created once from the form definition, opened and closed once per
@@ -36,6 +37,7 @@ struct RunState
     std::unique_ptr<ReportEngine> engine;
     QString formError;
     bool initialised = false;
+    QString formFile; // the form file the program chose for every run; empty = none
 
     // The target of the column operations: the open report between ".Open" and ".Close",
     // null otherwise (Idle).
@@ -77,5 +79,10 @@ RunState& runState();
 
 // Creates the report form instance unless done already.
 void ensureReportInstance(RunState& state);
+// Makes the engine fill the form of the run about to open: the program's choice
+// (`formFile`), else "RepForm" of the report's section in the default profile, else the
+// built-in form. A form file is read afresh for every run; the built-in one once. Fails with
+// the reason when the named form cannot be used; the engine then stays as it was.
+Status useReportForm(RunState& state, const QString& procedureName);
 
 } // namespace colvane

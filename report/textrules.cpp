@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/textrules.h"
 
 #include <algorithm>

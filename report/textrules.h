@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The builder's text rules: fixed capacities counted in characters (Unicode code points, a
 // surrogate pair is one character and is never split), blank handling (a blank is U+0020),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks that the folders stay layers.
 
 Usage: scripts/check-layers.py [SOURCE_DIR] [--cmake CMAKE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats every tracked C++ file with the repository's .clang-format.
 # Usage: scripts/format.sh           rewrite the files in place
 #        scripts/format.sh --check   change nothing; list each file that differs, fail if any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz preset (clang-14, libFuzzer, ASan + UBSan), replays every seed corpus and
 # every kept crash input of each harness, then fuzzes every harness for a fixed time, all at
 # once (each harness is one process). A crash fails the script; libFuzzer's input is left in

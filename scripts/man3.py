@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes the reference part of colvane(3) from docs/methods.md, the library options of
 docs/options.md and docs/events.md, so that the manual page and the documents say the same.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set up (packages, build of the demo program and colvane-run only) and start the program
 # in the current folder.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every missing system package, then configures and builds one preset.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
 # Usage: scripts/setup.sh [preset] [--tests] [--bench] [--packages-only] [--target T]...
@@ -39,7 +40,7 @@ packages=(
 # the benchmark's peer, the format and lint checkers, clang and libFuzzer for the fuzzers.
 test_packages=(
   cups cups-client cups-bsd
-  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick
+  xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools
   fonts-lohit-deva
   python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
   lintian

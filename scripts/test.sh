@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set up (packages, the test-only ones included, and the whole build) and run the test suite.
 # Usage: scripts/test.sh [preset]   (default: "default")
 set -euo pipefail

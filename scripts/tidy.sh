@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs clang-tidy (pinned to clang-tidy-14, with the repository's .clang-tidy) over every
 # first-party source file in build/default/compile_commands.json: the sources and tests,
 # not Qt's generated moc and resource files. Fails when there is any finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run: the batch driver, built on the public C API only. Runs a script of builder
 // calls (JSON Lines) without a display and prints every event a person would have seen or
 // answered as a JSON line, as it happens.
@@ -6,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cerrno>
 #include <colvane/colvane.h>
@@ -35,12 +38,25 @@ void printText(const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-// Each event on its own line, flushed at once so that a reader sees it as it happens.
+// Each event on its own line, whole even when a warning comes from another thread, flushed
+// at once so that a reader sees it as it happens.
 void writeEvent(const char* eventJson, void*)
 {
+    flockfile(stdout);
     std::fputs(eventJson, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
+}
+
+// Qt's warnings as "warning" events among the others (on whichever thread Qt warns).
+void writeWarning(const char* text, void*)
+{
+    const QByteArray event =
+        QJsonDocument(QJsonObject{{QStringLiteral("event"), QStringLiteral("warning")},
+                                  {QStringLiteral("text"), QString::fromUtf8(text)}})
+            .toJson(QJsonDocument::Compact);
+    writeEvent(event.constData(), nullptr);
 }
 
 // Applies the options to the library; false (with the message printed) when one is refused.
@@ -197,6 +213,10 @@ int main(int argc, char** argv)
         printText(QStringLiteral("colvane-run %1\n").arg(QLatin1String(colvane_version())));
         return ExitPrinted;
     }
+    if (options.dumpForm) {
+        printText(QString::fromUtf8(colvane_builtin_form()));
+        return ExitPrinted;
+    }
 
     FILE* input = stdin;
     if (!options.scriptFile.isEmpty()) {
@@ -211,6 +231,7 @@ int main(int argc, char** argv)
         }
     }
 
+    colvane_set_log_callback(&writeWarning, nullptr);
     if (colvane_init(COLVANE_HEADLESS) != COLVANE_OK) {
         printError(QStringLiteral("colvane-run: %1").arg(QString::fromUtf8(colvane_last_error())));
         return ExitUsage;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/runoptions.h"
 
 #include "platform/options.h"
@@ -25,6 +26,8 @@ void setOwn(RunOptions& run, const Option& option, const QString& value)
         run.help = true;
     else if (name == QLatin1String("version"))
         run.version = true;
+    else if (name == QLatin1String("dump-form"))
+        run.dumpForm = true;
 }
 
 qsizetype rowOf(QStringView name)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of colvane-run: options and the optional script file ("-" or none:
 // standard input). The options are the rows of platform/options.h that apply to colvane-run;
@@ -16,6 +17,7 @@ struct RunOptions
 {
     bool help = false;
     bool version = false;               // --version
+    bool dumpForm = false;              // --dump-form
     bool acceptPrinterSelection = true; // --printer-dialog accept|cancel
     bool printInPreview = false;        // --preview print|exit
     QString cupsPrinter;                // --printer NAME

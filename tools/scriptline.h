@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One line of a colvane-run script: a JSON array of one to three items, each a string or
 // null (method, second and third parameter). A missing item or null is an omitted

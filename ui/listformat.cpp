@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/listformat.h"
 
 namespace colvane {

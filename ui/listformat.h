@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The format text of a list control, one column after the other, e.g.
 // "53R(1)|M~INVOICE NO~C(0)@s10@": width in window units, data alignment L/R/C/D with its

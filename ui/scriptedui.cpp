@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/scriptedui.h"
 
 #include "platform/events.h"
@@ -29,6 +30,7 @@ void ScriptedUiPort::message(const QString& text, const QString& caption, Messag
 
 void ScriptedUiPort::warning(const QString& text)
 {
+    UiPort::warning(text); // the line on standard error, as every port gives it
     record({{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("text"), text}});
 }
 

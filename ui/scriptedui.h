@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A UiPort without a display: records every event in order and answers from a script.
 // Used by the tests and by colvane-run, which prints each event as a JSON line.

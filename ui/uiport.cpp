@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/uiport.h"
 
 #include "ui/scriptedui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The UI port: everything of the builder that a person sees or answers goes through here.
 // The demo program installs the Qt Widgets implementation (ui/widgets); tests and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window forms (:/forms/browse.json, preview.json, jump.json, select.json) as one data
 // model: the window's title, font, size and flags, and its controls in form order. Positions

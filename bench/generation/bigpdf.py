@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A 20,000-page report through colvane-run into one PDF, checked as a reader sees it:
 qpdf --check is clean, pdfinfo counts 20,000 pages, and the text that pdftotext extracts
 holds every page's texts in order (page numbers, the 53 invoice numbers of each page, head and

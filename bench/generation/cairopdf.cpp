@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generation/cairopdf.h"
 
 #ifdef COLVANE_BENCH_CAIRO

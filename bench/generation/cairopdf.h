@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The cairo peer of the PDF writer: page files read back and drawn onto one cairo PDF surface
 // on one thread (a cairo surface is not to be drawn on from several threads). The texts are

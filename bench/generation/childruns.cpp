@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generation/childruns.h"
 
 #include "bench/generation/cairopdf.h"

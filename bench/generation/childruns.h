@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The measurements, each run in a fresh child process so that its peak memory and its fonts
 // and caches are its own. A child prints one line "RESULT {json}" and exits 0, or prints why

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The reference drawing path of the benchmark: page files read back and painted by the one
 // renderer straight onto a QPdfWriter on one thread (what a flush into a PDF cannot beat on

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Peak memory of ".Flush" by drawing threads and report length, in one command.
 
 Each measurement is a fresh `bench_generation child whole <records>` with COLVANE_PDF_THREADS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generation/invoicerun.h"
 
 #include "report/colvane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One report run of the benchmark, driven through Colvane exactly as a caller would: the
 // five-column INI layout of the demonstration ("Browse the *** File"), ".Open" without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_generation: the report-generation benchmark. Without arguments (or with suite
 // options) it runs every measurement in fresh child processes of itself, beside the
 // ReportLab peer, and prints a table of medians; "child ..." runs one measurement.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Whole processes, side by side: the benchmark's invoice report (the INI demo's five
 columns, 53 lines a page) from the first call to the finished PDF on disk, by
 

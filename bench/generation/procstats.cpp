@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generation/procstats.h"
 
 #include <QByteArray>

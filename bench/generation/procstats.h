@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Process figures the benchmark reports: the kernel's memory counters of this process (KiB)
 // and its CPU time (seconds, user + system), read without touching any other process.

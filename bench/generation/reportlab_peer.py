@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The ReportLab peer of bench_generation: the invoice report of the benchmark drawn with
 ReportLab's canvas, its plain way (drawString and friends, line(), showPage()), with
 Liberation Serif and Liberation Serif Bold embedded as TrueType subsets (reportlab's TTFont). Same texts and positions as the pages the builder produces: page number,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The report-generation benchmark in one run: installs the peers when missing
 # (bench/setup.sh), builds bench_generation and colvane-run in Release in their own build
 # folder, runs the whole-process side-by-side table (wholeprocess.py: colvane-run, the

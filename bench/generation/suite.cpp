@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generation/suite.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole benchmark in one run: every measurement repeated in fresh child processes,
 // the ReportLab peer beside it, medians and ratios printed as a Markdown table.

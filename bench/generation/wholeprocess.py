@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Whole-process side-by-side runs of the invoice report: each tool started as a user starts
 it, timed from the start of the process to its exit with the PDF on disk, interleaved round
 by round (the order rotates), medians over the rounds, on one core (taskset -c 0) and on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_find: Find and Save as PDF on one long report, beside their peers, in one run.
 //   bench_find [--pages N] [--runs R] [--find TEXT]
 // The report is N sample pages (20,000 by default). Measured R times each (3 by default),
@@ -8,6 +9,7 @@
 //  - the peer: `pdftotext report.pdf - | grep -o -F -i TEXT | wc -l` on the same report's PDF;
 //  - Save as PDF of every page against the builder's flush of the same pages to a PDF file
 //    (the same printer job, so the ratio should be about 1).
+#include "engine/pagestore.h"
 #include "engine/paginator.h"
 #include "engine/reportform.h"
 #include "preview/findbar.h"
@@ -48,7 +50,12 @@ double flushToPdf(const PageQueue& pages, const QString& path)
 {
     FormDef form;
     PageQueue queue = pages;
-    Paginator paginator(form, &queue, nullptr);
+    PageStore store; // the flush reads the pages of `pages`; this run stores none of its own
+    if (const Status begun = store.begin(); !begun) {
+        std::fprintf(stderr, "%s\n", qPrintable(begun.message));
+        return 0;
+    }
+    Paginator paginator(form, &queue, store);
     PdfFilePrinter printer(path);
     QElapsedTimer timer;
     timer.start();

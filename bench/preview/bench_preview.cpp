@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_preview: the preview against QPrintPreviewDialog on the same reports.
 //   bench_preview [--runs N] [--pages-dir DIR] [--qt-cap PAGES]
 // Measures, in one run: the time from calling REPORTPREVIEW until page 1 is painted for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // preview_screenshots OUTDIR: shows a 12-page report in the preview window, in a 3 x 2 grid
 // (the keyboard's frame on its second cell) and then one page at Page Width, and saves the
 // window's grabs as OUTDIR/preview-grid.png and OUTDIR/preview-zoom.png, and with texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile-file reads on large files. Each case runs in a child process of its own, so that
 // its peak memory (max RSS) is its own; the figures are printed as a table.
 //   bench_profile [--mb N] [--folder DIR]   (default 100 MB, the system's temporary folder)

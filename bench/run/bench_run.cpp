@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run's whole run against the same calls made in process through the C API, both as
 // fresh processes timed from start to exit, interleaved, medians of the rounds. The report
 // is the demo's shape: five columns, one detail line per record, flushed into a PDF file

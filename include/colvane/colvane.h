@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Colvane, the report builder, as a C library (C99; no Qt header needed).
  *
  * A program drives a report with one call per method, exactly as a Qt program calls
@@ -34,6 +35,11 @@
 #ifndef COLVANE_COLVANE_H
 #define COLVANE_COLVANE_H
 
+/* The version of these headers; colvane_version() gives the library's. */
+#define COLVANE_VERSION_MAJOR 0
+#define COLVANE_VERSION_MINOR 1
+#define COLVANE_VERSION_PATCH 0
+
 #if defined(__GNUC__) || defined(__clang__)
 #define COLVANE_EXPORT __attribute__((visibility("default")))
 #else
@@ -65,12 +71,14 @@ enum colvane_mode {
     COLVANE_WINDOWS = 1
 };
 
-/* Answers for colvane_set_answers. */
-enum colvane_answer {
-    COLVANE_ACCEPT = 1, /* printer selection: take the current printer */
-    COLVANE_CANCEL = 0, /* printer selection: cancel (the run is abandoned) */
-    COLVANE_PRINT = 1,  /* preview: Print */
-    COLVANE_EXIT = 0    /* preview: Exit */
+/* Answers for colvane_set_answers, one enum per question. */
+enum colvane_printer_answer {
+    COLVANE_ACCEPT = 1, /* take the current printer */
+    COLVANE_CANCEL = 0  /* cancel (the run is abandoned) */
+};
+enum colvane_preview_answer {
+    COLVANE_PRINT = 1, /* Print */
+    COLVANE_EXIT = 0   /* Exit */
 };
 
 typedef void (*colvane_event_callback)(const char* event_json, void* user_data);
@@ -93,7 +101,8 @@ COLVANE_EXPORT int colvane_call(const char* method, const char* param2, const ch
 /* The callback for every later event; NULL stops the delivery. */
 COLVANE_EXPORT int colvane_set_event_callback(colvane_event_callback callback, void* user_data);
 
-/* Headless answers for every later printer selection and preview (accept, exit). */
+/* Headless answers for every later printer selection (enum colvane_printer_answer) and
+ * preview (enum colvane_preview_answer); by default accept and exit. */
 COLVANE_EXPORT int colvane_set_answers(int printer_selection, int preview);
 
 /* The current printer: the CUPS destination `name`, or with NULL the system's default
@@ -121,6 +130,16 @@ COLVANE_EXPORT int colvane_set_pdf_file(const char* path);
  * An unknown name or an unusable value gives COLVANE_BAD_ARGUMENT. */
 COLVANE_EXPORT int colvane_set_option(const char* name, const char* value);
 
+typedef void (*colvane_log_callback)(const char* text, void* user_data);
+
+/* The callback for Qt's warnings (UTF-8, one message a call, valid only during the call)
+ * while the library is started; NULL for the default. It may be called from any thread and
+ * must not call back into the library. By default the library writes nothing to the
+ * process's standard error: Qt's warnings are dropped when the library made the Qt
+ * application object, and go to the program's own message handler when the program made it.
+ * Any thread; may be set before colvane_init. */
+COLVANE_EXPORT int colvane_set_log_callback(colvane_log_callback callback, void* user_data);
+
 /* The reason of the last failure of the calling thread, in UTF-8; "" when there was none.
  * Every status but COLVANE_OK has one. Valid until the thread's next call into the library. */
 COLVANE_EXPORT const char* colvane_last_error(void);
@@ -134,6 +153,10 @@ COLVANE_EXPORT int colvane_shutdown(void);
 
 /* The library's version, e.g. "0.1.0". Any thread. */
 COLVANE_EXPORT const char* colvane_version(void);
+
+/* The built-in report form as JSON (docs/report-form.md), the start of a form of one's own;
+ * the option "form" names such a file. Any thread. */
+COLVANE_EXPORT const char* colvane_builtin_form(void);
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/model/findresults.h"
 
 #include <algorithm>

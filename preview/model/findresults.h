@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The matches of one find in the preview, as they arrive from the page search: kept in page
 // order (page, then text, then position), with the current match, the "n of m" text and the

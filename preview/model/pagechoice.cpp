@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/model/pagechoice.h"
 
 #include "platform/formunits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which pages an action of the preview takes (save, export, print): every page, the current
 // page, the current block (the cells shown in the multi-page view, the page in the zoomed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The preview's state and arithmetic as plain values: paging, the cell grid, zoom, status
 // texts and enabled items. PreviewState is one preview (owned by its window); Refresh turns

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Colvane, the report builder, from Python: pure Python over the C library (ctypes).
 
     import colvane
@@ -16,7 +17,7 @@ Report(strict=True) a call that showed a stop message (or found no open report) 
 StopMessageError. A text holding a NUL character is refused (ColvaneError).
 
 Every option of the library (docs/options.md) is a keyword of Report: pages, now, copies,
-page_range, sides, find, find_match, strict.
+page_range, sides, find, find_match, form, strict.
 
 The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
 library path. All calls belong to the thread that made the first Report. A process holds
@@ -201,6 +202,7 @@ class Report:
     copies      1 to 9999;  page_range  "1-3, 7";  sides  "one", "two-long", "two-short"
     find        a text found in every preview ("find" and "find-count" events)
     find_match  "any", "case", "words" or "case-words"
+    form        a report form file (docs/report-form.md) instead of the built-in form
     strict      True: a call that showed a stop message (or found no open report) raises
                 StopMessageError; otherwise the message is only an event
     """
@@ -212,7 +214,9 @@ class Report:
                  *, pages: Union[str, "os.PathLike[str]", None] = None,
                  copies: Optional[int] = None, page_range: Optional[str] = None,
                  sides: Optional[str] = None, find: Optional[str] = None,
-                 find_match: Optional[str] = None, strict: Optional[bool] = None) -> None:
+                 find_match: Optional[str] = None,
+                 form: Union[str, "os.PathLike[str]", None] = None,
+                 strict: Optional[bool] = None) -> None:
         global _open_report
         if _open_report is not None:
             raise ColvaneError(BAD_ARGUMENT,
@@ -232,7 +236,7 @@ class Report:
         elif printer is not None:
             _check(lib.colvane_set_printer(_text(printer)))
         set_options(pages=pages, now=now, copies=copies, page_range=page_range, sides=sides,
-                    find=find, find_match=find_match, strict=strict)
+                    find=find, find_match=find_match, form=form, strict=strict)
         opened = (_text(".Open"), _text(name), None if ask else b"0")
         _listeners.append(self._record)
         self._closed = False

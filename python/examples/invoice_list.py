@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An invoice list from a CSV file, printed into a PDF file through Colvane.
 
     python3 invoice_list.py invoices.csv invoices.pdf

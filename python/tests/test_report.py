@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python package against the library of the build tree (COLVANE_LIBRARY)."""
 import datetime
 import os

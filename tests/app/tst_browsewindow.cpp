@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MYWIN under the offscreen platform: title, fixed size, controls at their window-unit
 // positions, the ten rows, buttons that do nothing, the two print buttons and MYKOVO
 // ending when the window closes. The builder is replaced by a call recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routines of MYKOVO without a window: FillInvoices, SeedIni against real files, and
 // the call sequences of the two demonstration runs, recorded at the call interface and
 // run through the real builder with the scripted UI and a fake printer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile writes that die or run out of space: a writer killed with SIGKILL at random moments
 // (the nine-key seeding of the demo and a plain multi-key write) leaves the old file or the
 // whole new one, never a part; no lock of a dead writer delays the next write, and the next

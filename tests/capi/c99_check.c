@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C header compiles as strict C99 with no Qt header and every warning an error. */
 #include <colvane/colvane.h>
 #include <stddef.h>

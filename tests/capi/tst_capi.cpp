@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API as a caller meets it, linked against libcolvane.so only: statuses and their
 // reasons, omitted parameters, events as JSON, print failures, progress, memory while
 // streaming, the thread rule, and which symbols the library exports.
@@ -78,6 +79,7 @@ class TestCApi : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void qtWarningsReachTheLogCallback();
     void statusesAndReasons_data();
     void statusesAndReasons();
     void omittedIsNull();
@@ -113,6 +115,34 @@ void TestCApi::init()
 void TestCApi::cleanup()
 {
     colvane_shutdown();
+}
+
+// Qt's warnings go to the log callback while the library is started, debug messages nowhere;
+// without a callback, this program's own handler (it made the application object) gets them,
+// and after colvane_shutdown Qt has that handler back.
+void TestCApi::qtWarningsReachTheLogCallback()
+{
+    static QStringList logged;
+    logged.clear();
+    QCOMPARE(colvane_set_log_callback(
+                 [](const char* text, void*) { logged << QString::fromUtf8(text); }, nullptr),
+             int(COLVANE_OK));
+    qWarning("Grüner Tee warns");
+    qDebug("a debug line");
+    QCOMPARE(logged, QStringList{QStringLiteral("Grüner Tee warns")});
+
+    QCOMPARE(colvane_set_log_callback(nullptr, nullptr), int(COLVANE_OK));
+    QTest::ignoreMessage(QtWarningMsg, "to the program's handler");
+    qWarning("to the program's handler");
+
+    QCOMPARE(colvane_set_log_callback(
+                 [](const char* text, void*) { logged << QString::fromUtf8(text); }, nullptr),
+             int(COLVANE_OK));
+    QCOMPARE(colvane_shutdown(), int(COLVANE_OK));
+    QTest::ignoreMessage(QtWarningMsg, "after the shutdown");
+    qWarning("after the shutdown");
+    QCOMPARE(logged.size(), 1);
+    colvane_set_log_callback(nullptr, nullptr);
 }
 
 void TestCApi::statusesAndReasons_data()
@@ -484,7 +514,9 @@ void TestCApi::exportsOnlyThePublicApi()
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || fields.at(1) != "T")
             continue; // data and weak symbols: template and inline instances of Qt and std
-        exported << QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
+        // Every one under the library's symbol version (docs/abi.md).
+        exported << QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3))
+                        .remove(QStringLiteral("@@COLVANE_0"));
     }
     exported.sort();
     const QStringList expected = {
@@ -492,11 +524,13 @@ void TestCApi::exportsOnlyThePublicApi()
         "const&)",
         "colvane::setNotifyProcedure(std::function<void (QString const&, QString const&, QString "
         "const&)>)",
+        "colvane_builtin_form",
         "colvane_call",
         "colvane_init",
         "colvane_last_error",
         "colvane_set_answers",
         "colvane_set_event_callback",
+        "colvane_set_log_callback",
         "colvane_set_option",
         "colvane_set_pdf_file",
         "colvane_set_printer",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API in COLVANE_WINDOWS mode inside a program with its own QApplication: the real
 // dialogs are shown (and closed here as a person would), and each still arrives as the
 // same event the headless mode gives.

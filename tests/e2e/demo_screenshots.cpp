@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // demo_screenshots OUTDIR: runs the demonstration program as a person would, under a real X
 // server, against a private CUPS scheduler, and saves what the screen shows: the browse
 // window, the printer selection, the preview of each demo report, and each printed page

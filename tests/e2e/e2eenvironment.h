@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The process-wide set-up of an end-to-end run, made before the QApplication exists so that
 // Qt's print dialog and the program's libcups calls see only the private scheduler: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/modaldriver.h"
 
 #include "preview/previewwindow.h"

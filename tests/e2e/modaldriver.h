@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answers the modal windows of a report run as a person would, one expected window at a
 // time. Each step names the class of the modal window it waits for (QPrintDialog,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program end to end, under the offscreen platform: the start-up path of the
 // executable (modules, UI port, printers, IniFile, MYKOVO's window and filling), the real
 // print dialog, the real preview window and message boxes answered as a person would, and

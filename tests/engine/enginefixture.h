@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A report run on the built-in form with its five page texts bound, pages read back from the
 // queue, and a fake printer that records what reaches it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page files: round trip, and damaged, truncated or foreign files as error values.
 #include "engine/pagefile.h"
 #include "support/smalldisk.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +45,11 @@ PageDescription samplePage()
     return page;
 }
 
-// The payload with a fresh header, so that the content checks are reached past the checksum.
+// Bytes before the payload in the files the writer makes (version 2, with the run identity).
+constexpr int HeaderBytes = 24;
+
+// The payload with a fresh header of version 1 (no run identity, still read), so that the
+// content checks are reached past the checksum.
 QByteArray withHeader(const QByteArray& payload)
 {
     QByteArray out("CVPG", 4);
@@ -143,6 +149,14 @@ private Q_SLOTS:
         QVERIFY2(back.ok(), qPrintable(back.error()));
         QVERIFY(back.value() == page);
         QVERIFY(decodePage(encodePage(PageDescription{})).value() == PageDescription{});
+
+        PageDescription counted = samplePage(); // a page-count picture keeps its flag
+        counted.texts[0].text = QStringLiteral("pPage <<<#p of <<<#n");
+        counted.texts[0].pageCount = true;
+        const Result<PageDescription> countedBack = decodePage(encodePage(counted));
+        QVERIFY2(countedBack.ok(), qPrintable(countedBack.error()));
+        QVERIFY(countedBack.value() == counted);
+        QVERIFY(describePage(counted).contains(QStringLiteral(" pagecount 'pPage <<<#p of")));
     }
 
     // What the writer stores, the reader takes back: a value beyond the limits is clamped,
@@ -412,12 +426,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         const QByteArray good = encodePage(samplePage());
-        const QByteArray payload = good.mid(16);
+        const QByteArray payload = good.mid(HeaderBytes);
         QTest::newRow("empty") << QByteArray() << QStringLiteral("not a page file");
         QTest::newRow("foreign") << QByteArray("%PDF-1.4 and a lot more text")
                                  << QStringLiteral("not a page file");
-        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x02")
-                                 << QStringLiteral("unsupported page file version 2");
+        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x03")
+                                 << QStringLiteral("unsupported page file version 3");
         QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x01")
                                << QStringLiteral("unknown page file flags");
         QTest::newRow("truncated") << good.left(good.size() - 1)
@@ -527,6 +541,57 @@ private Q_SLOTS:
         QCOMPARE(encodePage(page.value()).toHex(), bytes.toHex());
     }
 
+    // Files of version 1 (no run identity) are still read: the same page as version 2 holds.
+    void firstVersionIsRead()
+    {
+        const auto read = [](const char* name) {
+            QFile file(QStringLiteral(COLVANE_SOURCE_DIR "/tests/fuzz/corpus/pagefile/") +
+                       QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray first = read("report-page-v1.cvp");
+        QCOMPARE(first.mid(4, 2), QByteArray("\x01\0", 2));
+        quint64 run = 1;
+        const Result<PageDescription> page = decodePage(first, &run);
+        QVERIFY2(page.ok(), qPrintable(page.error()));
+        QCOMPARE(run, 0u);
+        QVERIFY(page.value() == decodePage(read("report-page.cvp")).value());
+    }
+
+    // Every page file names the run that wrote it; in a folder that a run holds, only that
+    // run's pages are read, and through the folder the run opened: a page another run wrote
+    // at the name (or one without a run) is refused as foreign, a link is not followed.
+    void heldFolderReadsOnlyItsRunsPages()
+    {
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("1.cvp"));
+        const QString foreign = dir.filePath(QStringLiteral("2.cvp"));
+        const QString none = dir.filePath(QStringLiteral("3.cvp"));
+        const QString link = dir.filePath(QStringLiteral("4.cvp"));
+        QVERIFY(writePageFileBytes(own, encodePage(samplePage(), 0x1234)));
+        QVERIFY(writePageFileBytes(foreign, encodePage(samplePage(), 0x5678)));
+        QVERIFY(writePageFileBytes(none, encodePage(samplePage())));
+        QVERIFY(QFile::link(own, link));
+        quint64 run = 0;
+        QVERIFY(decodePage(encodePage(samplePage(), 0x5678), &run).ok());
+        QCOMPARE(run, quint64(0x5678));
+
+        const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        holdPageFolder(dir.path(), fd, 0x1234);
+        QVERIFY(readPageFile(own).ok());
+        for (const QString& path : {foreign, none})
+            QCOMPARE(readPageFile(path).error(),
+                     QStringLiteral("The page file %1 was written by another run, not by this one")
+                         .arg(path));
+        QVERIFY(readPageFile(link).error().startsWith(
+            QStringLiteral("The page file %1 cannot be read: ").arg(link)));
+        releasePageFolder(dir.path());
+        ::close(fd);
+        for (const QString& path : {own, foreign, none, link})
+            QVERIFY2(readPageFile(path).ok(), qPrintable(path)); // no run holds the folder
+    }
+
     // Truncations at every length and random byte flips, with and without a matching checksum:
     // every result is a value (run this under the sanitizer build as well).
     void fuzz()
@@ -534,12 +599,15 @@ private Q_SLOTS:
         const QByteArray good = encodePage(samplePage());
         for (qsizetype n = 0; n < good.size(); ++n) {
             QVERIFY(!decodePage(good.left(n)).ok());
-            QVERIFY(!decodePage(withHeader(good.mid(16).left(qMax<qsizetype>(0, n - 16)))).ok());
+            QVERIFY(
+                !decodePage(
+                     withHeader(good.mid(HeaderBytes).left(qMax<qsizetype>(0, n - HeaderBytes))))
+                     .ok());
         }
         QRandomGenerator random(20261217);
         int accepted = 0;
         for (int round = 0; round < 20000; ++round) {
-            QByteArray payload = good.mid(16);
+            QByteArray payload = good.mid(HeaderBytes);
             const int flips = 1 + int(random.bounded(4));
             for (int i = 0; i < flips; ++i) {
                 const int at = int(random.bounded(int(payload.size())));

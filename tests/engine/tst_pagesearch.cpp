@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a text on a page: letter case, whole words, several matches in one text, matches
 // that would overlap, texts the search must not join, and the box of a match on the sheet.
 #include "engine/pagesearch.h"

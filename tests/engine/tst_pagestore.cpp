@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page store: short private folders, removal, kept folders and the sweep of stale ones.
 #include "engine/pagefolder.h"
 #include "engine/pagestore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer: ink where rules and aligned texts must be, decimal alignment by numbers,
 // typeface substitution, and drawing from several threads at once.
 #include "engine/renderer.h"
@@ -9,9 +10,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 
 using namespace colvane;
 
@@ -50,6 +53,26 @@ PageText text(double xMm, double yMm, double widthMm, TextAlign align, const QSt
     t.align = align;
     t.text = s;
     return t;
+}
+
+// Whether some installed face has a glyph for `c`.
+bool someFaceHas(char32_t c)
+{
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.cbegin(), families.cend(), [c](const QString& family) {
+        return QRawFont::fromFont(QFont(family)).supportsCharacter(uint(c));
+    });
+}
+
+// The first of these that no installed face has: a plane-16 private use character, a Basic
+// Multilingual Plane one, an unassigned code point, one that no font shapes. 0 when every
+// candidate has a face.
+char32_t characterWithoutFace()
+{
+    for (const char32_t c : {U'\U0010FFFD', U'\U000F0000', U'\uE000', U'\u0378', U'\u0C95'})
+        if (!someFaceHas(c))
+            return c;
+    return 0;
 }
 
 } // namespace
@@ -283,6 +306,103 @@ private Q_SLOTS:
                 placeText(plain.texts.first(), page.fontFamily, PixelsPerMm, {}, &device);
             QVERIFY(std::abs(marked.rect.width() - unmarked.rect.width()) < 0.5);
         }
+    }
+
+    // One letter of scripts whose faces may be missing, characters of the private use areas
+    // and unassigned ones: the layout gives runs only in real faces, never glyph 0 (.notdef);
+    // a character that some face has is drawn by such a face, one that none has by a visible
+    // replacement mark, and the layout names it among the characters without a face.
+    void charactersWithoutFace_data()
+    {
+        QTest::addColumn<QString>("character");
+        const auto row = [](const char* name, char32_t c) {
+            QTest::newRow(name) << QString::fromUcs4(&c, 1);
+        };
+        row("Kannada", U'\u0C95');
+        row("Telugu", U'\u0C15');
+        row("Tamil", U'\u0B95');
+        row("Bengali", U'\u0995');
+        row("Gujarati", U'\u0A95');
+        row("Gurmukhi", U'\u0A15');
+        row("Malayalam", U'\u0D15');
+        row("Odia", U'\u0B15');
+        row("Sinhala", U'\u0D9A');
+        row("Syriac", U'\u0710');
+        row("Khmer", U'\u1780');
+        row("Han", U'\u4E2D');
+        row("private use", U'\uE000');
+        row("plane 16", U'\U0010FFFD');
+        row("unassigned", U'\u0378');
+        row("emoji", U'\U0001F600');
+        row("Devanagari", U'\u0915');
+        row("no face at all", characterWithoutFace());
+    }
+    void charactersWithoutFace()
+    {
+        QFETCH(QString, character);
+        const char32_t c = character.toUcs4().value(0);
+        QVERIFY2(c != 0, "every candidate character has an installed face");
+        const bool hasFace = someFaceHas(c);
+        if (QByteArray(QTest::currentDataTag()) == "no face at all")
+            QVERIFY(!hasFace);
+
+        PageDescription page;
+        page.texts.append(text(20, 40, 0, TextAlign::Left, character));
+        page.texts.append(
+            text(20, 60, 0, TextAlign::Left,
+                 QStringLiteral("ab") + character + character + QStringLiteral("cd")));
+        page.texts.append(
+            text(20, 80, 100, TextAlign::Right, character + QStringLiteral("\u0301")));
+        (void)takeCharactersWithoutFace();
+        QImage device(10, 10, QImage::Format_RGB32);
+        const QRectF sheet(0, 0, page.paperMm.width() * PixelsPerMm,
+                           page.paperMm.height() * PixelsPerMm);
+        const QList<PlacedRun> runs = layoutTexts(page, sheet, &device);
+        int shownBy = 0; // glyphs of a face that has the character, or replacement marks
+        for (const PlacedRun& run : runs) {
+            QVERIFY(run.font.isValid());
+            QVERIFY(!run.font.fontTable("head").isEmpty()); // a real face, not a stand-in
+            QVERIFY(!run.font.familyName().isEmpty());
+            QVERIFY(!run.glyphs.contains(0u));
+            QCOMPARE(run.positions.size(), run.glyphs.size());
+            if (run.shaped)
+                QCOMPARE(run.glyphTexts.size(), run.glyphs.size());
+            const quint32 own = run.font.glyphIndexesForString(character).value(0);
+            const quint32 mark =
+                run.font.glyphIndexesForString(QString(QChar::ReplacementCharacter)).value(0);
+            for (const quint32 glyph : run.glyphs)
+                shownBy += hasFace ? (run.font.supportsCharacter(uint(c)) && glyph == own)
+                                   : (glyph == mark && mark != 0);
+        }
+        QVERIFY2(shownBy >= 4, qPrintable(QString::number(shownBy)));
+        const QList<char32_t> missing = takeCharactersWithoutFace();
+        QCOMPARE(missing.contains(c), !hasFace);
+        QVERIFY(takeCharactersWithoutFace().isEmpty()); // taking them empties the list
+
+        // The screen shows ink where the character stands.
+        const QImage image = renderAt(page);
+        QVERIFY(inkIn(image, 20, 40, 30, 50) > 0);
+    }
+
+    // On a sheet so small that no face can be drawn (a far-off thumbnail), texts give no run
+    // in a stand-in face and no character is called missing.
+    void textsTooSmallForAnyFace()
+    {
+        PageDescription page;
+        page.texts.append(text(20, 40, 0, TextAlign::Left, QStringLiteral("Invoice 42")));
+        page.texts.append(text(20, 50, 0, TextAlign::Left, QStringLiteral("\u4e2d \u0c95 \u05e9")));
+        (void)takeCharactersWithoutFace();
+        QImage device(10, 10, QImage::Format_RGB32);
+        const double pixelsPerMm = 0.1;
+        const QList<PlacedRun> runs = layoutTexts(
+            page,
+            QRectF(0, 0, page.paperMm.width() * pixelsPerMm, page.paperMm.height() * pixelsPerMm),
+            &device);
+        for (const PlacedRun& run : runs) {
+            QVERIFY(!run.font.fontTable("head").isEmpty());
+            QVERIFY(!run.glyphs.contains(0u));
+        }
+        QVERIFY(takeCharactersWithoutFace().isEmpty());
     }
 
     void simpleTextsKeepTheFastPath()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paginator through ReportEngine: page layout, page breaks, when changes show, empty runs,
 // the logo, and the flush to a printer.
 #include "engine/paginator.h"
@@ -7,10 +8,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstring>
 #include <sys/stat.h>
+#include <type_traits>
 
 using namespace colvane;
 using namespace colvane::test;
+
+// A paginator without a store to flush from cannot be made (a null one crashed the flush).
+static_assert(!std::is_constructible_v<Paginator, const FormDef&, PageQueue*, std::nullptr_t>);
+static_assert(!std::is_constructible_v<Paginator, const FormDef&, PageQueue*, PageStore*>);
 
 namespace {
 
@@ -306,6 +313,68 @@ private Q_SLOTS:
         QVERIFY(QImage(im.path).format() != QImage::Format_Invalid);
     }
 
+    // A picture is prepared at the size it is drawn, at 300 pixels an inch of it, however
+    // many pixels its file has: an 8000 x 8000 picture drawn 20 x 12 form mm (0.8 x 0.48 inch)
+    // becomes 240 x 144 pixels, looks the same (its four quarters keep their shades), and a
+    // change of size prepares it again. Sizes given after the picture (as "Logo Info" gives
+    // them) count; a picture drawn at its natural size keeps its pixels.
+    void logoPreparedAtTheDrawnSize_data()
+    {
+        QTest::addColumn<int>("side"); // pixels of the square picture
+        QTest::addColumn<QSize>("drawnMm");
+        QTest::addColumn<QSize>("prepared");
+        QTest::newRow("8000 x 8000 drawn 20 x 12") << 8000 << QSize(20, 12) << QSize(240, 144);
+        QTest::newRow("400 x 400 drawn 20 x 12") << 400 << QSize(20, 12) << QSize(240, 144);
+        QTest::newRow("100 x 100 drawn 20 x 12: no more pixels than it has")
+            << 100 << QSize(20, 12) << QSize(100, 100);
+        QTest::newRow("400 x 400 at its natural size") << 400 << QSize(0, 0) << QSize(400, 400);
+        QTest::newRow("400 x 400, width only") << 400 << QSize(20, 0) << QSize(400, 400);
+    }
+    void logoPreparedAtTheDrawnSize()
+    {
+        QFETCH(int, side);
+        QFETCH(QSize, drawnMm);
+        QFETCH(QSize, prepared);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logo.png"));
+        {
+            // Quarters: 0 | 85 above, 255 | 170 below.
+            QImage image(side, side, QImage::Format_Grayscale8);
+            const int half = side / 2;
+            for (int y = 0; y < side; ++y) {
+                std::memset(image.scanLine(y), y < half ? 0 : 255, size_t(half));
+                std::memset(image.scanLine(y) + half, y < half ? 85 : 170, size_t(side - half));
+            }
+            QVERIFY(image.save(path, "PNG", 50));
+        }
+        EngineRun run;
+        QVERIFY(run.open());
+        QVERIFY(run.engine.setText(12, path));
+        if (drawnMm.width() > 0)
+            run.engine.setWidth(12, drawnMm.width());
+        if (drawnMm.height() > 0)
+            run.engine.setHeight(12, drawnMm.height());
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        run.engine.setWidth(12, 10);
+        run.engine.setHeight(12, 10);
+        QVERIFY(run.engine.printDetail());
+        QVERIFY(run.engine.endPage());
+        const QList<PageDescription> pages = run.pages();
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).images.size(), 1);
+        const QImage first(pages.at(0).images.at(0).path);
+        QCOMPARE(first.size(), prepared);
+        const int w = first.width(), h = first.height();
+        const auto shade = [&](int x, int y) { return qGray(first.pixel(x, y)); };
+        QCOMPARE(shade(w / 4, h / 4), 0);
+        QCOMPARE(shade(3 * w / 4, h / 4), 85);
+        QCOMPARE(shade(w / 4, 3 * h / 4), 255);
+        QCOMPARE(shade(3 * w / 4, 3 * h / 4), 170);
+        const QImage second(pages.at(1).images.at(0).path);
+        QCOMPARE(second.size(), QSize(std::min(side, 120), std::min(side, 120)));
+    }
+
     void flushPrintsQueuedPagesInOrder()
     {
         EngineRun run;
@@ -337,6 +406,67 @@ private Q_SLOTS:
             numbers << page.pageNumber;
         QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5})); // page 5 finished by close()
         QCOMPARE(printer.log->jobsStarted, 1);
+    }
+
+    // A form of one's own: its paper on every page, the detail lines its detail area holds,
+    // and "Page N of M" resolved once the count is known, whether the pages are previewed
+    // first or go to the job after a flush in the middle of the run.
+    void formOfOnesOwn_data()
+    {
+        QTest::addColumn<int>("flushAfterLines"); // 0: preview every page, then flush
+        QTest::newRow("previewed, then flushed") << 0;
+        QTest::newRow("flushed in the middle") << 40;
+    }
+    void formOfOnesOwn()
+    {
+        QFETCH(int, flushAfterLines);
+        Result<FormDef> form =
+            loadReportForm(QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/letter-landscape.json"));
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        QVERIFY(form->usesPageCount);
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        QVERIFY(engine.setX(13, 1));
+        QVERIFY(engine.setHidden(13, false));
+        FakePrinter printer;
+        for (int line = 1; line <= 70; ++line) {
+            QVERIFY(engine.setText(13, QStringLiteral("line %1").arg(line)));
+            QVERIFY(engine.printDetail());
+            if (line == flushAfterLines)
+                QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        }
+        QVERIFY(engine.endPage());
+        if (flushAfterLines == 0) {
+            QCOMPARE(queue.count(), 3); // 130 mm of detail area hold 32 lines of 4 mm
+            Result<PageDescription> first = readPageFile(queue.pageFile(1));
+            QVERIFY(first.ok());
+            const double k = 25.0 / 25.4;
+            QCOMPARE(first->paperMm, QSizeF(279.4 * k, 215.9 * k));
+            const auto count = std::find_if(first->texts.cbegin(), first->texts.cend(),
+                                            [](const PageText& t) { return t.pageCount; });
+            QVERIFY(count != first->texts.cend());
+            QCOMPARE(count->text, QStringLiteral("pPage <<<#p of <<<#n")); // kept for the drawing
+            QCOMPARE(count->xMm + count->widthMm, 263.0); // right edge of the page number
+            PageDescription resolved = first.value();
+            resolvePageCounts(resolved, queue.count());
+            QVERIFY(!hasPageCounts(resolved));
+            QVERIFY(textsOf(resolved).contains(QStringLiteral("Page    1 of    3")));
+            QVERIFY(textsOf(resolved).contains(QStringLiteral("line 32")));
+            QVERIFY(!textsOf(resolved).contains(QStringLiteral("line 33")));
+            QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        }
+        const std::optional<PrintJobResult> result = engine.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
+        QCOMPARE(printer.log->pages.size(), 3);
+        for (const PageDescription& page : std::as_const(printer.log->pages)) {
+            QVERIFY(!hasPageCounts(page));
+            QVERIFY2(
+                textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
+                qPrintable(textsOf(page).join(u'|')));
+        }
     }
 
     void flushSendsOnlyTheChosenPages_data()

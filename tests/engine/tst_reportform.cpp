@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in report form as data, and the loader's validation.
 #include "engine/reportform.h"
 
@@ -156,7 +157,7 @@ private Q_SLOTS:
             R"({"kind":"detail","number":-1,"x":0,"y":0,"width":178,"height":4},)"
             R"({"kind":"pageFooter","number":0,"x":20,"y":265,"width":178,"height":9},)"
             R"({"kind":"pageForm","number":0,"x":20,"y":10,"width":178,"height":260}],)";
-        QTest::newRow("not json") << QByteArray("{nope") << QString();
+        QTest::newRow("not json") << QByteArray("{\n  \"format\": nope") << QString();
         QTest::newRow("foreign") << QByteArray(R"({"format":"other"})")
                                  << QStringLiteral("not a report form");
         QTest::newRow("version") << QByteArray(R"({"format":"colvane-report-form","version":2})")
@@ -185,6 +186,41 @@ private Q_SLOTS:
                    "{" + head + bands +
                    R"("controls":[{"number":1,"band":"detail","kind":"button","x":1,"y":0}]})")
             << QStringLiteral("control entry 1: unknown kind \"button\"");
+        QTest::newRow("unknown paper")
+            << QByteArray("{" + QByteArray(head).replace("\"A4\"", "\"B7\"") + bands +
+                          R"("controls":[]})")
+            << QStringLiteral("form: unknown paper \"B7\" (A4, A5, A3, Letter, Legal, or "
+                              "{\"width\": ..., \"height\": ...} in the form's unit)");
+        QTest::newRow("paper size")
+            << QByteArray("{" + QByteArray(head).replace("\"A4\"", R"({"width":0,"height":100})") +
+                          bands + R"("controls":[]})")
+            << QStringLiteral("paper: \"width\" must be a whole number from 1 to 1000");
+        QTest::newRow("orientation")
+            << QByteArray("{" + head + R"("orientation":"sideways",)" + bands + R"("controls":[]})")
+            << QStringLiteral("form: unknown orientation \"sideways\" (portrait or landscape)");
+        QTest::newRow("band off the sheet")
+            << QByteArray("{" + QByteArray(head).replace("\"A4\"", "\"A5\"") + bands +
+                          R"("controls":[]})")
+            << QStringLiteral("detailArea lies outside the sheet (145.7 x 206.7 form mm): it "
+                              "spans x 20 to 198, y 40 to 255");
+        QTest::newRow("control off the sheet")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"fixedText","x":0,"y":40,"height":5}]})")
+            << QStringLiteral("control entry 1 lies outside the sheet (206.7 x 292.3 form mm): "
+                              "it spans x 20 to 20, y 305 to 310");
+        QTest::newRow("unknown binding")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"detail","kind":"variableText","binding":"total","x":1,"y":0}]})")
+            << QStringLiteral("control entry 1: unknown binding \"total\" (pageNumber, "
+                              "pageHeaderText, leftText, rightText, headText, footText)");
+        QTest::newRow("column of no control")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":3,"band":"pageHeader","kind":"fixedText","x":1,"y":0}],)"
+                   R"("columns":[{"heading":3,"field":13}]})")
+            << QStringLiteral("column 1: \"field\" must name a fixed text of the detail line");
         QTest::newRow("no band")
             << QByteArray(
                    "{" + head + bands +
@@ -204,11 +240,83 @@ private Q_SLOTS:
         const Result<FormDef> form = loadReportForm(path);
         QVERIFY(!form.ok());
         if (reason.isEmpty())
-            QVERIFY(form.error().startsWith(QStringLiteral("The report form ") + path +
-                                            QStringLiteral(" is not a JSON object: ")));
+            QVERIFY2(form.error().startsWith(QStringLiteral("The report form ") + path +
+                                             QStringLiteral(" is not JSON: line 2, column 14: ")),
+                     qPrintable(form.error()));
         else
             QCOMPARE(form.error(), QStringLiteral("The report form ") + path +
                                        QStringLiteral(" is invalid: ") + reason);
+    }
+
+    // Named papers in the world's millimetres, drawn in form millimetres (1/25 inch), turned
+    // by the orientation; a size of the form's own is taken in its unit.
+    void papers_data()
+    {
+        QTest::addColumn<QByteArray>("paper");
+        QTest::addColumn<QByteArray>("orientation");
+        QTest::addColumn<QSizeF>("sheetMm");
+        QTest::addColumn<QString>("media");
+        const double k = 25.0 / 25.4;
+        QTest::newRow("A4") << QByteArray("\"A4\"") << QByteArray() << QSizeF(210 * k, 297 * k)
+                            << QStringLiteral("iso_a4_210x297mm");
+        QTest::newRow("A4 landscape")
+            << QByteArray("\"A4\"") << QByteArray("landscape") << QSizeF(297 * k, 210 * k)
+            << QStringLiteral("iso_a4_210x297mm");
+        QTest::newRow("A3") << QByteArray("\"a3\"") << QByteArray("portrait")
+                            << QSizeF(297 * k, 420 * k) << QStringLiteral("iso_a3_297x420mm");
+        QTest::newRow("Letter landscape")
+            << QByteArray("\"Letter\"") << QByteArray("landscape") << QSizeF(279.4 * k, 215.9 * k)
+            << QStringLiteral("na_letter_8.5x11in");
+        QTest::newRow("Legal") << QByteArray("\"Legal\"") << QByteArray()
+                               << QSizeF(215.9 * k, 355.6 * k)
+                               << QStringLiteral("na_legal_8.5x14in");
+        QTest::newRow("own size, landscape")
+            << QByteArray(R"({"width":250,"height":300})") << QByteArray("landscape")
+            << QSizeF(300, 250) << QStringLiteral("custom_254.0x304.8mm");
+    }
+    void papers()
+    {
+        QFETCH(QByteArray, paper);
+        QFETCH(QByteArray, orientation);
+        QFETCH(QSizeF, sheetMm);
+        QFETCH(QString, media);
+        // A small form that fits every sheet of the table.
+        QByteArray json =
+            R"({"format":"colvane-report-form","version":1,"unit":"mm","paper":PAPER,)"
+            R"("font":{"family":"Times New Roman","pointSize":9},)"
+            R"("detailArea":{"x":10,"y":30,"width":100,"height":100},)"
+            R"("bands":[{"kind":"pageHeader","number":0,"x":10,"y":10,"width":100,"height":10},)"
+            R"({"kind":"detail","number":-1,"x":0,"y":0,"width":100,"height":4},)"
+            R"({"kind":"pageFooter","number":0,"x":10,"y":140,"width":100,"height":9},)"
+            R"({"kind":"pageForm","number":0,"x":10,"y":5,"width":100,"height":150}],)"
+            R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"height":0}]})";
+        json.replace("PAPER", paper);
+        if (!orientation.isEmpty())
+            json.replace("\"unit\"", "\"orientation\":\"" + orientation + "\",\"unit\"");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("form.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        f.close();
+        const Result<FormDef> form = loadReportForm(path);
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        QCOMPARE(form->paperMm, sheetMm);
+        QCOMPARE(form->mediaName, media);
+        QCOMPARE(form->sourcePath, path);
+        QVERIFY(!form->isBuiltIn());
+    }
+
+    void builtInFormIsTheDefaultSheet()
+    {
+        const Result<FormDef> form = loadReportForm();
+        QVERIFY(form->isBuiltIn());
+        QCOMPARE(form->paperMm, PageDescription{}.paperMm);
+        QCOMPARE(form->orientation, PaperOrientation::Printer);
+        QVERIFY(!form->usesPageCount);
+        QCOMPARE(form->columns.size(), 9);
+        QCOMPARE(form->columns.at(8).headingControl, 11);
+        QCOMPARE(form->columns.at(8).fieldControl, 21);
     }
 
     void missingFile()

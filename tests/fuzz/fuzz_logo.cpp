@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The logo loader on any bytes given as the picture file: every result is a value (a picture
 // within the size limits, written as a PNG that reads back at that size, or a refusal).
 #include "engine/logo.h"

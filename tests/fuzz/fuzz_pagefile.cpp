@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page-file reader on any bytes, as they stand and behind a valid header (so that the
 // content checks are reached past the checksum). Every page it accepts must survive the round
 // trip: decode(encode(decode(x))) == decode(x), and encoding it again gives the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the profile reader and writer. The input is a profile file, optionally
 // followed by NUL-separated section, key and value of one write (without them, the write
 // goes to a key of the file chosen by the first byte). Properties checked after the write:

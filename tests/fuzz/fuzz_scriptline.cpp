@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: script lines through colvane-run's line parser into the builder's dispatch.
 // Each input is a script (lines split at '\n'). Properties: the one-pass reader and the full
 // JSON parser agree on every line (kind, items byte for byte, reason); every call the line

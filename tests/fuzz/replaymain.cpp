@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz harness once on every file of the folders given (the seed corpus and the inputs
 // that once crashed it), so that builds without libFuzzer keep them as regression tests. A
 // harness that fails aborts, as under the fuzzer; hidden files (.gitkeep) are not inputs.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program built with `cc cprogram.c $(pkg-config --cflags --libs colvane)`: prints a
  * report into the PDF file named by its first argument and the events on standard output. */
 #include <colvane/colvane.h>

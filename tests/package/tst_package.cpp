@@ -1,13 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The product as a user installs it: the programs' own answers on a terminal; an install
-// into a staging folder (DESTDIR) used by a separate CMake project, a C program built with
-// pkg-config and the Python example, each printing a PDF read back with pdftotext; and the
-// Debian package built by CPack, checked by lintian (never installed here).
+// into a staging folder (DESTDIR) used by a separate C++17 CMake project, a C program built
+// with pkg-config and the Python example, each printing a PDF read back with pdftotext; the
+// library's exports against packaging/libcolvane0.symbols; and the four Debian packages
+// built by CPack, checked by lintian and installed with apt-get into a throwaway root
+// (tests/package/installroot.sh), never into the machine's own.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 struct Ran
@@ -74,7 +79,8 @@ private Q_SLOTS:
     void terminalAnswers_data();
     void terminalAnswers();
     void stagedInstall();
-    void debianPackage();
+    void exportedSymbols();
+    void debianPackages();
 };
 
 void TestPackage::terminalAnswers_data()
@@ -144,7 +150,8 @@ void TestPackage::stagedInstall()
           "/" COLVANE_PYTHON_DIR "/colvane/__init__.py", "/share/man/man1/colvane-run.1.gz",
           "/share/man/man1/colvane.1.gz", "/share/man/man3/colvane.3.gz",
           "/share/applications/colvane.desktop", "/share/icons/hicolor/scalable/apps/colvane.svg",
-          "/share/doc/colvane/copyright"})
+          "/share/doc/colvane/copyright", "/share/doc/libcolvane0/copyright",
+          "/share/doc/libcolvane-dev/copyright", "/share/doc/python3-colvane/copyright"})
         QVERIFY2(QFile::exists(prefix + QLatin1String(path)), path);
 
     // The programs built against the staged files run with the staged library.
@@ -174,9 +181,15 @@ void TestPackage::stagedInstall()
                  cxxText.contains(QStringLiteral("Article Price Grüner Tee 4.20")),
              qPrintable(cxxText));
 
-    // 2. A C program compiled with cc $(pkg-config --cflags --libs colvane).
+    // 2. A C program compiled with cc $(pkg-config --cflags --libs colvane). colvane.pc
+    // names the prefix it was installed under; the staging folder is its system root.
     QProcessEnvironment pcEnv = QProcessEnvironment::systemEnvironment();
     pcEnv.insert(QStringLiteral("PKG_CONFIG_PATH"), libDir + QStringLiteral("/pkgconfig"));
+    const Ran pcPrefix =
+        runProgram(QStringLiteral("pkg-config"),
+                   {QStringLiteral("--variable=prefix"), QStringLiteral("colvane")}, pcEnv);
+    QCOMPARE(pcPrefix.out.trimmed(), QStringLiteral("/usr"));
+    pcEnv.insert(QStringLiteral("PKG_CONFIG_SYSROOT_DIR"), stage);
     const Ran flags = runProgram(
         QStringLiteral("pkg-config"),
         {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("colvane")}, pcEnv);
@@ -206,7 +219,7 @@ void TestPackage::stagedInstall()
     QProcessEnvironment pyEnv = runEnv;
     pyEnv.insert(QStringLiteral("PYTHONPATH"), prefix + QStringLiteral("/" COLVANE_PYTHON_DIR));
     pyEnv.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    const QString examples = prefix + QStringLiteral("/share/doc/colvane/examples/");
+    const QString examples = prefix + QStringLiteral("/share/doc/python3-colvane/examples/");
     const Ran py = runProgram(QStringLiteral("/usr/bin/python3"),
                               {examples + QStringLiteral("invoice_list.py"),
                                examples + QStringLiteral("invoices.csv"), QStringLiteral("py.pdf")},
@@ -218,10 +231,40 @@ void TestPackage::stagedInstall()
              qPrintable(pyText));
 }
 
-void TestPackage::debianPackage()
+// Exactly the symbols that packaging/libcolvane0.symbols lists leave the library, each under
+// the version COLVANE_0; a change of the ABI shows here first (docs/abi.md).
+void TestPackage::exportedSymbols()
+{
+    if (const QString tool = missingTool({QStringLiteral("nm")}); !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    const Ran nm = runProgram(QStringLiteral("nm"),
+                              {QStringLiteral("--dynamic"), QStringLiteral("--defined-only"),
+                               QStringLiteral(COLVANE_LIBRARY_PATH)});
+    QVERIFY2(nm.exitCode == 0, qPrintable(describe(nm)));
+    QStringList exported;
+    for (const QString& line : nm.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString symbol =
+            line.section(QLatin1Char(' '), 2).replace(QStringLiteral("@@"), QStringLiteral("@"));
+        if (!symbol.contains(QLatin1Char('@'))) // the version's own symbol
+            symbol += QLatin1Char('@') + symbol;
+        exported << symbol;
+    }
+    exported.sort();
+
+    QFile symbolsFile(QStringLiteral(COLVANE_SOURCE_DIR "/packaging/libcolvane0.symbols"));
+    QVERIFY(symbolsFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList listed;
+    for (const QString& line : QString::fromUtf8(symbolsFile.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char(' ')))
+            listed << line.trimmed().section(QLatin1Char(' '), 0, 0);
+    listed.sort();
+    QCOMPARE(exported, listed);
+}
+
+void TestPackage::debianPackages()
 {
 #ifdef COLVANE_SANITIZE_BUILD
-    QSKIP("the Debian package is built from the default preset; a sanitizer build is no product");
+    QSKIP("the Debian packages are built from the default preset; a sanitizer build is no product");
 #endif
     if (const QString tool = missingTool(
             {QStringLiteral("cpack"), QStringLiteral("dpkg-shlibdeps"), QStringLiteral("lintian")});
@@ -229,27 +272,87 @@ void TestPackage::debianPackage()
         QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString debs = dir.filePath(QStringLiteral("debs"));
     const Ran packed = runProgram(QStringLiteral("cpack"),
                                   {QStringLiteral("-G"), QStringLiteral("DEB"),
-                                   QStringLiteral("-B"), dir.path(), QStringLiteral("--config"),
+                                   QStringLiteral("-B"), debs, QStringLiteral("--config"),
                                    QStringLiteral(COLVANE_BINARY_DIR "/CPackConfig.cmake")},
                                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
     QVERIFY2(packed.exitCode == 0, qPrintable(describe(packed)));
-    const QString deb = dir.filePath(QStringLiteral("colvane_" COLVANE_VERSION "_amd64.deb"));
-    QVERIFY2(QFile::exists(deb), qPrintable(QDir(dir.path()).entryList().join(QLatin1Char(' '))));
 
-    const Ran depends = runProgram(QStringLiteral("dpkg-deb"),
-                                   {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
-    QCOMPARE(depends.exitCode, 0);
-    for (const char* package :
-         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2", "fonts-liberation", "libc6"})
-        QVERIFY2(depends.out.contains(QLatin1String(package)), qPrintable(depends.out));
+    // Package, what it must depend on (run-time loads included), what it must not.
+    struct Expected
+    {
+        const char* file;
+        QStringList depends;
+        QStringList notDepends;
+    };
+    const QList<Expected> expected = {
+        {"libcolvane0_" COLVANE_VERSION "_amd64.deb",
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2", "fonts-liberation",
+          "fonts-dejavu-core", "libc6"},
+         {"libcolvane0"}},
+        {"libcolvane-dev_" COLVANE_VERSION "_amd64.deb",
+         {"libcolvane0 (= " COLVANE_VERSION ")"},
+         {}},
+        {"python3-colvane_" COLVANE_VERSION "_all.deb",
+         {"python3:any", "libcolvane0 (>= " COLVANE_VERSION ")"},
+         {"libqt6core6"}},
+        {"colvane_" COLVANE_VERSION "_amd64.deb",
+         {"libcolvane0 (= " COLVANE_VERSION ")", "libqt6core6"},
+         {}},
+    };
+    QStringList files;
+    for (const Expected& package : expected) {
+        const QString deb = debs + QLatin1Char('/') + QLatin1String(package.file);
+        QVERIFY2(QFile::exists(deb), qPrintable(QDir(debs).entryList().join(QLatin1Char(' '))));
+        files << deb;
+        const Ran depends = runProgram(QStringLiteral("dpkg-deb"),
+                                       {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
+        QCOMPARE(depends.exitCode, 0);
+        const QStringList got = depends.out.trimmed().split(QStringLiteral(", "));
+        for (const QString& want : package.depends)
+            QVERIFY2(got.contains(want) ||
+                         std::any_of(got.begin(), got.end(),
+                                     [&](const QString& d) {
+                                         return d.startsWith(want + QStringLiteral(" ("));
+                                     }),
+                     qPrintable(QLatin1String(package.file) + QStringLiteral(": ") + depends.out));
+        for (const QString& unwanted : package.notDepends)
+            QVERIFY2(!depends.out.contains(unwanted),
+                     qPrintable(QLatin1String(package.file) + QStringLiteral(": ") + depends.out));
+    }
+    const Ran control =
+        runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--ctrl-tarfile"), files.first()});
+    QCOMPARE(control.exitCode, 0);
 
-    const Ran lintian = runProgram(QStringLiteral("lintian"),
-                                   {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
-                                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
+    const Ran lintian =
+        runProgram(QStringLiteral("lintian"),
+                   QStringList{QStringLiteral("--pedantic"), QStringLiteral("--fail-on"),
+                               QStringLiteral("error,warning")} +
+                       files,
+                   QProcessEnvironment::systemEnvironment(), dir.path(), 240000);
     QVERIFY2(lintian.exitCode == 0, qPrintable(describe(lintian)));
-    QVERIFY2(!lintian.out.contains(QLatin1String("E: ")), qPrintable(lintian.out));
+    QVERIFY2(!lintian.out.contains(QLatin1String("E: ")) &&
+                 !lintian.out.contains(QLatin1String("W: ")),
+             qPrintable(lintian.out));
+
+    // apt-get install, the three ways of use, apt-get purge: in a throwaway root.
+    if (::geteuid() != 0)
+        QSKIP("installing the packages into a throwaway root needs root (an overlay mount in a "
+              "private mount namespace)");
+    if (const QString tool = missingTool({QStringLiteral("unshare"), QStringLiteral("apt-get")});
+        !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    const Ran installed = runProgram(
+        QStringLiteral("unshare"),
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+         QStringLiteral("sh"), QStringLiteral(COLVANE_SOURCE_DIR "/tests/package/installroot.sh"),
+         debs, dir.filePath(QStringLiteral("root")), QStringLiteral(COLVANE_SOURCE_DIR)},
+        QProcessEnvironment::systemEnvironment(), dir.path(), 300000);
+    QVERIFY2(installed.exitCode == 0, qPrintable(describe(installed)));
+    QVERIFY2(installed.out.contains(QLatin1String("ok: nothing left behind")),
+             qPrintable(describe(installed)));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day numbers, time values and the two texts DATETEXT and TIMETEXT at the edges of their ranges.
 #include "platform/daytime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option table (platform/options.h) is the one source of the options: docs/options.md
 // and the OPTIONS of colvane-run(1) are made from it (COLVANE_UPDATE_GOLDEN=1 rewrites them),
 // every library option is a keyword of the Python Report with a type hint of its kind, and

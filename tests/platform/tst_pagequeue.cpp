@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page queue keeps page names compactly; every name must come back exactly.
 #include "platform/pagequeue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page ranges as a person writes them: parsing, selection from a report, canonical text.
 #include "platform/pagerange.h"
 

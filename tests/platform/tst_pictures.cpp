@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display pictures of every kind, through the dispatcher as the browse list uses them.
 #include "platform/daytime.h"
 #include "platform/pictures.h"
@@ -201,6 +202,36 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, expected);
         QCOMPARE(formatPicture(picture, value), expected);
+    }
+
+    // Page pictures with the report's page count: each group of places is closed by its
+    // letter ('p' page number, 'n' page count); the letters are not shown.
+    void pageCountPictures_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("usesCount");
+        QTest::newRow("of") << "pPage <<<#p of <<<#n" << 3 << 12 << "Page    3 of   12" << true;
+        QTest::newRow("last page")
+            << "pPage <<#p of <<#n" << 20000 << 20000 << "Page 20000 of 20000" << true;
+        QTest::newRow("slash") << "p<<#p/<<#n" << 7 << 9 << "  7/  9" << true;
+        QTest::newRow("page number only") << "pPage <<<#p" << 7 << 9 << "Page    7" << false;
+        QTest::newRow("capital letters") << "p#P of #N" << 1 << 2 << "1 of 2" << true;
+        QTest::newRow("no places") << "pTotal" << 1 << 2 << "Total" << false;
+    }
+    void pageCountPictures()
+    {
+        QFETCH(QString, picture);
+        QFETCH(int, page);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        QFETCH(bool, usesCount);
+        QCOMPARE(formatPageCountPicture(picture, page, count), expected);
+        QCOMPARE(pictureUsesPageCount(picture), usesCount);
+        if (!usesCount && picture.endsWith(QLatin1Char('p')))
+            QCOMPARE(formatPatternPicture(picture, page), expected); // the same as ever
     }
 
     void typedEntries()

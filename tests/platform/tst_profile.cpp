@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile files: the read rules, the exact bytes of writes, refused writes that leave the old
 // file intact, long values, two processes writing one file, and the mapping of names.
 #include "platform/profile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "samplepages.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Report pages for preview tests and benchmarks: an invoice-list page (title, a big page
 // number, column headings, 12 detail lines of four fields, foot line, frame and rules: about

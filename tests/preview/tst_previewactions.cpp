@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview's own actions with real widgets under the offscreen platform: Save as PDF
 // (a range read back with pdftotext, a file replaced only when confirmed, a cancelled save
 // leaves nothing), Export page as image (pixel sizes, numbered files), Find (right pages,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialogs of the preview as real widgets: the page jump dialog (range, steps, OK as
 // the default button, Cancel) and the display dialog writing the caller's variables.
 #include "preview/jumpdialog.h"

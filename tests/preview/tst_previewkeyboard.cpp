@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview for keyboard and screen-reader users, with real widgets under the offscreen
 // platform: zoom steps by size, Escape on the pages only, the page grid from the keyboard,
 // access keys and the Pages field, names (find field, progress window, proposed PDF name,

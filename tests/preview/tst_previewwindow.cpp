@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real preview window under the offscreen platform: its form (menus, toolbar, status
 // bar), paging a grid with the keys, clicking cells and the zoomed page, the jump dialog,
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/pdftools.h"
 
 #include <QProcess>
@@ -122,6 +123,26 @@ QString pdfPageRawText(const QString& path, int pageNumber)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), page,
                                              QStringLiteral("-l"), page, path, QStringLiteral("-")})
         .simplified();
+}
+
+QString missingMutool()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+        return QStringLiteral("mutool is not installed (mupdf-tools: scripts/setup.sh --tests)");
+    return {};
+}
+
+QStringList mutoolPageLines(const QString& path, int pageNumber)
+{
+    const QString text = run(QStringLiteral("mutool"),
+                             {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                              QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"),
+                              path, QString::number(pageNumber)});
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    return lines;
 }
 
 } // namespace colvane::testing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading PDF files back in tests, with poppler's pdfinfo and pdftotext.
 #include <QImage>
@@ -29,6 +30,10 @@ QString pdfPageText(const QString& path, int pageNumber);
 // The same in the order the page draws its texts (pdftotext -raw): the words of one text stay
 // together however far apart its blanks set them.
 QString pdfPageRawText(const QString& path, int pageNumber);
+// Empty when mutool (mupdf-tools) is installed; otherwise why a test must skip.
+QString missingMutool();
+// The text of one page as a second extractor reads it (mutool draw -F txt), one line a line.
+QStringList mutoolPageLines(const QString& path, int pageNumber);
 
 } // namespace colvane::testing
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The CUPS printer against a private scheduler: a job's PDF captured by the queue's backend,
 // and every way a job can fail to print (refused, queue gone, scheduler gone) or wait
 // (stopped queue) reported as such, never as printed.
+#include "printing/cupsconnection.h"
 #include "printing/cupsprinter.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
@@ -19,6 +21,13 @@ using namespace colvane::testing;
 Q_DECLARE_METATYPE(colvane::PrintChoices)
 
 namespace {
+// The threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
 
 PageDescription pageWith(int pageNumber, const QString& line)
 {
@@ -240,6 +249,39 @@ private Q_SLOTS:
         QVERIFY2(expected.match(result.reason).hasMatch(), qPrintable(result.reason));
     }
 
+    // COLVANE_CUPS_TIMEOUT: a positive number of seconds, at most an hour; anything else is
+    // the default.
+    void timeoutSetting_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a fraction") << QByteArray("1.5") << 1.5 << "1.5";
+        QTest::newRow("the longest") << QByteArray("3600") << 3600.0 << "3600";
+        QTest::newRow("two hours") << QByteArray("7200") << 3600.0 << "3600";
+        QTest::newRow("past an int of milliseconds") << QByteArray("1e99") << 3600.0 << "3600";
+        QTest::newRow("infinite") << QByteArray("inf") << 3600.0 << "3600";
+        QTest::newRow("not a number") << QByteArray("nan") << 30.0 << "30";
+        QTest::newRow("negative") << QByteArray("-5") << 30.0 << "30";
+        QTest::newRow("zero") << QByteArray("0") << 30.0 << "30";
+        QTest::newRow("text") << QByteArray("soon") << 30.0 << "30";
+    }
+    void timeoutSetting()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(double, seconds);
+        QFETCH(QString, reason);
+        qputenv("COLVANE_CUPS_TIMEOUT", value);
+        const auto restoreTimeout = qScopeGuard([] { qunsetenv("COLVANE_CUPS_TIMEOUT"); });
+        QCOMPARE(cupsTimeoutSeconds(), seconds);
+        QCOMPARE(schedulerTimeoutReason(),
+                 QStringLiteral("The print scheduler did not answer within %1 s.").arg(reason));
+        // A connection under the longest timeout still connects (no overflow on the way).
+        const ServerOverride server(m_cups.serverPath());
+        const CupsConnection connection;
+        QVERIFY2(connection.isOpen(), qPrintable(connection.error()));
+    }
+
     void frozenSchedulerTimesOut_data()
     {
         QTest::addColumn<QString>("when");
@@ -289,6 +331,12 @@ private Q_SLOTS:
             const PrintJobResult result = job.value()->finish();
             QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
             QCOMPARE(result.reason, reason);
+            // The submission that was given up is still the library's: once the scheduler
+            // answers again it ends, and it is joined, not left running.
+            const int threadsBefore = threadCount();
+            QVERIFY(frozen.thaw());
+            joinSchedulerCalls();
+            QVERIFY2(threadCount() < threadsBefore, qPrintable(QString::number(threadsBefore)));
         }
         QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
     }
@@ -365,6 +413,13 @@ private Q_SLOTS:
             << "Duplex/office" << overriding << 1
             << QStringList{"sides=one-sided", "print-color-mode=monochrome"};
 
+        PrintChoices letterLandscape; // a report form's paper and orientation
+        letterLandscape.media = QStringLiteral("na_letter_8.5x11in");
+        letterLandscape.landscape = true;
+        QTest::newRow("the form's paper, landscape")
+            << "Duplex" << letterLandscape << 1
+            << QStringList{"media=na_letter_8.5x11in", "orientation-requested=4"};
+
         PrintChoices onePage;
         onePage.copies = 4;
         QTest::newRow("the queue's own defaults, copies chosen")
@@ -421,6 +476,12 @@ private Q_SLOTS:
             << "Duplex" << tray
             << "The printer Duplex cannot print the paper source (media-source=tray-9); the job "
                "was not sent.";
+        PrintChoices a3;
+        a3.media = QStringLiteral("iso_a3_297x420mm");
+        QTest::newRow("a paper it does not have")
+            << "Duplex" << a3
+            << "The printer Duplex cannot print the report's paper (media=iso_a3_297x420mm); "
+               "the job was not sent.";
         PrintChoices copies;
         copies.copies = 100000;
         QTest::newRow("more copies than it makes")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How printed pages look: the demo's pages printed into a PDF put every word where the
 // reference listing (tests/printing/golden/demo-words.txt) has it, to 0.1 mm; each page
 // rastered at 150 dpi matches the renderer's picture of it for the screen; the file passes
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace colvane;
@@ -263,36 +265,78 @@ private Q_SLOTS:
         }
     }
 
-    // Texts that need shaping are drawn as the screen lays them out: extraction reads the
-    // glyphs where they stand, right-to-left letters from the right (poppler gives a
-    // right-to-left stretch in visual order, inside U+202B ... U+202C), and the reading order
-    // travels along as /ActualText.
-    void shapedTextsAsLaidOut_data()
+    // Texts that need shaping are drawn as the screen lays them out and read in their reading
+    // order: by poppler (plain: a right-to-left stretch inside U+202B ... U+202C, and nothing
+    // around a left-to-right line; -bbox: each glyph where it stands, showing its characters)
+    // and by mupdf, which reads the glyphs in the order the page gives them.
+    void shapedTextsReadInOrder_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("visual"); // left to right on the paper, without blanks
-        QTest::newRow("Hebrew") << QStringLiteral("שלום עולם") << QStringLiteral("םלועםולש");
-        QTest::newRow("Arabic") << QStringLiteral("سلام عليكم") << QStringLiteral("مكيلعمالس");
-        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया") << QStringLiteral("नमस्तेदुनिया");
+        QTest::addColumn<QString>("poppler");  // pdftotext, bidi marks and blanks taken out
+        QTest::addColumn<bool>("rightToLeft"); // the -bbox words from right to left
+        QTest::addColumn<QString>("mupdf");    // empty: not compared
+        QTest::newRow("Hebrew") << QStringLiteral("שלום עולם") << QStringLiteral("שלום עולם")
+                                << true << QStringLiteral("שלום עולם");
+        QTest::newRow("Arabic") << QStringLiteral("مرحبا") << QStringLiteral("مرحبا") << true
+                                << QStringLiteral("مرحبا");
+        // mupdf reads a vowel sign drawn before its consonant where it is drawn.
+        QTest::newRow("Devanagari")
+            << QStringLiteral("नमस्ते दुनिया") << QStringLiteral("नमस्ते दुनिया") << false << QString();
         QTest::newRow("combining accent")
-            << QStringLiteral("Cafe\u0301 ole\u0301") << QStringLiteral("Caf\u00e9ol\u00e9");
+            << QStringLiteral("Cafe\u0301 ole\u0301") << QStringLiteral("Caf\u00e9 ol\u00e9")
+            << false << QStringLiteral("Caf\u00e9 ol\u00e9");
+        // poppler orders a line of both directions by where its words stand (as it reads
+        // the same text from other writers, blanks included); mupdf reads it as written.
         QTest::newRow("mixed directions")
-            << QStringLiteral("Total שלום 42") << QStringLiteral("Totalםולש42");
+            << QStringLiteral("Total: שלום 123 abc") << QStringLiteral("Total: 123 שלום abc")
+            << false << QStringLiteral("Total: שלום 123 abc");
     }
-    void shapedTextsAsLaidOut()
+    void shapedTextsReadInOrder()
     {
         QFETCH(QString, text);
-        QFETCH(QString, visual);
+        QFETCH(QString, poppler);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, mupdf);
         if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
             QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
+        if (const QString missing = missingMutool(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("shaped.pdf"));
-        const PageDescription page = textPage(QStringLiteral("DejaVu Sans"), {text});
+        const QString latin = QStringLiteral("plain latin");
+        const PageDescription page = textPage(QStringLiteral("DejaVu Sans"), {text, latin});
         QCOMPARE(print({page}, pdf), QString());
         QCOMPARE(qpdfProblems(pdf), QString());
-        QString extracted = pdfPageRawText(pdf, 1).normalized(QString::NormalizationForm_C);
-        extracted.remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QLatin1Char(' '));
-        QCOMPARE(extracted, visual);
+
+        static const QRegularExpression bidiMarks(QStringLiteral("[\u200E\u200F\u202A-\u202E]"));
+        const QString plain = pdfPageText(pdf, 1).normalized(QString::NormalizationForm_C);
+        QVERIFY2(plain.endsWith(QLatin1Char(' ') + latin), qPrintable(plain));
+        const QString shaped = plain.chopped(latin.size() + 1);
+        QCOMPARE(QString(shaped).remove(bidiMarks).remove(QLatin1Char(' ')),
+                 QString(poppler).remove(QLatin1Char(' ')));
+        if (!rightToLeft && poppler == text.normalized(QString::NormalizationForm_C))
+            QVERIFY2(!shaped.contains(bidiMarks), qPrintable(shaped));
+
+        QList<PdfWord> words = pdfWords(pdf, 1);
+        const double lineBottom = words.isEmpty() ? 0 : words.first().yMax;
+        words.erase(std::remove_if(words.begin(), words.end(),
+                                   [&](const PdfWord& w) { return w.yMin >= lineBottom; }),
+                    words.end());
+        std::sort(words.begin(), words.end(), [&](const PdfWord& a, const PdfWord& b) {
+            return rightToLeft ? a.xMin > b.xMin : a.xMin < b.xMin;
+        });
+        QString byPlace;
+        for (const PdfWord& w : std::as_const(words))
+            byPlace += w.text;
+        if (!poppler.contains(QStringLiteral("123")))
+            QCOMPARE(byPlace.normalized(QString::NormalizationForm_C),
+                     QString(poppler).remove(QLatin1Char(' ')));
+
+        const QStringList lines = mutoolPageLines(pdf, 1);
+        QVERIFY2(lines.contains(latin), qPrintable(lines.join(QLatin1Char('|'))));
+        if (!mupdf.isEmpty())
+            QCOMPARE(lines.value(0).normalized(QString::NormalizationForm_C), mupdf);
+
         const QImage printed = pdfPageRaster(pdf, 1, RasterDpi);
         const double share = differingShare(printed.convertToFormat(QImage::Format_Grayscale8),
                                             screenRaster(page, printed.size()));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF-file printer: real PDFs read back with poppler, names picked by the program that
 // never replace a file, files named by the user, and failures that leave nothing behind.
 #include "printing/pdffileprinter.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <mutex>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -406,6 +408,30 @@ private Q_SLOTS:
         QFETCH(int, threads);
         const EnvironmentOverride override("COLVANE_PDF_THREADS", value);
         QCOMPARE(PdfJobWriter::drawingThreads(), threads);
+    }
+
+    // Memory that runs out while a page is read and built fails the job with the system's
+    // reason; nothing escapes a worker (a page file that cannot be read reports it to a
+    // callback that here runs out of memory itself), and the process lives.
+    void outOfMemoryFailsTheJob()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.pdf"));
+        const auto printer = makePdfFilePrinter(path);
+        Result<std::unique_ptr<PrintJob>> job =
+            printer->startJob({QString(), QStringLiteral("Invoices")});
+        QVERIFY(job);
+        for (const PageDescription& page : markedPages(PdfJobWriter::SmallJobPages + 40))
+            QVERIFY(job.value()->addPage(page));
+        job.value()->addPageFile(dir.filePath(QStringLiteral("missing.cvp")),
+                                 [](const QString&) { throw std::bad_alloc(); });
+        job.value()->settlePages();
+        const PrintJobResult result = job.value()->finish();
+        QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(
+            result.reason,
+            QStringLiteral("The PDF file %1 cannot be written: Cannot allocate memory.").arg(path));
+        QCOMPARE(entriesOf(dir.path()), QStringList());
     }
 
     void destinationTakenDuringALargeJobFails()

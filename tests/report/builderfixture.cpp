@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "builderfixture.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The surroundings of one builder test: a scripted UI port, a fake current printer, a
 // private folder that is both the current folder and $XDG_CONFIG_HOME (so ".\Kovo.Ini" and

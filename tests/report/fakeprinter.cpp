@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakeprinter.h"
 
 namespace colvane::testing {
@@ -10,6 +11,11 @@ public:
     bool addPage(const PageDescription& page) override
     {
         m_pages.append(page);
+        {
+            const std::lock_guard lock(m_printer.m_addedMutex);
+            ++m_printer.m_pagesAdded;
+        }
+        m_printer.m_added.notify_all();
         return true;
     }
 
@@ -43,6 +49,12 @@ private:
     FakePrinter& m_printer;
     QList<PageDescription> m_pages;
 };
+
+void FakePrinter::waitForPagesAdded(int pages)
+{
+    std::unique_lock lock(m_addedMutex);
+    m_added.wait(lock, [&] { return m_pagesAdded >= pages; });
+}
 
 Result<std::unique_ptr<PrintJob>> FakePrinter::startJob(const PrintJobRequest& request)
 {

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A printer for tests: keeps the pages of every finished job in memory and can be told to
 // refuse jobs, lose them with a reason, or leave them waiting in a stopped queue.
 #include "engine/printerport.h"
 
 #include <QList>
+#include <condition_variable>
+#include <mutex>
 
 namespace colvane::testing {
 
@@ -26,12 +29,17 @@ public:
     QList<PrintJobRequest> requests; // every started job
     QList<PageDescription> printed;  // pages of jobs that reached the printer
     int abandonedJobs = 0;
+    // Waits until the jobs were handed `pages` pages in all (from any thread).
+    void waitForPagesAdded(int pages);
 
 private:
     friend class FakeJob;
     QString m_name;
     Mode m_mode = Mode::Print;
     QString m_reason;
+    std::mutex m_addedMutex;
+    std::condition_variable m_added;
+    int m_pagesAdded = 0;
 };
 
 } // namespace colvane::testing

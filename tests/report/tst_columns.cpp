@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Columns: ".XPos", ".Head", ".Fld", ".Print", checked on the report's controls and on the
 // printed pages (sheet millimetres: headings at y 30, detail lines from y 40, 4 apart).
 #include "builderfixture.h"

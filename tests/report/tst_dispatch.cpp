@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Method matching, the abort state, the builder's messages, text capacities and the calls
 // that have no open report to act on.
 #include "builderfixture.h"

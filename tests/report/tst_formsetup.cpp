@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".Open" set-up: logo settings and report typeface from the default profile, the default
 // page texts with the run's date and time, and a golden listing of a run's plain page.
 #include "builderfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".Ini": column entries by character position, the decimal format word, the first empty
 // entry ending the columns, the missing-definition message and the page-text keys.
 #include "builderfixture.h"

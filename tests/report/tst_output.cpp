@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output: the preview rule, ".Flush" with its progress, and ".Close" with the print notice
 // (the job's real outcome), the notification and the removal of the page files.
 #include "builderfixture.h"
@@ -387,12 +388,21 @@ void OutputTest::progressOnlyForLongFlushes()
     QCOMPARE(f.printer->printed.size(), pages);
 }
 
+// The Cancel is answered only once the flush has handed every page to the job (the worst
+// a loaded machine can do): the job is still dropped, since it is not sent before every
+// answer given so far was read.
 void OutputTest::progressCancelPrintsNothing()
 {
+    constexpr int Pages = ProgressThresholdPages + 2;
     f.ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Print);
     f.ui.setCancelProgressAt(5);
+    f.ui.setEventSink([this](const QJsonObject& event) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("progress") &&
+            event.value(QStringLiteral("done")).toInt() == 5)
+            f.printer->waitForPagesAdded(Pages);
+    });
     BuilderFixture::open();
-    printLines((ProgressThresholdPages + 2) * LinesPerPage);
+    printLines(Pages * LinesPerPage);
     Colvane(QStringLiteral(".Preview"));
     Colvane(QStringLiteral(".Flush"));
     QCOMPARE(f.ui.events(QStringLiteral("progress")).size(), 5);

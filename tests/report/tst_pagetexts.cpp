@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".Var": page texts by name, their capacities, and the unknown-name message.
 #include "builderfixture.h"
 

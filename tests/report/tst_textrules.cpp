@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builder's text rules: capacities in characters, blanks, name matching, numbers.
 #include "report/textrules.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """scripts/check-layers.py's check of ARCHITECTURE.md: the diagram's arrows against link
 lines, and the file table against a folder's files."""
 import importlib.util

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a screen reader meets in a window, checked through the accessibility tree: every
 // interactive control has a name, and no two controls of one window answer to the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // colvane-run started as a child process for tests: the script written to its standard
 // input, its standard output split into event lines, its standard error kept whole. The
@@ -7,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+
+class QProcess;
 
 namespace colvane::testing {
 
@@ -30,5 +35,13 @@ QString colvaneRunPath();
 
 ColvaneRunResult runColvaneRun(const QStringList& arguments, const QByteArray& script,
                                const ColvaneRunFolders& folders);
+
+// The same in two steps, so that several runs go at once: startColvaneRun starts the child
+// and writes its script (`inChild`, when given, runs in the child before colvane-run starts,
+// as for setrlimit); finishColvaneRun waits for its exit and collects what it said.
+std::unique_ptr<QProcess> startColvaneRun(const QStringList& arguments, const QByteArray& script,
+                                          const ColvaneRunFolders& folders,
+                                          const std::function<void()>& inChild = {});
+ColvaneRunResult finishColvaneRun(QProcess& process);
 
 } // namespace colvane::testing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/cupsfixture.h"
 
 #include <QDeadlineTimer>
@@ -72,15 +73,19 @@ const char DuplexPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *OpenUI *PageSize/Media Size: PickOne
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion/Media Size: PickOne
 *DefaultPageRegion: A4
 *PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *CloseUI: *PageRegion
 *DefaultImageableArea: A4
 *ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea Letter/US Letter: "0 0 612 792"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/US Letter: "612 792"
 *OpenUI *Duplex/2-Sided Printing: PickOne
 *DefaultDuplex: None
 *Duplex None/Off: "<</Duplex false>>setpagedevice"

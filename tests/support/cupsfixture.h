@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private CUPS scheduler for tests: its own folder (short, under /tmp, so that the socket
 // path stays below the 108-byte limit), listening only on a domain socket in that folder,
@@ -52,8 +53,8 @@ public:
 
     // Queue administration through the scheduler; false with error() when refused.
     bool addQueue(const QString& name);
-    // A queue whose printer prints both sides ("sides"), in colour and from the paper sources
-    // "top" and "bottom".
+    // A queue whose printer prints both sides ("sides"), in colour, on A4 and US Letter and
+    // from the paper sources "top" and "bottom".
     bool addDuplexQueue(const QString& name);
     // lpoptions -p destination -o option...: an instance ("office/duplex") or the
     // destination's own defaults, kept in clientFolder().

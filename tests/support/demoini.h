@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sample report definition that the demo program seeds into Kovo.Ini: one section named
 // after the browse window's title with its nine keys in order, LF line ends. Tests and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small file system for one test: a tmpfs of a few kilobytes mounted on a fresh folder
 // (mode 0700), so that writes meet a real full device ("No space left on device").

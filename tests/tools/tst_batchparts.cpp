@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of colvane-run without the process: script lines, options, the event lines
 // and the print-job events of the recording printer.
 #include "capi/eventline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run run as a process, for the runs that a case file (tests/tools/cases, run by
 // tst_runcases) cannot state: a script read from a file, lines of every length, a pipe
 // answered line by line, --help, find and progress over generated reports, page folders of
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void scriptFromAFile();
     void linesOfEveryLength();
     void answersEachLineAsItComes();
+    void qtWarningsAreEvents();
     void help();
     void findInThePreview_data();
     void findInThePreview();
@@ -131,6 +133,31 @@ void TestColvaneRun::answersEachLineAsItComes()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+// Qt's own warnings (here: no XDG_RUNTIME_DIR) come as "warning" events, never on stderr.
+void TestColvaneRun::qtWarningsAreEvents()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(colvane::testing::colvaneRunPath(), {});
+    QVERIFY(process.waitForStarted(60000));
+    process.write("[\".Open\",\"Warned\",\"0\"]\n[\".Close\"]\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QStringLiteral(
+                 "{\"event\":\"warning\",\"text\":\"QStandardPaths: XDG_RUNTIME_DIR")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestColvaneRun::help()

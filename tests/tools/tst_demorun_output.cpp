@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI-driven demo run through the real colvane-run, read back from its PDF: where every
 // text of the A4 page stands (word boxes from pdftotext, in form millimetres, to 0.5 mm), the
 // same page through a private CUPS queue, a queue that refuses the job, and a long report's

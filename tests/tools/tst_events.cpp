@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // docs/events.md is the description of the public events: every event colvane-run writes
 // for scripts that reach every kind, every event the builders of platform/events.h make, and
 // every example of the document must match the document's tables (kind, members, their JSON

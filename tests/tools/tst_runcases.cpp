@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colvane-run's cases as data: each file of tests/tools/cases/*.case is one run of the real
 // program, a script and what it must answer (cases/README.md describes the format). Adding a
 // case means adding a file; this program reads the folder when it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one window-form loader: the compiled-in forms as the windows read them, a table of
 // bad forms with the reason each gives, and the list format text of a list control.
 #include "ui/listformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runtime's stock icons, drawn by the program at 16 and 32 pixels: a printer, a red cross
 // and a magnifier with a plus. Each painter works on a 32-unit square, scaled to the size.
 #include "ui/widgets/qtuiport.h"

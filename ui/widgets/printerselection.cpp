@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/widgets/printerselection.h"
 
 #include "engine/printerport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Printer selection with the standard Qt print dialog. The dialog opens on the current
 // printer (engine/printerport.h); a confirmed choice replaces it: a CUPS queue becomes a

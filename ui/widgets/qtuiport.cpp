@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/widgets/qtuiport.h"
 
 #include "platform/programvalues.h"

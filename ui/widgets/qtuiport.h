@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The UI port on Qt Widgets: QMessageBox with the stop or printer icon and one OK button,
 // the wait cursor, the standard print dialog as printer selection, a cancellable progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/widgets/windowunits.h"
 
 #include "engine/renderer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Window geometry in dialog units of a window's font: x units are a quarter of the font's
 // average character width, y units an eighth of its character height, both taken from the

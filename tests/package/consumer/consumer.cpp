@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints a two-column report into the PDF file named by the first argument, through the
 // C++ API; the C API starts and ends the library.
 #include <colvane/Colvane>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The find's matches without a display: page order whatever the search order, the current
 // match and "n of m", Next and Previous that never skip a match still to come, and the
 // page choices and file names of save, export and print.

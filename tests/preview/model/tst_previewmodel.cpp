@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview's state model without a display: cell layout (golden listings), paging and
 // zoom transitions as scripts of events, spin box rules, the zoom popup and the outcome.
 #include "preview/model/previewmodel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer selection: the real print dialog under the offscreen platform, on a private
 // CUPS scheduler's two-sided queue. The choices changed there are confirmed with the printer;
 // unchanged ones keep what was confirmed before.

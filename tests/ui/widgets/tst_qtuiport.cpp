@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Widgets UI port with real widgets under the offscreen platform: message boxes,
 // the wait pointer, printer selection with the standard print dialog (against a private
 // CUPS scheduler), the preview hand-over, progress with cancel, and the stock icons.

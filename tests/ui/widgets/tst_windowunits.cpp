@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units from a font's real metrics, and the Windows font names mapped to free fonts.
 #include "ui/widgets/windowunits.h"
 

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "engine/drawsink.h"
+
+#include "engine/renderer.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPen>
+
+namespace colvane {
+
+void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRect)
+{
+    if (page.paperMm.isEmpty() || sheetRect.isEmpty())
+        return;
+    const double sx = sheetRect.width() / page.paperMm.width();
+    const double sy = sheetRect.height() / page.paperMm.height();
+    const QPointF origin = sheetRect.topLeft();
+    const auto at = [&](double xMm, double yMm) {
+        return QPointF(origin.x() + xMm * sx, origin.y() + yMm * sy);
+    };
+    sink.beginPage(sheetRect);
+    for (const PageImage& im : page.images) {
+        const QImage picture = pagePicture(im.path);
+        if (picture.isNull())
+            continue;
+        const QRectF mm = pictureRectMm(im, picture.size());
+        sink.picture(im.path, picture,
+                     QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)));
+    }
+    for (const PageRule& r : page.rules)
+        sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
+    const QList<PlacedRun> runs = layoutTexts(page, sheetRect, sink.layoutDevice());
+    if (!runs.isEmpty())
+        sink.glyphRuns(runs);
+    sink.endPage();
+}
+
+QPaintDevice* PainterSink::layoutDevice() const
+{
+    return m_painter.device();
+}
+
+void PainterSink::beginPage(const QRectF&)
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPen pen(Qt::black);
+    pen.setWidth(0);
+    pen.setCosmetic(true);
+    m_painter.setPen(pen);
+}
+
+void PainterSink::endPage()
+{
+    m_painter.restore();
+}
+
+void PainterSink::picture(const QString&, const QImage& picture, const QRectF& rect)
+{
+    m_painter.drawImage(rect, picture);
+}
+
+void PainterSink::rule(const QPointF& from, const QPointF& to)
+{
+    m_painter.drawLine(from, to);
+}
+
+void PainterSink::fillRect(const QRectF& rect)
+{
+    m_painter.fillRect(rect, Qt::black);
+}
+
+void PainterSink::glyphRuns(const QList<PlacedRun>& runs)
+{
+    for (const PlacedRun& placed : runs) {
+        QGlyphRun run;
+        run.setRawFont(placed.font);
+        run.setGlyphIndexes(placed.glyphs);
+        run.setPositions(placed.positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+}
+
+} // namespace colvane

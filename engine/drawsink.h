@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The one drawing walk: a page description is walked once, in one order, into a DrawSink.
+// The screen's sink (QPainter: preview cells, the zoomed page, exported pictures, printers)
+// is here; the PDF writer's is in printing/. A new kind of mark on a page is one step of the
+// walk and one method of each sink.
+//
+// The walk draws, in this order: the pictures, the rules, the texts (laid out by layoutTexts
+// at the sink's font resolution). Coordinates are the sink's own: the sheet's rectangle as
+// the caller gives it, y down.
+#include "engine/pagefile.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPaintDevice;
+class QPainter;
+
+namespace colvane {
+
+struct PlacedRun;
+
+class DrawSink
+{
+public:
+    virtual ~DrawSink() = default;
+    // The device whose font resolution texts are laid out with (nullptr: the screen's).
+    virtual QPaintDevice* layoutDevice() const = 0;
+    // Before and after everything of one page that has paper.
+    virtual void beginPage(const QRectF& sheet) = 0;
+    virtual void endPage() = 0;
+    // The picture of the file `path` (decoded once per process), filling `rect`.
+    virtual void picture(const QString& path, const QImage& picture, const QRectF& rect) = 0;
+    // A rule: the thinnest line the target draws, from `from` to `to`.
+    virtual void rule(const QPointF& from, const QPointF& to) = 0;
+    // A filled black rectangle.
+    virtual void fillRect(const QRectF& rect) = 0;
+    // The page's texts as layoutTexts placed them at layoutDevice()'s resolution.
+    virtual void glyphRuns(const QList<PlacedRun>& runs) = 0;
+};
+
+// Walks `page` into `sink` so that its sheet fills `sheetRect` (the sink's coordinates).
+// A page without paper, or an empty `sheetRect`, draws nothing.
+void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRect);
+
+// The screen's sink: draws onto `painter` (its state is saved and restored around the page).
+class PainterSink : public DrawSink
+{
+public:
+    explicit PainterSink(QPainter& painter) : m_painter(painter) {}
+    QPaintDevice* layoutDevice() const override;
+    void beginPage(const QRectF& sheet) override;
+    void endPage() override;
+    void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
+    void rule(const QPointF& from, const QPointF& to) override;
+    void fillRect(const QRectF& rect) override;
+    void glyphRuns(const QList<PlacedRun>& runs) override;
+
+private:
+    QPainter& m_painter;
+};
+
+} // namespace colvane

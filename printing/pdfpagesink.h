@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The PDF writer's DrawSink: the drawing walk of a page writes its content stream (not yet
+// compressed) and notes the glyphs and pictures it uses. Layout coordinates are pixels of
+// PdfDocumentWriter::LayoutDpi from the sheet's top-left corner; the stream's are points
+// from its bottom-left corner, to two decimals.
+#include "engine/drawsink.h"
+#include "printing/pdfsyntax.h"
+#include "printing/pdfwriter.h"
+
+namespace colvane {
+
+class PdfPageSink : public DrawSink
+{
+public:
+    // `uses` receives the glyphs and pictures the page uses; `heightPt` is the page's height.
+    PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt);
+    // The content stream so far.
+    QByteArrayView content() const { return m_buffer.view(); }
+
+    QPaintDevice* layoutDevice() const override;
+    void beginPage(const QRectF& sheet) override;
+    void endPage() override;
+    void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
+    void rule(const QPointF& from, const QPointF& to) override;
+    void fillRect(const QRectF& rect) override;
+    void glyphRuns(const QList<PlacedRun>& runs) override;
+
+private:
+    pdf::Fixed x(double px) const;
+    pdf::Fixed y(double px) const;
+    // Ends a path of rules that is open.
+    void endRules();
+
+    PdfResources& m_resources;
+    PdfPage& m_uses;
+    double m_heightPt;
+    pdf::Buffer& m_buffer; // one per thread, reused page after page
+    pdf::Content m_content;
+    bool m_lineWidthSet = false;
+    bool m_rulesOpen = false;
+};
+
+} // namespace colvane

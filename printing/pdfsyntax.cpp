@@ -1,0 +1,470 @@
+// SPDX-License-Identifier: MIT
+#include "printing/pdfsyntax.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace colvane::pdf {
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// Characters that end a token by themselves (and white space).
+bool isDelimiterOrSpace(char c)
+{
+    switch (c) {
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+    case '\f':
+    case '\0':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A literal string of `count` bytes from `byteAt`: "(" ... ")" with (, ), \, CR and LF escaped.
+template <typename ByteAt> void literal(Buffer& b, qsizetype count, ByteAt byteAt)
+{
+    char* const start = b.room(count * 2 + 2); // each byte escaped at worst
+    char* p = start;
+    *p++ = '(';
+    for (qsizetype i = 0; i < count; ++i) {
+        const char c = byteAt(i);
+        switch (c) {
+        case '(':
+        case ')':
+        case '\\':
+            *p++ = '\\';
+            *p++ = c;
+            break;
+        case '\r':
+            *p++ = '\\';
+            *p++ = 'r';
+            break;
+        case '\n':
+            *p++ = '\\';
+            *p++ = 'n';
+            break;
+        default:
+            *p++ = c;
+        }
+    }
+    *p++ = ')';
+    b.giveBack((count * 2 + 2) - (p - start));
+}
+
+void glyphLiteral(Buffer& b, const quint32* glyphs, qsizetype count)
+{
+    literal(b, count * 2, [glyphs](qsizetype i) {
+        const quint32 g = glyphs[i / 2];
+        return char(i % 2 ? g & 0xFF : (g >> 8) & 0xFF);
+    });
+}
+
+} // namespace
+
+// Buffer
+
+QByteArray Buffer::take()
+{
+    m_bytes.truncate(m_size);
+    QByteArray bytes = std::move(m_bytes);
+    m_bytes = QByteArray();
+    m_size = 0;
+    m_cleared = '\0';
+    return bytes;
+}
+
+void Buffer::grow(qsizetype n)
+{
+    m_bytes.resize(std::max(m_size + n, 2 * m_size + 256));
+}
+
+Buffer& Buffer::integer(qint64 v)
+{
+    char* p = room(24);
+    const auto r = std::to_chars(p, p + 24, v);
+    giveBack(24 - (r.ptr - p));
+    return *this;
+}
+
+Buffer& Buffer::fixed(Fixed f)
+{
+    qint64 v = f.hundredths;
+    if (v < 0) {
+        ch('-');
+        v = -v;
+    }
+    integer(v / 100);
+    const int fraction = int(v % 100);
+    if (fraction != 0) {
+        char* p = room(3);
+        p[0] = '.';
+        p[1] = char('0' + fraction / 10);
+        if (fraction % 10)
+            p[2] = char('0' + fraction % 10);
+        else
+            giveBack(1);
+    }
+    return *this;
+}
+
+Buffer& Buffer::real(double v)
+{
+    qint64 n = std::llround(v * 10000);
+    if (n < 0) {
+        ch('-');
+        n = -n;
+    }
+    integer(n / 10000);
+    const int fraction = int(n % 10000);
+    if (fraction != 0) {
+        const char digits[5] = {'.', char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
+                                char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+        int length = 5;
+        while (digits[length - 1] == '0')
+            --length;
+        raw(QByteArrayView(digits, length));
+    }
+    return *this;
+}
+
+Buffer& Buffer::hex4(quint32 v)
+{
+    char* p = room(4);
+    for (int i = 3; i >= 0; --i) {
+        p[i] = HexDigits[v & 0xF];
+        v >>= 4;
+    }
+    return *this;
+}
+
+Buffer& Buffer::utf16Hex(QStringView text)
+{
+    for (const QChar c : text)
+        hex4(c.unicode());
+    return *this;
+}
+
+// Content
+
+Content& Content::endLine()
+{
+    if (m_b.last() == ' ')
+        m_b.unwriteLast();
+    m_b.ch('\n');
+    return *this;
+}
+
+Content& Content::transform(Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f)
+{
+    operand(a).operand(b).operand(c).operand(d).operand(e).operand(f);
+    return op("cm");
+}
+
+Content& Content::lineWidth(Fixed width)
+{
+    return operand(width).op("w");
+}
+
+Content& Content::strokeGray(double gray)
+{
+    m_b.real(gray).ch(' ');
+    return op("G");
+}
+
+Content& Content::fillGray(double gray)
+{
+    m_b.real(gray).ch(' ');
+    return op("g");
+}
+
+Content& Content::strokeRgb(double r, double g, double b)
+{
+    m_b.real(r).ch(' ').real(g).ch(' ').real(b).ch(' ');
+    return op("RG");
+}
+
+Content& Content::fillRgb(double r, double g, double b)
+{
+    m_b.real(r).ch(' ').real(g).ch(' ').real(b).ch(' ');
+    return op("rg");
+}
+
+Content& Content::moveTo(Fixed x, Fixed y)
+{
+    return operand(x).operand(y).op("m");
+}
+
+Content& Content::lineTo(Fixed x, Fixed y)
+{
+    return operand(x).operand(y).op("l");
+}
+
+Content& Content::rect(Fixed x, Fixed y, Fixed w, Fixed h)
+{
+    return operand(x).operand(y).operand(w).operand(h).op("re");
+}
+
+Content& Content::paint(QByteArrayView name)
+{
+    Syntax(m_b).name(name);
+    m_b.ch(' ');
+    return op("Do");
+}
+
+Content& Content::font(QByteArrayView name, double size)
+{
+    Syntax(m_b).name(name);
+    m_b.ch(' ').real(size).ch(' ');
+    return op("Tf");
+}
+
+Content& Content::moveText(Fixed dx, Fixed dy)
+{
+    return operand(dx).operand(dy).op("Td");
+}
+
+Content& Content::textMatrix(Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f)
+{
+    operand(a).operand(b).operand(c).operand(d).operand(e).operand(f);
+    return op("Tm");
+}
+
+Content& Content::showGlyphs(const quint32* glyphs, qsizetype count)
+{
+    glyphLiteral(m_b, glyphs, count);
+    m_b.ch(' ');
+    return op("Tj");
+}
+
+Content& Content::beginGlyphArray()
+{
+    m_b.ch('[');
+    return *this;
+}
+
+Content& Content::glyphs(const quint32* glyphs, qsizetype count)
+{
+    glyphLiteral(m_b, glyphs, count);
+    return *this;
+}
+
+Content& Content::adjustment(double thousandths)
+{
+    m_b.real(thousandths);
+    return *this;
+}
+
+Content& Content::endGlyphArray()
+{
+    m_b.raw("] ");
+    return op("TJ");
+}
+
+Content& Content::beginMarked(QByteArrayView tag)
+{
+    Syntax(m_b).name(tag);
+    m_b.ch(' ');
+    return op("BMC");
+}
+
+Content& Content::beginMarked(QByteArrayView tag, int mcid)
+{
+    Syntax(m_b).name(tag).beginDict().key("MCID").integer(mcid).endDict();
+    return op("BDC");
+}
+
+Content& Content::beginActualText(QByteArrayView tag, QStringView text)
+{
+    Syntax(m_b).name(tag).beginDict().key("ActualText");
+    m_b.raw("<FEFF").utf16Hex(text).ch('>');
+    Syntax(m_b).endDict();
+    return op("BDC");
+}
+
+// Syntax
+
+void Syntax::spaceBeforeRegular()
+{
+    if (!isDelimiterOrSpace(m_b.last()))
+        m_b.ch(' ');
+}
+
+Syntax& Syntax::name(QByteArrayView bytes)
+{
+    m_b.ch('/');
+    for (const char c : bytes) {
+        const auto u = quint8(c);
+        if (u <= 0x20 || u >= 0x7F || c == '#' || isDelimiterOrSpace(c)) {
+            char* p = m_b.room(3);
+            p[0] = '#';
+            p[1] = HexDigits[u >> 4];
+            p[2] = HexDigits[u & 0xF];
+        } else {
+            m_b.ch(c);
+        }
+    }
+    return *this;
+}
+
+Syntax& Syntax::integer(qint64 v)
+{
+    spaceBeforeRegular();
+    m_b.integer(v);
+    return *this;
+}
+
+Syntax& Syntax::real(double v)
+{
+    spaceBeforeRegular();
+    m_b.real(v);
+    return *this;
+}
+
+Syntax& Syntax::boolean(bool v)
+{
+    spaceBeforeRegular();
+    m_b.raw(v ? "true" : "false");
+    return *this;
+}
+
+Syntax& Syntax::null()
+{
+    spaceBeforeRegular();
+    m_b.raw("null");
+    return *this;
+}
+
+Syntax& Syntax::ref(int object)
+{
+    spaceBeforeRegular();
+    m_b.integer(object).raw(" 0 R");
+    return *this;
+}
+
+Syntax& Syntax::string(QByteArrayView bytes)
+{
+    literal(m_b, bytes.size(), [bytes](qsizetype i) { return bytes[i]; });
+    return *this;
+}
+
+Syntax& Syntax::hexString(QByteArrayView bytes)
+{
+    char* p = m_b.room(bytes.size() * 2 + 2);
+    *p++ = '<';
+    for (const char c : bytes) {
+        *p++ = HexDigits[quint8(c) >> 4];
+        *p++ = HexDigits[quint8(c) & 0xF];
+    }
+    *p = '>';
+    return *this;
+}
+
+Syntax& Syntax::textString(QStringView text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+    if (!ascii) {
+        m_b.raw("<FEFF").utf16Hex(text).ch('>');
+        return *this;
+    }
+    literal(m_b, text.size(), [text](qsizetype i) { return char(text[i].unicode()); });
+    return *this;
+}
+
+// File
+
+File::File(QIODevice& out) : m_out(out), m_buffer(SendAt + 4096) {}
+
+void File::send()
+{
+    if (m_buffer.isEmpty())
+        return;
+    m_out.write(m_buffer.data(), m_buffer.size());
+    m_written += m_buffer.size();
+    m_buffer.clear();
+}
+
+void File::header(QByteArrayView version)
+{
+    m_buffer.raw("%PDF-").raw(version).raw("\n%\xE2\xE3\xCF\xD3\n");
+}
+
+int File::reserve()
+{
+    m_offsets.append(-1);
+    return int(m_offsets.size());
+}
+
+Syntax& File::beginObject(int number)
+{
+    m_offsets[number - 1] = offset();
+    m_buffer.integer(number).raw(" 0 obj\n");
+    return m_syntax;
+}
+
+void File::endObject()
+{
+    m_buffer.raw("\nendobj\n");
+    send();
+}
+
+Syntax& File::beginStream(int number)
+{
+    return beginObject(number).beginDict();
+}
+
+void File::endStream(QByteArrayView data)
+{
+    m_syntax.key("Length").integer(data.size()).endDict();
+    m_buffer.raw("\nstream\n");
+    send();
+    m_out.write(data.data(), data.size()); // as it is, not copied
+    m_written += data.size();
+    m_buffer.raw("\nendstream\nendobj\n");
+    send();
+}
+
+Syntax& File::beginTrailer()
+{
+    m_xref = offset();
+    m_buffer.raw("xref\n0 ").integer(m_offsets.size() + 1).raw("\n0000000000 65535 f \n");
+    for (const qint64 at : std::as_const(m_offsets)) {
+        // "nnnnnnnnnn 00000 n \n": ten digits of the offset, as the table's entries have
+        char* entry = m_buffer.room(20);
+        qint64 digits = std::max<qint64>(0, at);
+        for (int d = 9; d >= 0; --d, digits /= 10)
+            entry[d] = char('0' + digits % 10);
+        std::memcpy(entry + 10, at < 0 ? " 00000 f \n" : " 00000 n \n", 10);
+        sendIfLarge();
+    }
+    m_buffer.raw("trailer\n");
+    return m_syntax.beginDict().key("Size").integer(m_offsets.size() + 1);
+}
+
+void File::endTrailer()
+{
+    m_syntax.endDict();
+    m_buffer.raw("\nstartxref\n").integer(m_xref).raw("\n%%EOF\n");
+    send();
+}
+
+} // namespace colvane::pdf

@@ -1,0 +1,375 @@
+// SPDX-License-Identifier: MIT
+// PDF syntax byte for byte: numbers, each content-stream operator, each object kind with its
+// escapes and spacing, a whole small file with its cross-reference table, the content stream
+// the drawing walk writes for rules and rectangles, and the reading order of shaped texts.
+#include "engine/drawsink.h"
+#include "engine/renderer.h"
+#include "platform/formunits.h"
+#include "printing/pdfpagesink.h"
+#include "printing/pdfsyntax.h"
+#include "printing/pdftools.h"
+#include "printing/pdfwriter.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace colvane;
+using namespace colvane::testing;
+
+using ContentStep = std::function<void(pdf::Content&)>;
+using SyntaxStep = std::function<void(pdf::Syntax&)>;
+Q_DECLARE_METATYPE(ContentStep)
+Q_DECLARE_METATYPE(SyntaxStep)
+
+namespace {
+
+QByteArray bytesOf(const pdf::Buffer& b)
+{
+    return QByteArray(b.data(), b.size());
+}
+
+pdf::Fixed f(double v)
+{
+    return pdf::Fixed::of(v);
+}
+
+// The content stream the PDF sink writes for `page` on an A4 sheet.
+QByteArray contentOf(const PageDescription& page, PdfResources& resources, PdfPage& uses)
+{
+    const QPageLayout layout = pdfPageLayout(page);
+    const QSize sheetPx = layout.fullRectPixels(PdfDocumentWriter::LayoutDpi).size();
+    PdfPageSink sink(resources, uses, layout.fullRectPoints().height());
+    drawPage(sink, page, QRectF(QPointF(0, 0), QSizeF(sheetPx)));
+    return sink.content().toByteArray();
+}
+
+PageDescription a4()
+{
+    PageDescription page;
+    page.paperMm = QSizeF(210 / RealMmPerFormMm, 297 / RealMmPerFormMm);
+    page.fontFamily = QStringLiteral("DejaVu Sans");
+    return page;
+}
+
+} // namespace
+
+class TstPdfWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("fixed"); // two decimals
+        QTest::addColumn<QByteArray>("real");  // four decimals
+        QTest::newRow("zero") << 0.0 << QByteArray("0") << QByteArray("0");
+        QTest::newRow("whole") << 12.0 << QByteArray("12") << QByteArray("12");
+        QTest::newRow("one decimal") << 12.5 << QByteArray("12.5") << QByteArray("12.5");
+        QTest::newRow("rounded") << 1.23456 << QByteArray("1.23") << QByteArray("1.2346");
+        QTest::newRow("negative below one") << -0.07 << QByteArray("-0.07") << QByteArray("-0.07");
+        QTest::newRow("too small to show") << 0.00001 << QByteArray("0") << QByteArray("0");
+        QTest::newRow("large") << 842000.5 << QByteArray("842000.5") << QByteArray("842000.5");
+    }
+    void numbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QByteArray, fixed);
+        QFETCH(QByteArray, real);
+        pdf::Buffer a, b;
+        a.fixed(pdf::Fixed::of(value));
+        b.real(value);
+        QCOMPARE(bytesOf(a), fixed);
+        QCOMPARE(bytesOf(b), real);
+    }
+
+    void contentOperators_data()
+    {
+        QTest::addColumn<ContentStep>("step");
+        QTest::addColumn<QByteArray>("bytes");
+        const auto row = [](const char* name, ContentStep step, const auto& bytes) {
+            QTest::newRow(name) << step << QByteArray(bytes, sizeof(bytes) - 1);
+        };
+        row(
+            "q Q", [](pdf::Content& c) { c.save().restore().endLine(); }, "q Q\n");
+        row(
+            "cm", [](pdf::Content& c) { c.transform(f(2), f(0), f(0), f(3.5), f(-1), f(7)); },
+            "2 0 0 3.5 -1 7 cm ");
+        row(
+            "w", [](pdf::Content& c) { c.lineWidth(f(0)).endLine(); }, "0 w\n");
+        row(
+            "G g", [](pdf::Content& c) { c.strokeGray(0).fillGray(0.5).endLine(); }, "0 G 0.5 g\n");
+        row(
+            "RG rg", [](pdf::Content& c) { c.strokeRgb(1, 0, 0).fillRgb(0, 0.25, 1).endLine(); },
+            "1 0 0 RG 0 0.25 1 rg\n");
+        row(
+            "m l S", [](pdf::Content& c) { c.moveTo(f(1), f(2)).lineTo(f(3.25), f(4)).stroke(); },
+            "1 2 m 3.25 4 l S ");
+        row(
+            "re f", [](pdf::Content& c) { c.rect(f(10), f(20), f(5), f(0.5)).fill().endLine(); },
+            "10 20 5 0.5 re f\n");
+        row(
+            "Do", [](pdf::Content& c) { c.paint("Ia0e74f20").endLine(); }, "/Ia0e74f20 Do\n");
+        row(
+            "BT Tf Td Tj ET",
+            [](pdf::Content& c) {
+                const quint32 glyphs[] = {0x0041, 0x2829};
+                c.beginText().font("F1", 8.4).moveText(f(72), f(-1.5));
+                c.showGlyphs(glyphs, 2).endText().endLine();
+            },
+            "BT /F1 8.4 Tf 72 -1.5 Td (\0A\\(\\)) Tj ET\n");
+        row(
+            "Tm", [](pdf::Content& c) { c.textMatrix(f(1), f(0), f(0), f(1), f(50), f(60)); },
+            "1 0 0 1 50 60 Tm ");
+        row(
+            "glyph codes escaped",
+            [](pdf::Content& c) {
+                const quint32 glyphs[] = {0x5C0D, 0x0A28};
+                c.showGlyphs(glyphs, 2);
+            },
+            "(\\\\\\r\\n\\() Tj ");
+        row(
+            "TJ",
+            [](pdf::Content& c) {
+                const quint32 a[] = {1}, b[] = {2, 3};
+                c.beginGlyphArray().glyphs(a, 1).adjustment(-250).glyphs(b, 2).endGlyphArray();
+            },
+            "[(\0\1)-250(\0\2\0\3)] TJ ");
+        row(
+            "BMC EMC", [](pdf::Content& c) { c.beginMarked("Artifact").endMarked().endLine(); },
+            "/Artifact BMC EMC\n");
+        row(
+            "BDC with MCID", [](pdf::Content& c) { c.beginMarked("P", 7).endLine(); },
+            "/P<</MCID 7>>BDC\n");
+        row(
+            "ActualText", [](pdf::Content& c) { c.beginActualText("Span", u"e\u0301").endLine(); },
+            "/Span<</ActualText<FEFF00650301>>>BDC\n");
+    }
+    void contentOperators()
+    {
+        QFETCH(ContentStep, step);
+        QFETCH(QByteArray, bytes);
+        pdf::Buffer b;
+        pdf::Content content(b);
+        step(content);
+        QCOMPARE(bytesOf(b), bytes);
+    }
+
+    void objects_data()
+    {
+        QTest::addColumn<SyntaxStep>("step");
+        QTest::addColumn<QByteArray>("bytes");
+        const auto row = [](const char* name, SyntaxStep step, const char* bytes) {
+            QTest::newRow(name) << step << QByteArray(bytes);
+        };
+        row(
+            "dictionary",
+            [](pdf::Syntax& o) {
+                o.beginDict().key("Type").name("Page").key("Count").integer(3).key("Parent");
+                o.ref(2).key("Kids").beginArray().ref(5).ref(7).endArray().endDict();
+            },
+            "<</Type/Page/Count 3/Parent 2 0 R/Kids[5 0 R 7 0 R]>>");
+        row(
+            "numbers in an array",
+            [](pdf::Syntax& o) { o.beginArray().integer(-1).real(2.5).integer(3).endArray(); },
+            "[-1 2.5 3]");
+        row(
+            "true false null",
+            [](pdf::Syntax& o) { o.beginArray().boolean(true).boolean(false).null().endArray(); },
+            "[true false null]");
+        row(
+            "name escapes", [](pdf::Syntax& o) { o.name("A B#(x)/\xC3\xA9"); },
+            "/A#20B#23#28x#29#2F#C3#A9");
+        row(
+            "literal string escapes", [](pdf::Syntax& o) { o.string("a(b)\\c\r\n"); },
+            "(a\\(b\\)\\\\c\\r\\n)");
+        row(
+            "hexadecimal string",
+            [](pdf::Syntax& o) {
+                o.hexString("\x01\xAB"
+                            "z");
+            },
+            "<01AB7A>");
+        row(
+            "text string, ASCII", [](pdf::Syntax& o) { o.textString(u"Sales (Q4) \\ 2026"); },
+            "(Sales \\(Q4\\) \\\\ 2026)");
+        row(
+            "text string, other",
+            [](pdf::Syntax& o) { o.key("Title").textString(u"\u05E9\u00E9"); },
+            "/Title<FEFF05E900E9>");
+        row(
+            "string after a number",
+            [](pdf::Syntax& o) { o.integer(1).string("x").integer(2).name("N").integer(3); },
+            "1(x)2/N 3");
+    }
+    void objects()
+    {
+        QFETCH(SyntaxStep, step);
+        QFETCH(QByteArray, bytes);
+        pdf::Buffer b;
+        pdf::Syntax syntax(b);
+        step(syntax);
+        QCOMPARE(bytesOf(b), bytes);
+    }
+
+    // A file of a catalog and a stream, with the cross-reference table's offsets.
+    void smallFile()
+    {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        {
+            pdf::File file(device);
+            file.header("1.7");
+            const int catalog = file.reserve();
+            const int unused = file.reserve();
+            const int stream = file.reserve();
+            QCOMPARE(unused, 2);
+            file.beginStream(stream).key("Filter").name("FlateDecode");
+            file.endStream("xyz");
+            file.beginObject(catalog).beginDict().key("Type").name("Catalog").endDict();
+            file.endObject();
+            file.beginTrailer().key("Root").ref(catalog);
+            file.endTrailer();
+        }
+        const QByteArray expected = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
+                                    "3 0 obj\n<</Filter/FlateDecode/Length 3>>\nstream\nxyz\n"
+                                    "endstream\nendobj\n"
+                                    "1 0 obj\n<</Type/Catalog>>\nendobj\n"
+                                    "xref\n0 4\n0000000000 65535 f \n"
+                                    "0000000084 00000 n \n"
+                                    "0000000000 00000 f \n"
+                                    "0000000015 00000 n \n"
+                                    "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n117\n%%EOF\n";
+        QCOMPARE(device.data(), expected);
+        QCOMPARE(expected.indexOf("1 0 obj"), 84);
+        QCOMPARE(expected.indexOf("3 0 obj"), 15);
+        QCOMPARE(expected.indexOf("xref"), 117);
+    }
+
+    // A long array is sent in pieces and stays one array: no two tokens run together where
+    // a piece ends.
+    void longArrayInPieces()
+    {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        {
+            pdf::File file(device);
+            const int object = file.reserve();
+            pdf::Syntax& o = file.beginObject(object).beginArray();
+            for (int i = 0; i < 20000; ++i) {
+                o.ref(i + 1);
+                file.sendIfLarge();
+            }
+            o.endArray();
+            file.endObject();
+        }
+        const QByteArray data = device.data();
+        QVERIFY(data.startsWith("1 0 obj\n[1 0 R 2 0 R "));
+        QVERIFY2(data.endsWith(" 19999 0 R 20000 0 R]\nendobj\n"), data.right(60).constData());
+        static const QRegularExpression runTogether(QStringLiteral("R\\d"));
+        QVERIFY(!QString::fromLatin1(data).contains(runTogether));
+    }
+
+    // The drawing walk's rules go out as one path of thinnest lines, closed before anything
+    // else is drawn; a filled rectangle in points from the bottom-left corner.
+    void rulesAndRectangles()
+    {
+        PdfResources resources;
+        PdfPage uses;
+        PageDescription page = a4();
+        page.rules = {PageRule{0, 0, 25, 0}, PageRule{25, 10, 25, 20}};
+        QCOMPARE(contentOf(page, resources, uses),
+                 QByteArray("0 w\n0 842 m 71.97 842 l\n71.97 813.2 m 71.97 784.39 l\nS\n"));
+
+        // One form millimetre is 1/25 inch: a rectangle 25 mm from the left, 2.5 mm high.
+        PdfPageSink sink(resources, uses, 841.89);
+        sink.rule(QPointF(0, 0), QPointF(1200, 0));
+        sink.fillRect(QRectF(1200, 0, 600, 120));
+        sink.endPage();
+        QCOMPARE(sink.content().toByteArray(),
+                 QByteArray("0 w\n0 841.89 m 72 841.89 l\nS\n72 834.69 36 7.2 re f\n"));
+    }
+
+    // Shaped texts go out in their reading order; only a cluster of several glyphs is
+    // marked with its text, and a Latin line is neither reordered nor marked.
+    void shapedTextsInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("actualTexts");
+        QTest::addColumn<bool>("leftward"); // some glyphs written right to left of the one before
+        QTest::newRow("Latin") << QStringLiteral("Invoice 42") << QStringList() << false;
+        QTest::newRow("Hebrew") << QStringLiteral("שלום") << QStringList() << true;
+        QTest::newRow("Arabic") << QStringLiteral("مرحبا") << QStringList() << true;
+        // A letter with a mark that has no glyph of its own: two glyphs, one cluster.
+        QTest::newRow("combining accent")
+            << QStringLiteral("Faq\u0301") << QStringList{QStringLiteral("q\u0301")} << false;
+        // A character no face has: the face's missing glyph stands for no one text.
+        QTest::newRow("missing glyph")
+            << QStringLiteral("a\uF8FFb") << QStringList{QStringLiteral("\uF8FF")} << false;
+        // Clusters of several glyphs, a vowel sign drawn before its consonant.
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया")
+                                    << QStringList{QStringLiteral("स्ते"), QStringLiteral("दु"),
+                                                   QStringLiteral("नि"), QStringLiteral("या")}
+                                    << true;
+    }
+    void shapedTextsInReadingOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, actualTexts);
+        QFETCH(bool, leftward);
+        if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+            QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
+        PdfResources resources;
+        PdfPage uses;
+        PageDescription page = a4();
+        PageText t;
+        t.xMm = 20;
+        t.yMm = 20;
+        t.pointSize = 12;
+        t.text = text;
+        page.texts.append(t);
+        const QByteArray content = contentOf(page, resources, uses);
+
+        QStringList marked;
+        static const QRegularExpression actualText(
+            QStringLiteral("/Span<</ActualText<FEFF([0-9A-F]*)>>>BDC\n"));
+        for (const QRegularExpressionMatch& m :
+             actualText.globalMatch(QString::fromLatin1(content))) {
+            const QByteArray utf16 = QByteArray::fromHex(m.captured(1).toLatin1());
+            QString s;
+            for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
+                s += QChar(char16_t((quint8(utf16[i]) << 8) | quint8(utf16[i + 1])));
+            marked.append(s);
+        }
+        QCOMPARE(marked, actualTexts);
+        QCOMPARE(content.count("BDC"), content.count("EMC"));
+
+        // Where each piece of glyphs starts across the line (Td moves from the one before).
+        static const QRegularExpression move(QStringLiteral("(-?[0-9.]+) (-?[0-9.]+) Td"));
+        QList<double> steps;
+        for (const QRegularExpressionMatch& m : move.globalMatch(QString::fromLatin1(content)))
+            steps.append(m.captured(1).toDouble());
+        QVERIFY(!steps.isEmpty());
+        const bool anyLeftward =
+            std::any_of(steps.cbegin() + 1, steps.cend(), [](double dx) { return dx < 0; });
+        QCOMPARE(anyLeftward, leftward);
+
+        // Outside marked clusters each glyph says what it shows, the letters of a right-to-left
+        // text too.
+        if (!actualTexts.isEmpty())
+            return;
+        QString shown;
+        for (const PdfPage::GlyphUse& use : std::as_const(uses.glyphs))
+            shown += use.texts.join(QString());
+        for (const QChar c : text)
+            if (c.category() != QChar::Mark_NonSpacing && c != QLatin1Char(' '))
+                QVERIFY2(shown.contains(c), qPrintable(shown));
+    }
+};
+
+QTEST_MAIN(TstPdfWriter)
+#include "tst_pdfwriter.moc"
