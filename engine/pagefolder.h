@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The folder in which a run's private page folder is made. Page files are written once, read
 // back by the preview and the flush, and removed at the end of the run, so a RAM-backed

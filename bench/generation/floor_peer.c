@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The single-pass floor of bench_generation: the invoice report's pages written by a bare C
  * program in one pass, with nothing a report builder needs beyond the bytes: each page's
  * content stream formatted by hand into one reused buffer, compressed with libdeflate at the

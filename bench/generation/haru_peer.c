@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The libharu peer of bench_generation: the invoice report of the benchmark written by a plain
  * C program on Debian's libhpdf (libhpdf-dev), its ordinary way (HPDF_Page_TextOut, MoveTo /
  * LineTo / Stroke, HPDF_AddPage), every stream compressed (HPDF_COMP_ALL), Liberation Serif
