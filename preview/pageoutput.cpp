@@ -109,7 +109,8 @@ PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& 
     std::unique_ptr<PrintJob> job = std::move(started.value());
     int done = 0;
     for (int page : pages) {
-        const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
+        const Result<PageDescription> description =
+            readPageForDrawing(pageFiles.value(page - 1), int(pageFiles.size()));
         if (!description) {
             job->abandon();
             return failed(
@@ -156,7 +157,8 @@ PageOutputResult exportPagesAsImages(const QStringList& pageFiles, const QList<i
     };
     for (int i = 0; i < pages.size(); ++i) {
         const int page = pages.at(i);
-        const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
+        const Result<PageDescription> description =
+            readPageForDrawing(pageFiles.value(page - 1), int(pageFiles.size()));
         if (!description) {
             undo();
             return failed(

@@ -90,6 +90,7 @@ int PageSearch::start(const QStringList& pageFiles, int startPage, const FindOpt
                     ++unreadable;
                     continue;
                 }
+                resolvePageCounts(decoded.value(), total);
                 for (const TextMatch& m : findOnPage(decoded.value(), options))
                     batch.append(FindHit{page, m.text, m.start, m.length, {}});
                 if ((!batch.isEmpty() && !sentAny) || sinceSent.elapsed() >= 30)

@@ -296,7 +296,8 @@ void PreviewWindow::measureMatches(int page)
     if (hits.isEmpty() ||
         std::all_of(hits.cbegin(), hits.cend(), [](const FindHit& h) { return !h.boxMm.isNull(); }))
         return;
-    const Result<PageDescription> description = readPageFile(m_queue.pageFile(page));
+    const Result<PageDescription> description =
+        readPageForDrawing(m_queue.pageFile(page), m_queue.count());
     if (!description)
         return;
     QList<QRectF> boxes;

@@ -154,7 +154,8 @@ void PreviewWindow::requestThumbnails()
             m_pageArea->offerImage(key, cached);
             continue;
         }
-        requests.append(ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), ratio});
+        requests.append(
+            ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), ratio, m_queue.count()});
     }
     m_thumbnails->request(requests);
     if (requests.isEmpty() && cellsComplete())
@@ -209,7 +210,7 @@ void PreviewWindow::applyZoomView()
                                                                         : Qt::ScrollBarAlwaysOff);
     const QString pageFile = m_queue.pageFile(m_view.zoomPageNumber);
     const bool newPage = pageFile != m_zoomPage->pageFile();
-    m_zoomPage->setPageFile(pageFile);
+    m_zoomPage->setPageFile(pageFile, m_queue.count());
     m_zoomPage->resize(m_units.toPixelsX(m_view.zoomDisplaySizeUnits.width()),
                        m_units.toPixelsY(m_view.zoomDisplaySizeUnits.height()));
     if (newPage) {

@@ -129,7 +129,7 @@ void TestThumbnails::unreadablePageIsDrawnWithTheReason()
 {
     QTemporaryDir dir;
     const QImage image = ThumbnailRenderer::renderPageFile(
-        dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0);
+        dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0, 1);
     QCOMPARE(image.size(), QSize(200, 280));
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
     bool marked = false;
