@@ -14,6 +14,7 @@
 #include "preview/previewwindow.h"
 #include "preview/selectdisplaydialog.h"
 #include "preview/zoompagewidget.h"
+#include "preview/zoomview.h"
 #include "samplepages.h"
 #include "support/accessibilitycheck.h"
 
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -517,11 +519,19 @@ void TestPreviewKeyboard::selectAndCopyOnTheZoomedPage()
     QApplication::clipboard()->clear();
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), expected);
-    // Another page drops the selection; a plain click still returns to the grid.
+    // The selection goes when its page leaves the view; a plain click still returns to the
+    // grid, at the page clicked.
+    const QPointer<ZoomPageWidget> first(page);
     QTest::keyClick(&window, Qt::Key_PageDown);
+    QCOMPARE(window.state().CurrentPage, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    page = window.zoomPage();
     QVERIFY(page->selectedTexts().isEmpty());
+    QVERIFY(!window.zoomView()->copySelection());
     QTest::mouseClick(page, Qt::LeftButton, {}, at(21, 57));
     QVERIFY(window.view().multiPage);
+    QCOMPARE(window.state().CurrentPage, 2);
 }
 
 void TestPreviewKeyboard::accessibilityTree()

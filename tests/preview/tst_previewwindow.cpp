@@ -11,6 +11,7 @@
 #include "preview/selectdisplaydialog.h"
 #include "preview/thumbnailrenderer.h"
 #include "preview/zoompagewidget.h"
+#include "preview/zoomview.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>
