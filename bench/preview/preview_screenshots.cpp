@@ -8,15 +8,15 @@
 // bar, the matches marked on the zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF
 // dialog with a range (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh
 // uses Xvfb with a window manager).
-#include "preview/findbar.h"
-#include "preview/jumpdialog.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/find/findbar.h"
 #include "preview/model/findresults.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>

@@ -7,13 +7,13 @@
 #include "engine/renderer.h"
 #include "engine/reportengine.h"
 #include "engine/reportform.h"
-#include "preview/findbar.h"
+#include "preview/find/findbar.h"
 #include "preview/model/findresults.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/previewwindow.h"
-#include "preview/thumbnailrenderer.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/window/previewwindow.h"
 
 #include <QApplication>
 #include <QImage>

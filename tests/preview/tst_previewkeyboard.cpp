@@ -4,17 +4,17 @@
 // access keys and the Pages field, names (find field, progress window, proposed PDF name,
 // elided printer name), the page total, and the accessibility tree of the preview and its
 // dialogs (every interactive control named, no access key twice in one window).
-#include "preview/findbar.h"
-#include "preview/jumpdialog.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/find/findbar.h"
+#include "preview/find/pagesearch.h"
 #include "preview/model/pagechoice.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/pagesearch.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/zoompagewidget.h"
-#include "preview/zoomview.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 #include "support/accessibilitycheck.h"
 

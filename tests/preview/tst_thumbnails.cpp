@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The thumbnail side of the preview: the byte-bounded LRU cache and the renderer that
 // draws page files on worker threads and drops requests that are no longer wanted.
-#include "preview/pageimagecache.h"
-#include "preview/thumbnailrenderer.h"
+#include "preview/pages/pageimagecache.h"
+#include "preview/pages/thumbnailrenderer.h"
 #include "samplepages.h"
 
 #include <QGuiApplication>

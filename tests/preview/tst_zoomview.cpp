@@ -3,11 +3,11 @@
 // page (page box, total, status zone) following the scroll position, Page Up/Down and End
 // moving through the pages, find's highlights on every page in sight and its scrolling, a
 // selection on each page, and a 2,000-page report holding only the pages in sight.
-#include "preview/findbar.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/zoompagewidget.h"
-#include "preview/zoomview.h"
+#include "preview/find/findbar.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pagesearch.h"
+#include "preview/find/pagesearch.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "preview/zoompagewidget.h"
+#include "preview/pages/zoompagewidget.h"
 
 #include "engine/pagesearch.h"
 #include "engine/renderer.h"
-#include "preview/magnifiercursor.h"
+#include "preview/pages/magnifiercursor.h"
 
 #include <QApplication>
 #include <QClipboard>

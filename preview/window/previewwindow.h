@@ -11,7 +11,7 @@
 #include "platform/printchoices.h"
 #include "preview/model/findresults.h"
 #include "preview/model/previewmodel.h"
-#include "preview/pageoutput.h"
+#include "preview/output/pageoutput.h"
 #include "ui/uiport.h"
 #include "ui/widgets/windowunits.h"
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
 // status zones, enabled items, spin values, check marks).
-#include "preview/jumpdialog.h"
-#include "preview/magnifiercursor.h"
-#include "preview/pagegrid.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/thumbnailrenderer.h"
-#include "preview/zoompagewidget.h"
-#include "preview/zoomview.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/pages/magnifiercursor.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -6,7 +6,7 @@
 // pageReady, a few milliseconds' worth per event-loop pass. A new request list replaces the pending
 // one, so pages no longer shown are dropped before they are drawn. Owned by the preview window;
 // waits for its workers.
-#include "preview/pageimagecache.h"
+#include "preview/pages/pageimagecache.h"
 
 #include <QList>
 #include <QObject>

@@ -12,7 +12,7 @@
 // currentPageChanged() tells when scrolling moved it; showPage() puts a page's top at the
 // top of the view and makes it current without that signal. A click on a page (not a
 // drag) is pageClicked(); a drag selects texts on that one page.
-#include "preview/highlight.h"
+#include "preview/pages/highlight.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>

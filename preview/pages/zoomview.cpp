@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/zoomview.h"
+#include "preview/pages/zoomview.h"
 
-#include "preview/zoompagewidget.h"
+#include "preview/pages/zoompagewidget.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pageoutput.h"
+#include "preview/output/pageoutput.h"
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"

@@ -8,7 +8,7 @@
 // selectedText() gives in reading order (top to bottom; on one line left to right, a tab
 // between texts) for Ctrl+C and the context menu's Copy.
 #include "engine/pagefile.h"
-#include "preview/highlight.h"
+#include "preview/pages/highlight.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/thumbnailrenderer.h"
+#include "preview/pages/thumbnailrenderer.h"
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
