@@ -15,6 +15,7 @@
 #include "preview/output/pageoutputdialog.h"
 #include "preview/pages/pagegrid.h"
 #include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
 #include "preview/window/previewspinbox.h"
 #include "preview/window/previewwindow.h"
 #include "samplepages.h"
@@ -27,7 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -137,6 +138,14 @@ int main(int argc, char** argv)
     window.findNext();
     QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-find.png"))) && ok;
+
+    // The continuous zoom view at 50%: the end of page 2 and the start of page 3, the gap
+    // between them, the matches on both.
+    window.action(PreviewControl::NoZoomItem + int(Zoom::Percent50))->trigger();
+    window.zoomView()->verticalScrollBar()->setValue(int(window.zoomView()->pageTop(3)) -
+                                                     window.zoomView()->viewport()->height() / 2);
+    QTest::qWait(300);
+    ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-continuous.png"))) && ok;
 
     // The Save as PDF dialog over the window, with a range typed.
     PageOutputDialog saveDialog(PageOutputDialog::Kind::SavePdf, window.state(),
