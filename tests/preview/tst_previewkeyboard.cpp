@@ -502,7 +502,7 @@ void TestPreviewKeyboard::selectAndCopyOnTheZoomedPage()
     window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
     ZoomPageWidget* page = window.zoomPage();
     QVERIFY(page);
-    const auto at = [page](double xMm, double yMm) {
+    const auto at = [&page](double xMm, double yMm) {
         return page->boxInWidget(QRectF(xMm, yMm, 0, 0)).topLeft().toPoint();
     };
     // A drag over the first two detail lines, from the invoice number to the customer (the
