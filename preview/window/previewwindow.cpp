@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // PreviewWindow: construction from the form (menus, toolbar, status bar, keys), opening and
 // closing. The view side (Refresh, cells, zoom view, events) is in previewwindowview.cpp.
-#include "preview/previewwindow.h"
+#include "preview/window/previewwindow.h"
 
 #include "engine/pagefile.h"
-#include "preview/findbar.h"
-#include "preview/naturalsize.h"
-#include "preview/pagegrid.h"
-#include "preview/pagegridaccessible.h"
-#include "preview/pagesearch.h"
-#include "preview/previewform.h"
-#include "preview/previewspinbox.h"
-#include "preview/thumbnailrenderer.h"
-#include "preview/zoompagewidget.h"
+#include "preview/find/findbar.h"
+#include "preview/find/pagesearch.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/pagegridaccessible.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/window/naturalsize.h"
+#include "preview/window/previewform.h"
+#include "preview/window/previewspinbox.h"
 #include "ui/widgets/qtuiport.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pageoutput.h"
+#include "preview/output/pageoutput.h"
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
@@ -99,7 +99,8 @@ PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& 
     std::unique_ptr<PrintJob> job = std::move(started.value());
     int done = 0;
     for (int page : pages) {
-        const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
+        const Result<PageDescription> description =
+            readPageForDrawing(pageFiles.value(page - 1), int(pageFiles.size()));
         if (!description) {
             job->abandon();
             return failed(
@@ -146,7 +147,8 @@ PageOutputResult exportPagesAsImages(const QStringList& pageFiles, const QList<i
     };
     for (int i = 0; i < pages.size(); ++i) {
         const int page = pages.at(i);
-        const Result<PageDescription> description = readPageFile(pageFiles.value(page - 1));
+        const Result<PageDescription> description =
+            readPageForDrawing(pageFiles.value(page - 1), int(pageFiles.size()));
         if (!description) {
             undo();
             return failed(

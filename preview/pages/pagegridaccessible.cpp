@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pagegridaccessible.h"
+#include "preview/pages/pagegridaccessible.h"
 
-#include "preview/pagegrid.h"
+#include "preview/pages/pagegrid.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

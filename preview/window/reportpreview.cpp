@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/reportpreview.h"
+#include "preview/window/reportpreview.h"
 
-#include "preview/previewwindow.h"
+#include "preview/window/previewwindow.h"
 
 #include <QApplication>
 #include <QEventLoop>

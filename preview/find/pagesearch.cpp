@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pagesearch.h"
+#include "preview/find/pagesearch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,6 +90,7 @@ int PageSearch::start(const QStringList& pageFiles, int startPage, const FindOpt
                     ++unreadable;
                     continue;
                 }
+                resolvePageCounts(decoded.value(), total);
                 for (const TextMatch& m : findOnPage(decoded.value(), options))
                     batch.append(FindHit{page, m.text, m.start, m.length, {}});
                 if ((!batch.isEmpty() && !sentAny) || sinceSent.elapsed() >= 30)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "preview/zoompagewidget.h"
+#include "preview/pages/zoompagewidget.h"
 
 #include "engine/pagesearch.h"
 #include "engine/renderer.h"
-#include "preview/magnifiercursor.h"
+#include "preview/pages/magnifiercursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,17 +22,19 @@ ZoomPageWidget::ZoomPageWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ZoomPageWidget::setPageFile(const QString& pageFile)
+void ZoomPageWidget::setPageFile(const QString& pageFile, int pageCount)
 {
-    if (pageFile == m_pageFile && (m_haveDescription || !m_error.isEmpty()))
+    if (pageFile == m_pageFile && pageCount == m_pageCount &&
+        (m_haveDescription || !m_error.isEmpty()))
         return;
     m_pageFile = pageFile;
+    m_pageCount = pageCount;
     m_textBoxesMm.clear();
     if (!m_selected.isEmpty()) {
         m_selected.clear();
         Q_EMIT selectionChanged();
     }
-    const Result<PageDescription> page = readPageFile(pageFile);
+    const Result<PageDescription> page = readPageForDrawing(pageFile, pageCount);
     m_haveDescription = page.ok();
     m_page = page ? page.value() : PageDescription{};
     m_error = page ? QString() : page.error();

@@ -2,15 +2,16 @@
 #pragma once
 // PREVIEW:WINDOW, the print-preview window over a page queue. It holds one PreviewState,
 // turns every event into a model call, and shows the PreviewView that Refresh returns:
-// framed cells (pictures drawn by the thumbnail renderer off the UI thread) or the zoomed
-// page in a scroll area. Construction does not block, so tests drive it directly;
-// REPORTPREVIEW shows it modally. Geometry comes from :/forms/preview.json in window units.
-// The queue must outlive the window; the window never changes it.
+// framed cells (pictures drawn by the thumbnail renderer off the UI thread) or the zoom view,
+// the pages stacked and scrolled continuously, the current page following the scroll. Construction
+// does not block, so tests drive it directly; REPORTPREVIEW shows it modally. Geometry comes from
+// :/forms/preview.json in window units. The queue must outlive the window; the window never changes
+// it.
 #include "platform/pagequeue.h"
 #include "platform/printchoices.h"
 #include "preview/model/findresults.h"
 #include "preview/model/previewmodel.h"
-#include "preview/pageoutput.h"
+#include "preview/output/pageoutput.h"
 #include "ui/uiport.h"
 #include "ui/widgets/windowunits.h"
 
@@ -23,7 +24,6 @@ class QAbstractButton;
 class QLabel;
 class QMenu;
 class QProgressDialog;
-class QScrollArea;
 class QWheelEvent;
 
 namespace colvane {
@@ -35,6 +35,7 @@ struct PageOutputChoice;
 class PreviewSpinBox;
 class ThumbnailRenderer;
 class ZoomPageWidget;
+class ZoomView;
 struct PageImageKey;
 
 class PreviewWindow : public QMainWindow
@@ -64,8 +65,9 @@ public:
     // How far the toolbar's controls right of the page box stand from their form places.
     int toolbarShiftUnits() const { return m_toolbarShiftUnits; }
     PageGrid* pageGrid() const { return m_pageArea; }
-    QScrollArea* zoomView() const { return m_zoomView; }
-    ZoomPageWidget* zoomPage() const { return m_zoomPage; }
+    ZoomView* zoomView() const { return m_zoomView; }
+    // The current page's widget in the zoom view (nullptr in the multi-page view).
+    ZoomPageWidget* zoomPage() const;
     ThumbnailRenderer* thumbnails() const { return m_thumbnails.get(); }
     // True in the multi-page view when every visible cell shows its page at its current size.
     bool cellsComplete() const;
@@ -149,6 +151,7 @@ private:
     PageOutputResult runOutput(const QString& title, const QString& label,
                                const std::function<PageOutputResult(const PageProgress&)>& work);
     bool wheelOnZoomView(QWheelEvent* event);
+    void onZoomScrolled(int page);
 
     const PageQueue& m_queue;
     const PreviewRequest m_request;
@@ -171,8 +174,7 @@ private:
     int m_toolbarShiftUnits = 0; // what the page total moves the later toolbar controls by
     QLabel* m_pageZone = nullptr;
     QLabel* m_zoomZone = nullptr;
-    QScrollArea* m_zoomView = nullptr;
-    ZoomPageWidget* m_zoomPage = nullptr;
+    ZoomView* m_zoomView = nullptr;
     std::unique_ptr<ThumbnailRenderer> m_thumbnails;
 
     FindBar* m_findBar = nullptr;

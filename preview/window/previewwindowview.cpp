@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // PreviewWindow: events into the model, Refresh, and showing its view (cells, zoom view,
 // status zones, enabled items, spin values, check marks).
-#include "preview/jumpdialog.h"
-#include "preview/magnifiercursor.h"
-#include "preview/pagegrid.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/thumbnailrenderer.h"
-#include "preview/zoompagewidget.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/pages/magnifiercursor.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -94,7 +94,6 @@ void PreviewWindow::applyView()
             m_zoomView->hide();
             m_zoomView->deleteLater();
             m_zoomView = nullptr;
-            m_zoomPage = nullptr;
         }
         applyCells();
     } else {
@@ -154,7 +153,8 @@ void PreviewWindow::requestThumbnails()
             m_pageArea->offerImage(key, cached);
             continue;
         }
-        requests.append(ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), ratio});
+        requests.append(
+            ThumbnailRequest{key, m_queue.pageFile(key.pageNumber), ratio, m_queue.count()});
     }
     m_thumbnails->request(requests);
     if (requests.isEmpty() && cellsComplete())
@@ -178,23 +178,27 @@ bool PreviewWindow::cellsComplete() const
 void PreviewWindow::applyZoomView()
 {
     if (!m_zoomView) {
-        m_zoomView = new QScrollArea(m_pageArea);
-        m_zoomView->setFrameShape(QFrame::NoFrame);
-        m_zoomView->setWidgetResizable(false);
-        m_zoomView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_zoomView = new colvane::ZoomView(m_pageArea);
         m_zoomView->setBackgroundRole(QPalette::Base);
         QPalette white = m_zoomView->palette();
         white.setColor(QPalette::Base, Qt::white);
         white.setColor(QPalette::Window, Qt::white);
         m_zoomView->setPalette(white);
+        m_zoomView->viewport()->setBackgroundRole(QPalette::Base);
         m_zoomView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_zoomPage = new ZoomPageWidget;
-        m_zoomView->setWidget(m_zoomPage);
-        // The whole view is the zoomed page's control: a click beside the page counts too.
+        m_zoomView->setPages(m_queue.count(), [this](int page) { return m_queue.pageFile(page); });
+        // The whole view is the zoomed page's control: a click beside the pages counts too;
+        // a click on a page returns to the grid at that page.
         m_zoomView->viewport()->setCursor(magnifierCursor());
         m_zoomView->viewport()->installEventFilter(this);
-        connect(m_zoomPage, &ZoomPageWidget::clicked, this,
-                [this] { handle(zoomViewClicked(m_state)); });
+        connect(m_zoomView, &colvane::ZoomView::pageClicked, this, [this](int page) {
+            jumpReturned(m_state, page);
+            handle(zoomViewClicked(m_state));
+        });
+        connect(m_zoomView, &colvane::ZoomView::currentPageChanged, this,
+                &PreviewWindow::onZoomScrolled);
+        connect(m_zoomView, &colvane::ZoomView::shownPagesChanged, this,
+                &PreviewWindow::updateHighlights);
         if (!m_pageArea->layout()) {
             auto* fill = new QVBoxLayout(m_pageArea);
             fill->setContentsMargins(0, 0, 0, 0);
@@ -207,15 +211,25 @@ void PreviewWindow::applyZoomView()
     }
     m_zoomView->setHorizontalScrollBarPolicy(m_view.horizontalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                         : Qt::ScrollBarAlwaysOff);
-    const QString pageFile = m_queue.pageFile(m_view.zoomPageNumber);
-    const bool newPage = pageFile != m_zoomPage->pageFile();
-    m_zoomPage->setPageFile(pageFile);
-    m_zoomPage->resize(m_units.toPixelsX(m_view.zoomDisplaySizeUnits.width()),
-                       m_units.toPixelsY(m_view.zoomDisplaySizeUnits.height()));
-    if (newPage) {
-        m_zoomView->verticalScrollBar()->setValue(0);
-        m_zoomView->horizontalScrollBar()->setValue(0);
-    }
+    const QSize pageSize(m_units.toPixelsX(m_view.zoomDisplaySizeUnits.width()),
+                         m_units.toPixelsY(m_view.zoomDisplaySizeUnits.height()));
+    m_zoomView->setPageSize(pageSize, m_units.toPixelsY(ZoomPageGapUnits));
+    // A page chosen elsewhere (keys, spin box, jump, find) is scrolled to; a page the scroll
+    // position made current stays where the user put it.
+    if (m_zoomView->currentPage() != m_view.zoomPageNumber)
+        m_zoomView->showPage(m_view.zoomPageNumber);
+}
+
+void PreviewWindow::onZoomScrolled(int page)
+{
+    if (page == m_state.CurrentPage || m_view.multiPage)
+        return;
+    handle(jumpReturned(m_state, page));
+}
+
+ZoomPageWidget* PreviewWindow::zoomPage() const
+{
+    return m_zoomView ? m_zoomView->pageWidget(m_view.zoomPageNumber) : nullptr;
 }
 
 std::unique_ptr<QMenu> PreviewWindow::createZoomPopup()

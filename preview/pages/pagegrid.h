@@ -9,8 +9,8 @@
 // From the keyboard one visible cell is current: with the focus it is framed, the arrow keys
 // move it (past the block's first or last cell they ask for the block before or after) and
 // Enter or Space zoom it as a click does.
-#include "preview/highlight.h"
-#include "preview/pageimagecache.h"
+#include "preview/pages/highlight.h"
+#include "preview/pages/pageimagecache.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/previewform.h"
+#include "preview/window/previewform.h"
 
 namespace colvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pageoutputdialog.h"
+#include "preview/output/pageoutputdialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The preview's find over the page files, on a worker thread: from a start page to the last
-// page, then from page 1 up to the start page. Matches come without their boxes (measuring
+// page, then from page 1 up to the start page; page-count texts are searched as they are drawn,
+// with the number of page files as the count. Matches come without their boxes (measuring
 // needs fonts; the window measures the few it shows, see matchBoxMm). Matches arrive in batches
 // (the first match at once, then at most every 30 ms) through found(); finished() ends a search.
 // Starting a new search cancels the running one; batches of a cancelled search are never delivered.

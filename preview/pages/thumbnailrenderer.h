@@ -6,7 +6,7 @@
 // pageReady, a few milliseconds' worth per event-loop pass. A new request list replaces the pending
 // one, so pages no longer shown are dropped before they are drawn. Owned by the preview window;
 // waits for its workers.
-#include "preview/pageimagecache.h"
+#include "preview/pages/pageimagecache.h"
 
 #include <QList>
 #include <QObject>
@@ -21,6 +21,7 @@ struct ThumbnailRequest
     PageImageKey key;
     QString pageFile;
     qreal devicePixelRatio = 1.0;
+    int pageCount = 0; // of the report, for the page's page-count texts
 };
 
 class ThumbnailRenderer : public QObject
@@ -45,10 +46,10 @@ public:
     // so that the first grid of many cells is not held up by it. Call when the UI is idle.
     static void warmUpWorkers();
 
-    // Draws one page file into an image of `sizePx` (white sheet); an unreadable file gives
-    // a white sheet with the reason. Safe on any thread.
+    // Draws one page file of a report of `pageCount` pages into an image of `sizePx` (white
+    // sheet); an unreadable file gives a white sheet with the reason. Safe on any thread.
     static QImage renderPageFile(const QString& pageFile, const QSize& sizePx,
-                                 qreal devicePixelRatio);
+                                 qreal devicePixelRatio, int pageCount);
 
 Q_SIGNALS:
     void pageReady(const colvane::PageImageKey& key, const QImage& image);

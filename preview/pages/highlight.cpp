@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/highlight.h"
+#include "preview/pages/highlight.h"
 
 #include <QPainter>
 

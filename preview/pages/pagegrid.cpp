@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pagegrid.h"
+#include "preview/pages/pagegrid.h"
 
-#include "preview/magnifiercursor.h"
+#include "preview/pages/magnifiercursor.h"
 
 #include <QAccessible>
 #include <QCursor>

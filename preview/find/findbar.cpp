@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/findbar.h"
+#include "preview/find/findbar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

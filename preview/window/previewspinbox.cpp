@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/previewspinbox.h"
+#include "preview/window/previewspinbox.h"
 
 #include <QLineEdit>
 

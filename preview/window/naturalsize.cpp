@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/naturalsize.h"
+#include "preview/window/naturalsize.h"
 
 #include "platform/formunits.h"
 #include "ui/widgets/windowunits.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/magnifiercursor.h"
+#include "preview/pages/magnifiercursor.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/selectdisplaydialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
 
-#include "preview/previewform.h"
+#include "preview/window/previewform.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QGroupBox>

@@ -6,14 +6,15 @@
 #include "engine/pagesearch.h"
 #include "engine/printerport.h"
 #include "platform/profile.h"
-#include "preview/findbar.h"
+#include "preview/find/findbar.h"
+#include "preview/find/pagesearch.h"
 #include "preview/model/pagechoice.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/pagesearch.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "printing/pdffileprinter.h"
 
 #include <QAbstractButton>
@@ -129,7 +130,7 @@ void PreviewWindow::buildExtras()
     addItem(edit, CopyItem, QStringLiteral("&Copy"),
             QStringLiteral("Copy the texts selected on the zoomed page"),
             {QKeySequence(QKeySequence::Copy)}, [this] {
-                if (!m_zoomPage || !m_zoomPage->copySelection())
+                if (!m_zoomView || !m_zoomView->copySelection())
                     statusBar()->showMessage(QStringLiteral(
                         "Drag over texts on the zoomed page to select them, then copy."));
             });
@@ -282,11 +283,11 @@ void PreviewWindow::showCurrentMatch()
     else
         updateHighlights();
     hit = m_find.current();
-    if (hit && m_zoomView && m_zoomPage) {
-        const QRectF box = m_zoomPage->boxInWidget(hit->boxMm);
+    if (hit && m_zoomView) {
+        const ZoomPageWidget* page = m_zoomView->pageWidget(hit->page);
+        const QRectF box = page ? page->boxInWidget(hit->boxMm) : QRectF();
         if (!box.isEmpty())
-            m_zoomView->ensureVisible(int(box.center().x()), int(box.center().y()),
-                                      int(box.width() / 2) + 40, int(box.height() / 2) + 40);
+            m_zoomView->ensureVisible(hit->page, box, 40);
     }
 }
 
@@ -296,7 +297,8 @@ void PreviewWindow::measureMatches(int page)
     if (hits.isEmpty() ||
         std::all_of(hits.cbegin(), hits.cend(), [](const FindHit& h) { return !h.boxMm.isNull(); }))
         return;
-    const Result<PageDescription> description = readPageFile(m_queue.pageFile(page));
+    const Result<PageDescription> description =
+        readPageForDrawing(m_queue.pageFile(page), m_queue.count());
     if (!description)
         return;
     QList<QRectF> boxes;
@@ -312,8 +314,9 @@ void PreviewWindow::updateHighlights()
     for (int k = 0; k < m_pageArea->cellCount(); ++k)
         if (!m_pageArea->cell(k).hidden)
             measureMatches(m_pageArea->cell(k).pageNumber);
-    if (m_zoomPage)
-        measureMatches(m_view.zoomPageNumber);
+    const QList<int> zoomed = m_zoomView ? m_zoomView->shownPages() : QList<int>{};
+    for (int page : zoomed)
+        measureMatches(page);
     const FindHit* current = m_find.current();
     const auto marksOf = [this, current](int page) {
         QList<PageHighlight> marks;
@@ -331,8 +334,8 @@ void PreviewWindow::updateHighlights()
             byPage.insert(cell.pageNumber, marks);
     }
     m_pageArea->setHighlights(byPage, m_paperMm);
-    if (m_zoomPage)
-        m_zoomPage->setHighlights(marksOf(m_view.zoomPageNumber));
+    for (int page : zoomed)
+        m_zoomView->pageWidget(page)->setHighlights(marksOf(page));
 }
 
 // ------------------------------------------------------------------------ save and export
@@ -526,20 +529,7 @@ bool PreviewWindow::wheelOnZoomView(QWheelEvent* event)
         zoomStep(delta > 0 ? 1 : -1);
         return true;
     }
-    if (!m_zoomView || m_view.multiPage)
-        return false;
-    // At the end of the zoomed page the wheel goes on to the next (or previous) page.
-    QScrollBar* bar = m_zoomView->verticalScrollBar();
-    if (delta < 0 && bar->value() >= bar->maximum() && m_state.CurrentPage < m_state.TotalPages) {
-        handle(pageKey(m_state, true));
-        return true;
-    }
-    if (delta > 0 && bar->value() <= bar->minimum() && m_state.CurrentPage > 1) {
-        handle(pageKey(m_state, false));
-        if (m_zoomView)
-            m_zoomView->verticalScrollBar()->setValue(m_zoomView->verticalScrollBar()->maximum());
-        return true;
-    }
+    // Without Ctrl the zoom view scrolls on through the pages itself.
     return false;
 }
 

@@ -8,7 +8,7 @@
 // selectedText() gives in reading order (top to bottom; on one line left to right, a tab
 // between texts) for Ctrl+C and the context menu's Copy.
 #include "engine/pagefile.h"
-#include "preview/highlight.h"
+#include "preview/pages/highlight.h"
 
 #include <QWidget>
 
@@ -21,11 +21,14 @@ class ZoomPageWidget : public QWidget
 public:
     explicit ZoomPageWidget(QWidget* parent = nullptr);
 
-    // Shows `pageFile` (read now if it is not the file already shown).
-    void setPageFile(const QString& pageFile);
+    // Shows `pageFile`, a page of a report of `pageCount` pages (its page-count texts are
+    // drawn with that count); read now if it is not the file already shown.
+    void setPageFile(const QString& pageFile, int pageCount);
     QString pageFile() const { return m_pageFile; }
     // The error of the last read, empty when the page was read.
     QString error() const { return m_error; }
+    // The page as it is drawn (page-count texts resolved); empty when it could not be read.
+    const PageDescription& page() const { return m_page; }
     // Find matches to mark on the page shown.
     void setHighlights(const QList<PageHighlight>& highlights);
     const QList<PageHighlight>& highlights() const { return m_highlights; }
@@ -52,6 +55,7 @@ protected:
 
 private:
     QString m_pageFile;
+    int m_pageCount = 0;
     bool m_haveDescription = false;
     PageDescription m_page;
     QString m_error;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/thumbnailrenderer.h"
+#include "preview/pages/thumbnailrenderer.h"
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
@@ -123,7 +123,8 @@ void ThumbnailRenderer::startMore()
         renderPool()->start(
             [mailbox = m_mailbox, r] {
                 lowerThisThread();
-                mailbox->post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio));
+                mailbox->post(r.key, renderPageFile(r.pageFile, r.key.sizePx, r.devicePixelRatio,
+                                                    r.pageCount));
             },
             PagePriority);
     }
@@ -184,7 +185,7 @@ void ThumbnailRenderer::warmUpWorkers()
 }
 
 QImage ThumbnailRenderer::renderPageFile(const QString& pageFile, const QSize& sizePx,
-                                         qreal devicePixelRatio)
+                                         qreal devicePixelRatio, int pageCount)
 {
     QImage image(sizePx, QImage::Format_RGB32);
     if (image.isNull())
@@ -196,7 +197,7 @@ QImage ThumbnailRenderer::renderPageFile(const QString& pageFile, const QSize& s
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const Result<PageDescription> page = readPageFile(pageFile);
+    const Result<PageDescription> page = readPageForDrawing(pageFile, pageCount);
     if (page) {
         renderPage(painter, page.value(), sheet);
     } else {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "preview/jumpdialog.h"
+#include "preview/dialogs/jumpdialog.h"
 
-#include "preview/previewform.h"
+#include "preview/window/previewform.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QEvent>

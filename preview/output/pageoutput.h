@@ -27,8 +27,9 @@ struct PageOutputResult
     QStringList written; // the files made
 };
 
-// `pageFiles` are the report's pages (page 1 first); `pages` the page numbers to write. The
-// file is made by the same print job as a flush to a PDF file, with `request`'s title and date.
+// `pageFiles` are the report's pages (page 1 first; their count is what page-count texts
+// show); `pages` the page numbers to write. The file is made by the same print job as a flush
+// to a PDF file, with `request`'s title and date.
 PageOutputResult savePagesAsPdf(const QStringList& pageFiles, const QList<int>& pages,
                                 const QString& path, bool replace, const PageProgress& progress,
                                 const PrintJobRequest& request = {});

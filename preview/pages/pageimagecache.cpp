@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/pageimagecache.h"
+#include "preview/pages/pageimagecache.h"
 
 namespace colvane {
 
