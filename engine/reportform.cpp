@@ -415,7 +415,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
     return form;
 }
 
-// "line 3, column 14" of the byte at `offset`.
+// "line 3, column 14" of the byte at `offset`. The parser's offset lies one past the start of
+// what it could not read, so the caller passes the offset before it.
 QString lineAndColumn(const QByteArray& bytes, qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, bytes.size());
@@ -445,7 +446,7 @@ Result<FormDef> loadReportForm(const QString& path)
     if (parseError.error != QJsonParseError::NoError)
         return Result<FormDef>::failure(QStringLiteral("The report form ") + path +
                                         QStringLiteral(" is not JSON: ") +
-                                        lineAndColumn(bytes, parseError.offset) +
+                                        lineAndColumn(bytes, std::max(0, parseError.offset - 1)) +
                                         QStringLiteral(": ") + parseError.errorString());
     if (!doc.isObject())
         return Result<FormDef>::failure(QStringLiteral("The report form ") + path +

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(!form.ok());
         if (reason.isEmpty())
             QVERIFY2(form.error().startsWith(QStringLiteral("The report form ") + path +
-                                             QStringLiteral(" is not JSON: line 2, column 14: ")),
+                                             QStringLiteral(" is not JSON: line 2, column 13: ")),
                      qPrintable(form.error()));
         else
             QCOMPARE(form.error(), QStringLiteral("The report form ") + path +
