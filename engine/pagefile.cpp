@@ -30,6 +30,9 @@ constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 constexpr quint8 PageCountFlag = 0x80;
 constexpr quint8 AlignBits = 0x0F;
 constexpr int RoleShift = 4; // bits 4 and 5: the TextRole
+// In the header's flags: every rule record ends with its style byte (RuleStyle). Set only on
+// a page with a rule that is not solid, so that other pages keep their bytes.
+constexpr quint16 StyledRulesFlag = 0x0001;
 using namespace pagelimits;
 
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
@@ -37,12 +40,13 @@ using namespace pagelimits;
 constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 3 * 4;
 constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8;
 constexpr qint64 RuleBytes = 4 * 8;
+constexpr qint64 RuleStyleBytes = 1;
 constexpr qint64 ImageBytes = 4 * 8;
 constexpr qint64 CodeBytes = 4 * 8 + 4; // and its alternative text and bars
 constexpr qint64 CodeBarBytes = 4 * 2;
 // Header flag: the payload ends with a list of codes. A page without codes has no such
 // list and the flags are 0, so its file is the same as a reader without codes expects.
-constexpr quint16 CodesFlag = 0x0001;
+constexpr quint16 CodesFlag = 0x0002;
 
 // The range rule of every number: clamped into [low, high]; NaN becomes the value nearest 0.
 double clampNumber(double v, double low, double high)
@@ -314,6 +318,12 @@ quint32 pageFileChecksum(QByteArrayView bytes)
 
 namespace {
 
+bool hasStyledRules(const PageDescription& page)
+{
+    return std::any_of(page.rules.cbegin(), page.rules.cend(),
+                       [](const PageRule& r) { return r.style != RuleStyle::Solid; });
+}
+
 // Encodes the page into `buffer` (grown when too small, never shrunk); returns the length of
 // the page's bytes at its start.
 qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint64 run)
@@ -329,8 +339,9 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
                                : page.fontFamily;
     w.reserve(HeaderSize + FixedPayloadBytes + Writer::strRoom(family.size()));
     w.raw(Magic, 4);
+    const bool styledRules = hasStyledRules(page);
     w.u16(FormatVersion);
-    w.u16(page.codes.isEmpty() ? 0 : CodesFlag);
+    w.u16(quint16((styledRules ? StyledRulesFlag : 0) | (page.codes.isEmpty() ? 0 : CodesFlag)));
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
     w.u32(quint32(run));
@@ -363,12 +374,14 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.f64(position(t.decimalStopMm));
         w.str(text);
     }
-    w.reserve(page.rules.size() * RuleBytes);
+    w.reserve(page.rules.size() * (RuleBytes + (styledRules ? RuleStyleBytes : 0)));
     for (const PageRule& r : page.rules) {
         w.f64(position(r.x1Mm));
         w.f64(position(r.y1Mm));
         w.f64(position(r.x2Mm));
         w.f64(position(r.y2Mm));
+        if (styledRules)
+            w.u8(quint8(r.style));
     }
     for (const PageImage& im : page.images) {
         if (!pathFits(im.path))
@@ -435,8 +448,12 @@ void fitToPageLimits(PageDescription& page)
         if (t.text.size() > MaxTextUnits)
             t.text = cutText(t.text, t.align);
     }
-    for (PageRule& r : page.rules)
-        r = PageRule{position(r.x1Mm), position(r.y1Mm), position(r.x2Mm), position(r.y2Mm)};
+    for (PageRule& r : page.rules) {
+        r.x1Mm = position(r.x1Mm);
+        r.y1Mm = position(r.y1Mm);
+        r.x2Mm = position(r.x2Mm);
+        r.y2Mm = position(r.y2Mm);
+    }
     page.images.removeIf([](const PageImage& im) { return !pathFits(im.path); });
     for (PageImage& im : page.images) {
         im.xMm = position(im.xMm);
@@ -499,7 +516,7 @@ QString pageLimitProblem(const PageDescription& page)
     if (!counts.isEmpty())
         return counts;
     qint64 bytes = FixedPayloadBytes + 4 + utf8Length(cutText(page.fontFamily, TextAlign::Left));
-    bytes += qint64(page.rules.size()) * RuleBytes;
+    bytes += qint64(page.rules.size()) * (RuleBytes + (hasStyledRules(page) ? RuleStyleBytes : 0));
     for (const PageText& t : page.texts)
         bytes += TextBytes + 4 +
                  utf8Length(t.text.size() > MaxTextUnits ? cutText(t.text, t.align) : t.text);
@@ -531,8 +548,9 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
     const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
     if (bytes.size() < headerSize)
         return R::failure(QStringLiteral("not a page file"));
-    if ((reserved & ~CodesFlag) != 0 || (version == 1 && reserved != 0))
+    if ((reserved & ~(StyledRulesFlag | CodesFlag)) != 0 || (version == 1 && reserved != 0))
         return R::failure(QStringLiteral("unknown page file flags"));
+    const bool styledRules = (reserved & StyledRulesFlag) != 0;
     if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - headerSize)
         return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
     const QByteArrayView payload = QByteArrayView(bytes).sliced(headerSize);
@@ -585,6 +603,12 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         rule.y1Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
         rule.x2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
         rule.y2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        if (styledRules) {
+            const quint8 style = r.u8();
+            if (r.ok() && style > quint8(RuleStyle::Dotted))
+                r.fail(QStringLiteral("a rule style is unknown"));
+            rule.style = RuleStyle(style);
+        }
         page.rules.append(rule);
     }
     for (quint32 i = 0; i < imageCount && r.ok(); ++i) {
@@ -923,8 +947,9 @@ QString describePage(const PageDescription& page)
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)
-        out += QStringLiteral("rule %1,%2 %3,%4\n")
-                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm));
+        out += QStringLiteral("rule %1,%2 %3,%4%5\n")
+                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm),
+                        r.style == RuleStyle::Dotted ? QStringLiteral(" dotted") : QString());
     for (const PageImage& im : page.images)
         out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),

@@ -38,8 +38,9 @@ struct ControlDef
     int xMm = 0, yMm = 0;
     int widthMm = 0, heightMm = 0; // 0 = natural
     TextAlign align = TextAlign::Left;
-    double pointSize = 0; // 0 = form default
-    int weight = 0;       // 0 = form default
+    double pointSize = 0;                   // 0 = form default
+    int weight = 0;                         // 0 = form default
+    RuleStyle ruleStyle = RuleStyle::Solid; // rules only
     bool hidden = false;
     // Codes: the symbology, the quiet zone in modules, and `text` the code's text with
     // placeholders ("{page}", "{V_L}" and the other page texts, "{column 4}"; docs/report-form.md).

@@ -10,13 +10,15 @@
 // The first SmallJobPages pages of a job are built on the calling thread; later pages are
 // read (when handed over as page files) and built by the writer's own worker threads and
 // written in page order by the calling thread,
-// one document with one cross-reference table, each face and picture once. At most a few
-// pages per worker are pending: addPage blocks until the oldest is written. The worker count
+// one document with one cross-reference table, each face and picture once. At most 16 pages
+// per worker are pending: beyond that, addPage builds a page no worker has started yet, or
+// waits until the oldest is built, and writes what is ready. The worker count
 // is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
 // count; 1 builds every page on the calling thread); workers join as the job grows. Running
 // out of memory fails the job (the system's reason, "Cannot allocate memory"), never the
 // process; a thread the system cannot start is done without.
 #include "engine/pagefile.h"
+#include "platform/placefile.h"
 #include "platform/status.h"
 #include "printing/pdfwriter.h"
 
@@ -92,8 +94,8 @@ private:
     void work();
     // Builds one page (reading its file first); a page that runs out of memory fails the job.
     void build(Pending& pending);
-    // Gives the file the name `to`; EEXIST when a file is there.
-    int linkTo(const QByteArray& to);
+    // Places the finished file at `path` (platform/placefile.h); 0 or the errno.
+    int placeAt(const QString& path, Placing how);
 
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<PdfResources> m_resources;

@@ -22,7 +22,7 @@ public:
     void beginPage(const QRectF& sheet) override;
     void endPage() override;
     void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
-    void rule(const QPointF& from, const QPointF& to) override;
+    void rule(const QPointF& from, const QPointF& to, RuleStyle style) override;
     void fillRect(const QRectF& rect) override;
     void glyphRuns(const QList<PlacedRun>& runs) override;
 
@@ -39,6 +39,7 @@ private:
     pdf::Content m_content;
     bool m_lineWidthSet = false;
     bool m_rulesOpen = false;
+    RuleStyle m_ruleStyle = RuleStyle::Solid; // the dash pattern in the graphics state
 };
 
 } // namespace colvane

@@ -55,21 +55,6 @@ bool someFaceHas(char32_t c)
     });
 }
 
-bool hasNoPicture(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x180B && c <= 0x180F);
-    }
-}
-
 // The characters of `text` that a reader is to find, in order: composed (NFC), without
 // blanks and characters that have no picture; a noncharacter reads as U+FFFD.
 QList<char32_t> readable(const QString& text)
@@ -218,9 +203,14 @@ private Q_SLOTS:
         QTest::newRow("text longer than the paper")
             << "Arial" << QStringLiteral("Very long 0123456789. ").repeated(400)
             << ReadBack::OnPaper << 9.0;
+        // Many clusters of shaped glyphs on one line: each comes back from where it stands.
         QTest::newRow("long shaped text")
+            << "DejaVu Sans" << QStringLiteral("\u0915\u093e\u0930 ").repeated(100)
+            << ReadBack::AnyOrder << 1.0;
+        // What runs off the paper is on no page: the text that stands on it comes back.
+        QTest::newRow("shaped text longer than the paper")
             << "DejaVu Sans" << QStringLiteral("\u0915\u093e\u0930 ").repeated(300)
-            << ReadBack::AnyOrder << 9.0;
+            << ReadBack::OnPaper << 9.0;
         QTest::newRow("stacked marks") << "DejaVu Sans" << stacked << ReadBack::AnyOrder << 9.0;
         QTest::newRow("scripts without face")
             << "Times New Roman" << ScriptLetters << ReadBack::AnyOrder << 9.0;
