@@ -25,8 +25,12 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
         if (picture.isNull())
             continue;
         const QRectF mm = pictureRectMm(im, picture.size());
+        if (!im.alt.isEmpty())
+            sink.beginFigure(im.alt);
         sink.picture(im.path, picture,
                      QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)));
+        if (!im.alt.isEmpty())
+            sink.endFigure();
     }
     for (const PageRule& r : page.rules)
         sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));

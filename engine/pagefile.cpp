@@ -23,7 +23,8 @@ namespace {
 
 // Layout and limits: docs/page-file-format.md.
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
-constexpr quint16 FormatVersion = 2;
+constexpr quint16 FormatVersion = 3;
+constexpr quint16 FirstVersionWithRoles = 3; // texts carry roles, images alternative texts
 constexpr int HeaderSize = 24;
 constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 // In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
@@ -33,7 +34,9 @@ using namespace pagelimits;
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
 // (each a u32 length and its UTF-8).
 constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 3 * 4;
-constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8;
+constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8 + 1 + 2 + 4;
+// A text's column in the file: this for none.
+constexpr quint16 NoColumn = 0xFFFF;
 constexpr qint64 RuleBytes = 4 * 8;
 constexpr qint64 ImageBytes = 4 * 8;
 
@@ -63,6 +66,18 @@ double pointSize(double v)
 int weight(int v)
 {
     return std::clamp(v, MinWeight, MaxWeight);
+}
+int column(int v)
+{
+    return std::clamp(v, -1, MaxColumn);
+}
+int row(int v)
+{
+    return std::clamp(v, 0, MaxRow);
+}
+TextRole role(TextRole v)
+{
+    return quint8(v) <= LastTextRole ? v : TextRole::Content;
 }
 
 // The part of an over-long text that its alignment shows, whole characters only.
@@ -353,6 +368,10 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.u16(quint16(weight(t.weight)));
         w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0)));
         w.f64(position(t.decimalStopMm));
+        w.u8(quint8(role(t.role)));
+        const int c = column(t.column);
+        w.u16(c < 0 ? NoColumn : quint16(c));
+        w.u32(quint32(row(t.row)));
         w.str(text);
     }
     w.reserve(page.rules.size() * RuleBytes);
@@ -365,12 +384,17 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
     for (const PageImage& im : page.images) {
         if (!pathFits(im.path))
             continue;
-        w.reserve(ImageBytes + Writer::strRoom(im.path.size()));
+        const bool altTooLong = im.alt.size() > MaxTextUnits;
+        if (altTooLong)
+            cut = cutText(im.alt, TextAlign::Left);
+        const QString& alt = altTooLong ? cut : im.alt;
+        w.reserve(ImageBytes + Writer::strRoom(im.path.size()) + Writer::strRoom(alt.size()));
         w.f64(position(im.xMm));
         w.f64(position(im.yMm));
         w.f64(extent(im.widthMm));
         w.f64(extent(im.heightMm));
         w.str(im.path);
+        w.str(alt);
     }
     const qsizetype payloadSize = w.size() - HeaderSize;
     qToLittleEndian(quint32(payloadSize), w.at(8));
@@ -406,6 +430,9 @@ void fitToPageLimits(PageDescription& page)
         t.decimalStopMm = position(t.decimalStopMm);
         if (t.text.size() > MaxTextUnits)
             t.text = cutText(t.text, t.align);
+        t.role = role(t.role);
+        t.column = column(t.column);
+        t.row = row(t.row);
     }
     for (PageRule& r : page.rules)
         r = PageRule{position(r.x1Mm), position(r.y1Mm), position(r.x2Mm), position(r.y2Mm)};
@@ -415,6 +442,8 @@ void fitToPageLimits(PageDescription& page)
         im.yMm = position(im.yMm);
         im.widthMm = extent(im.widthMm);
         im.heightMm = extent(im.heightMm);
+        if (im.alt.size() > MaxTextUnits)
+            im.alt = cutText(im.alt, TextAlign::Left);
     }
 }
 
@@ -460,7 +489,9 @@ QString pageLimitProblem(const PageDescription& page)
                  utf8Length(t.text.size() > MaxTextUnits ? cutText(t.text, t.align) : t.text);
     for (const PageImage& im : page.images)
         if (pathFits(im.path))
-            bytes += ImageBytes + 4 + utf8Length(im.path);
+            bytes += ImageBytes + 4 + utf8Length(im.path) + 4 +
+                     utf8Length(im.alt.size() > MaxTextUnits ? cutText(im.alt, TextAlign::Left)
+                                                             : im.alt);
     return sizeProblem(bytes);
 }
 
@@ -477,7 +508,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
     const quint16 reserved = head.u16();
     const quint32 payloadSize = head.u32();
     const quint32 checksum = head.u32();
-    if (version != FormatVersion && version != 1)
+    if (version < 1 || version > FormatVersion)
         return R::failure(QStringLiteral("unsupported page file version %1").arg(version));
     const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
     if (bytes.size() < headerSize)
@@ -523,6 +554,20 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         t.align = TextAlign(align);
         t.pageCount = (flags & PageCountFlag) != 0;
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
+        if (version >= FirstVersionWithRoles) {
+            const quint8 textRole = r.u8();
+            if (r.ok() && textRole > LastTextRole)
+                r.fail(QStringLiteral("a text role is unknown"));
+            t.role = TextRole(textRole);
+            const quint16 textColumn = r.u16();
+            if (r.ok() && textColumn != NoColumn && textColumn > MaxColumn)
+                r.fail(QStringLiteral("a text column is out of range"));
+            t.column = textColumn == NoColumn ? -1 : int(textColumn);
+            const quint32 textRow = r.u32();
+            if (r.ok() && textRow > quint32(MaxRow))
+                r.fail(QStringLiteral("a text row is out of range"));
+            t.row = int(textRow);
+        }
         t.text = r.str("a text");
         page.texts.append(std::move(t));
     }
@@ -541,6 +586,8 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         im.widthMm = r.f64("an image width", 0, MaxCoordinateMm);
         im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
         im.path = r.str("an image path");
+        if (version >= FirstVersionWithRoles)
+            im.alt = r.str("an alternative text");
         page.images.append(std::move(im));
     }
     if (r.ok() && !r.atEnd())

@@ -51,6 +51,12 @@ QString pageNumberText(const QString& picture, int pageNumber)
 Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore& store)
     : m_form(form), m_queue(queue), m_store(&store)
 {
+    for (qsizetype c = 0; c < form.columns.size(); ++c) {
+        if (form.columns.at(c).headingControl > 0)
+            m_headingColumn.insert(form.columns.at(c).headingControl, int(c));
+        if (form.columns.at(c).fieldControl > 0)
+            m_fieldColumn.insert(form.columns.at(c).fieldControl, int(c));
+    }
 }
 
 Paginator::~Paginator()
@@ -89,6 +95,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                 image.widthMm = def.widthMm > 0 ? def.widthMm : c.picture.naturalMm.width();
                 image.heightMm = def.heightMm > 0 ? def.heightMm : c.picture.naturalMm.height();
                 image.path = c.picture.path;
+                image.alt = def.alt;
                 page.images.append(image);
             }
             break;
@@ -120,10 +127,36 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                 t.decimalStopMm = def.widthMm > 0 ? def.widthMm : NaturalDecimalStopMm;
             t.text = std::move(text);
             t.pageCount = countPicture;
+            setRole(t, def);
             page.texts.append(std::move(t));
             break;
         }
         }
+    }
+}
+
+void Paginator::setRole(PageText& text, const ControlDef& def) const
+{
+    if (def.band == BandKind::Detail) {
+        const auto field = m_fieldColumn.constFind(def.number);
+        if (field != m_fieldColumn.constEnd()) {
+            text.role = TextRole::Detail;
+            text.column = *field;
+            text.row = m_pageLines;
+        }
+        return; // other texts of a detail line stand on their own
+    }
+    if (def.band == BandKind::SecondDetail)
+        return;
+    const auto heading = m_headingColumn.constFind(def.number);
+    if (heading != m_headingColumn.constEnd()) {
+        text.role = TextRole::ColumnHeading;
+        text.column = *heading;
+    } else {
+        text.role =
+            def.kind == ControlKind::VariableText && def.binding == QLatin1String("pageNumber")
+                ? TextRole::PageNumber
+                : TextRole::PageText;
     }
 }
 
@@ -146,6 +179,7 @@ void Paginator::startPage(const BandContext& context)
     m_page->paperMm = m_form.paperMm;
     m_page->fontFamily = context.fontFamily;
     m_nextLineMm = 0;
+    m_pageLines = 0;
     if (const BandDef* header = band(BandKind::PageHeader))
         printBand(BandKind::PageHeader, context, header->xMm, header->yMm);
 }
@@ -289,6 +323,7 @@ Status Paginator::printDetail(const BandContext& context)
     const double y = m_form.detailAreaYMm + m_nextLineMm + (detail ? detail->yMm : 0);
     printBand(BandKind::Detail, context, x, y);
     m_nextLineMm += lineHeightMm;
+    ++m_pageLines;
     return held;
 }
 

@@ -31,6 +31,7 @@ struct ControlDef
     QString text;    // fixed text, or the picture file of an image
     QString picture; // variable texts: display picture without the sign ("s200", "pPage <<<#p")
     QString binding; // variable texts: name of the run-state field or "pageNumber"
+    QString alt;     // images: the alternative text (empty: the picture is decorative)
     int xMm = 0, yMm = 0;
     int widthMm = 0, heightMm = 0; // 0 = natural
     TextAlign align = TextAlign::Left;
