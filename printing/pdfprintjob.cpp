@@ -80,7 +80,7 @@ Result<PdfDocumentInfo> pdfDocumentInfo(const PrintJobRequest& request)
         a.name = QFileInfo(path).fileName();
         a.data = std::move(bytes.value());
         a.modified = QFileInfo(path).lastModified();
-        if (request.creationTime.isValid()) // a reproducible run states no outside clock
+        if (request.creationTime.isValid() || clockIsFixed()) // reproducible: no outside clock
             a.modified = info.creationTime;
         a.mimeType = mimeTypeOf(path);
         a.alternative = a.mimeType == "text/xml";
