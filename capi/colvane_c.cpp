@@ -30,6 +30,7 @@
 #include <colvane/colvane.h>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -339,7 +340,46 @@ int callStatus(const QString& method, RunPhase phaseBefore)
 
 extern "C" {
 
+namespace {
+// `claimed` is set once this call has made its thread the owner of a new session.
+int startSession(int mode, bool* claimed);
+
+// What a call that ran out of memory leaves: its status and the reason.
+int outOfMemory(const char* function)
+{
+    return fail(COLVANE_UNAVAILABLE,
+                QStringLiteral("%1: there is not enough memory.").arg(QLatin1String(function)));
+}
+} // namespace
+
+// No exception leaves the library: memory that runs out while the session starts (the report
+// form is loaded then) fails colvane_init with COLVANE_UNAVAILABLE, and nothing of the
+// session stays.
 int colvane_init(int mode)
+{
+    bool claimed = false;
+    try {
+        return startSession(mode, &claimed);
+    } catch (const std::bad_alloc&) {
+        if (claimed) {
+            if (g_session) {
+                try {
+                    stopReportBuilder();
+                } catch (const std::bad_alloc&) {
+                }
+                g_session.reset();
+            }
+            stopLogRouting();
+            g_owner.store(std::thread::id());
+        }
+        return outOfMemory("colvane_init");
+    }
+}
+
+} // extern "C"
+
+namespace {
+int startSession(int mode, bool* claimed)
 {
     g_lastError.clear();
     if (mode != COLVANE_HEADLESS && mode != COLVANE_WINDOWS)
@@ -357,6 +397,7 @@ int colvane_init(int mode)
                                        "call colvane_shutdown first."));
         return COLVANE_OK;
     }
+    *claimed = true;
     startLogRouting(QCoreApplication::instance() != nullptr);
     if (const int status = ensureApplication(mode); status != COLVANE_OK) {
         stopLogRouting();
@@ -391,6 +432,9 @@ int colvane_init(int mode)
     installDefaultPrinter();
     return COLVANE_OK;
 }
+} // namespace
+
+extern "C" {
 
 int colvane_call(const char* method, const char* param2, const char* param3)
 {
@@ -401,9 +445,13 @@ int colvane_call(const char* method, const char* param2, const char* param3)
                     QStringLiteral("colvane_call needs a method; NULL is none."));
     const RunPhase before = runPhase();
     g_session->events.takeStop(nullptr); // only this call's stop messages count
-    const QString methodText = g_session->texts.get(method);
-    Colvane(methodText, text(param2), text(param3));
-    return callStatus(methodText, before);
+    try {
+        const QString methodText = g_session->texts.get(method);
+        Colvane(methodText, text(param2), text(param3));
+        return callStatus(methodText, before);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory("colvane_call");
+    }
 }
 
 int colvane_set_event_callback(colvane_event_callback callback, void* user_data)

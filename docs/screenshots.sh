@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Regenerates the screenshots in docs/ under a virtual X server (Xvfb, 24 bit) with a window
-# manager (openbox), so that dialogs show the title bar a person sees.
+# Regenerates the screenshots in docs/screenshots/ under a virtual X server (Xvfb, 24 bit)
+# with a window manager (openbox), so that dialogs show the title bar a person sees.
 # Usage: docs/screenshots.sh [build-dir]   (default: build/default, where scripts/setup.sh
 # builds). Needs xvfb-run, openbox and xprop (scripts/setup.sh).
 set -euo pipefail
@@ -40,10 +40,10 @@ build="${1:-build/default}"
 # --- find bar and the Save as PDF dialog -----------------------------------------------------
 cmake --build "$build" --target preview_screenshots
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  "$here" --with-window-manager "$build/bench/preview/preview_screenshots" docs
+  "$here" --with-window-manager "$build/bench/preview/preview_screenshots" docs/screenshots
 
 # --- The demonstration program: the browse window, the printer selection, the preview of ----
 # --- each demo report and each printed page, printed through a private CUPS scheduler -------
 cmake --build "$build" --target demo_screenshots
 xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$here" --with-window-manager "$build/tests/e2e/demo_screenshots" docs
+  "$here" --with-window-manager "$build/tests/e2e/demo_screenshots" docs/screenshots

@@ -33,7 +33,7 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
             sink.endFigure();
     }
     for (const PageRule& r : page.rules)
-        sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm));
+        sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm), r.style);
     const QList<PlacedRun> runs = layoutTexts(page, sheetRect, sink.layoutDevice());
     if (!runs.isEmpty())
         sink.glyphRuns(runs);
@@ -66,9 +66,19 @@ void PainterSink::picture(const QString&, const QImage& picture, const QRectF& r
     m_painter.drawImage(rect, picture);
 }
 
-void PainterSink::rule(const QPointF& from, const QPointF& to)
+void PainterSink::rule(const QPointF& from, const QPointF& to, RuleStyle style)
 {
+    if (style == RuleStyle::Solid) {
+        m_painter.drawLine(from, to);
+        return;
+    }
+    // Dots of one pixel with gaps of two, whatever the scale (the pen is cosmetic).
+    QPen pen = m_painter.pen();
+    pen.setStyle(Qt::DotLine);
+    m_painter.setPen(pen);
     m_painter.drawLine(from, to);
+    pen.setStyle(Qt::SolidLine);
+    m_painter.setPen(pen);
 }
 
 void PainterSink::fillRect(const QRectF& rect)

@@ -35,8 +35,8 @@ public:
     virtual void endPage() = 0;
     // The picture of the file `path` (decoded once per process), filling `rect`.
     virtual void picture(const QString& path, const QImage& picture, const QRectF& rect) = 0;
-    // A rule: the thinnest line the target draws, from `from` to `to`.
-    virtual void rule(const QPointF& from, const QPointF& to) = 0;
+    // A rule: the thinnest line the target draws, from `from` to `to`, solid or dotted.
+    virtual void rule(const QPointF& from, const QPointF& to, RuleStyle style) = 0;
     // A filled black rectangle.
     virtual void fillRect(const QRectF& rect) = 0;
     // The page's texts as layoutTexts placed them at layoutDevice()'s resolution.
@@ -60,7 +60,7 @@ public:
     void beginPage(const QRectF& sheet) override;
     void endPage() override;
     void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
-    void rule(const QPointF& from, const QPointF& to) override;
+    void rule(const QPointF& from, const QPointF& to, RuleStyle style) override;
     void fillRect(const QRectF& rect) override;
     void glyphRuns(const QList<PlacedRun>& runs) override;
 

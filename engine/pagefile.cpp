@@ -29,6 +29,9 @@ constexpr int HeaderSize = 24;
 constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 // In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
 constexpr quint8 PageCountFlag = 0x80;
+// In the header's flags: every rule record ends with its style byte (RuleStyle). Set only on
+// a page with a rule that is not solid, so that other pages keep their bytes.
+constexpr quint16 StyledRulesFlag = 0x0001;
 using namespace pagelimits;
 
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
@@ -38,6 +41,7 @@ constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8 + 1 + 2 + 4;
 // A text's column in the file: this for none.
 constexpr quint16 NoColumn = 0xFFFF;
 constexpr qint64 RuleBytes = 4 * 8;
+constexpr qint64 RuleStyleBytes = 1;
 constexpr qint64 ImageBytes = 4 * 8;
 
 // The range rule of every number: clamped into [low, high]; NaN becomes the value nearest 0.
@@ -322,6 +326,12 @@ quint32 pageFileChecksum(QByteArrayView bytes)
 
 namespace {
 
+bool hasStyledRules(const PageDescription& page)
+{
+    return std::any_of(page.rules.cbegin(), page.rules.cend(),
+                       [](const PageRule& r) { return r.style != RuleStyle::Solid; });
+}
+
 // Encodes the page into `buffer` (grown when too small, never shrunk); returns the length of
 // the page's bytes at its start.
 qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint64 run)
@@ -337,8 +347,9 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
                                : page.fontFamily;
     w.reserve(HeaderSize + FixedPayloadBytes + Writer::strRoom(family.size()));
     w.raw(Magic, 4);
+    const bool styledRules = hasStyledRules(page);
     w.u16(FormatVersion);
-    w.u16(0);
+    w.u16(styledRules ? StyledRulesFlag : 0);
     w.u32(0); // payload size and checksum, filled in below
     w.u32(0);
     w.u32(quint32(run));
@@ -374,12 +385,14 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.u32(quint32(row(t.row)));
         w.str(text);
     }
-    w.reserve(page.rules.size() * RuleBytes);
+    w.reserve(page.rules.size() * (RuleBytes + (styledRules ? RuleStyleBytes : 0)));
     for (const PageRule& r : page.rules) {
         w.f64(position(r.x1Mm));
         w.f64(position(r.y1Mm));
         w.f64(position(r.x2Mm));
         w.f64(position(r.y2Mm));
+        if (styledRules)
+            w.u8(quint8(r.style));
     }
     for (const PageImage& im : page.images) {
         if (!pathFits(im.path))
@@ -434,8 +447,12 @@ void fitToPageLimits(PageDescription& page)
         t.column = column(t.column);
         t.row = row(t.row);
     }
-    for (PageRule& r : page.rules)
-        r = PageRule{position(r.x1Mm), position(r.y1Mm), position(r.x2Mm), position(r.y2Mm)};
+    for (PageRule& r : page.rules) {
+        r.x1Mm = position(r.x1Mm);
+        r.y1Mm = position(r.y1Mm);
+        r.x2Mm = position(r.x2Mm);
+        r.y2Mm = position(r.y2Mm);
+    }
     page.images.removeIf([](const PageImage& im) { return !pathFits(im.path); });
     for (PageImage& im : page.images) {
         im.xMm = position(im.xMm);
@@ -483,7 +500,7 @@ QString pageLimitProblem(const PageDescription& page)
     if (!counts.isEmpty())
         return counts;
     qint64 bytes = FixedPayloadBytes + 4 + utf8Length(cutText(page.fontFamily, TextAlign::Left));
-    bytes += qint64(page.rules.size()) * RuleBytes;
+    bytes += qint64(page.rules.size()) * (RuleBytes + (hasStyledRules(page) ? RuleStyleBytes : 0));
     for (const PageText& t : page.texts)
         bytes += TextBytes + 4 +
                  utf8Length(t.text.size() > MaxTextUnits ? cutText(t.text, t.align) : t.text);
@@ -513,8 +530,9 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
     const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
     if (bytes.size() < headerSize)
         return R::failure(QStringLiteral("not a page file"));
-    if (reserved != 0)
+    if ((reserved & ~StyledRulesFlag) != 0 || (version == 1 && reserved != 0))
         return R::failure(QStringLiteral("unknown page file flags"));
+    const bool styledRules = (reserved & StyledRulesFlag) != 0;
     if (payloadSize > MaxPayloadBytes || qsizetype(payloadSize) != bytes.size() - headerSize)
         return R::failure(QStringLiteral("the file is truncated or has extra bytes"));
     const QByteArrayView payload = QByteArrayView(bytes).sliced(headerSize);
@@ -577,6 +595,12 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         rule.y1Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
         rule.x2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
         rule.y2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
+        if (styledRules) {
+            const quint8 style = r.u8();
+            if (r.ok() && style > quint8(RuleStyle::Dotted))
+                r.fail(QStringLiteral("a rule style is unknown"));
+            rule.style = RuleStyle(style);
+        }
         page.rules.append(rule);
     }
     for (quint32 i = 0; i < imageCount && r.ok(); ++i) {
@@ -889,8 +913,9 @@ QString describePage(const PageDescription& page)
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }
     for (const PageRule& r : page.rules)
-        out += QStringLiteral("rule %1,%2 %3,%4\n")
-                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm));
+        out += QStringLiteral("rule %1,%2 %3,%4%5\n")
+                   .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm),
+                        r.style == RuleStyle::Dotted ? QStringLiteral(" dotted") : QString());
     for (const PageImage& im : page.images)
         out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),

@@ -51,10 +51,14 @@ struct PageText
     bool operator==(const PageText&) const = default;
 };
 
+// How a rule's line is drawn: solid, or dotted (dots and gaps of the thinnest pen's kind).
+enum class RuleStyle : quint8 { Solid = 0, Dotted = 1 };
+
 struct PageRule
 {
     double x1Mm = 0, y1Mm = 0, x2Mm = 0,
            y2Mm = 0; // drawn with the thinnest pen (cosmetic, width 0)
+    RuleStyle style = RuleStyle::Solid;
 
     bool operator==(const PageRule&) const = default;
 };

@@ -85,7 +85,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
         const double y = originYMm + def.yMm;
         switch (def.kind) {
         case ControlKind::Rule:
-            page.rules.append(PageRule{x, y, x + def.widthMm, y + def.heightMm});
+            page.rules.append(PageRule{x, y, x + def.widthMm, y + def.heightMm, def.ruleStyle});
             break;
         case ControlKind::Image:
             if (!c.picture.path.isEmpty()) {

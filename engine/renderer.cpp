@@ -107,8 +107,8 @@ bool isEmbeddableFace(const QRawFont& face)
     return face.isValid() && !face.fontTable("head").isEmpty() && !face.fontTable("maxp").isEmpty();
 }
 
-// Characters that have no picture of their own (controls, format characters, separators,
-// variation selectors): a layout that has no glyph for them shows nothing and misses nothing.
+} // namespace
+
 bool hasNoPicture(char32_t c)
 {
     if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
@@ -126,6 +126,8 @@ bool hasNoPicture(char32_t c)
         return false;
     }
 }
+
+namespace {
 
 // Characters below this code have their glyph and advance kept per face (Latin, Latin-1,
 // Latin Extended A and B): the texts of most reports never ask the face for them again.

@@ -87,6 +87,9 @@ QList<char32_t> takeCharactersWithoutFace();
 // Whether `text` goes through shaping whatever the face: characters of scripts that join,
 // reorder or combine (right-to-left, Indic, combining marks, direction controls...).
 bool needsShaping(const QString& text);
+// Characters that have no picture of their own (controls, format characters, separators,
+// variation selectors): a layout that has no glyph for them shows nothing and misses nothing.
+bool hasNoPicture(char32_t c);
 
 // The picture of an image control, decoded once and shared by every page and thread; a null
 // image when it cannot be read.

@@ -41,6 +41,13 @@ const QHash<QString, ControlKind>& controlKinds()
     return kinds;
 }
 
+const QHash<QString, RuleStyle>& ruleStyles()
+{
+    static const QHash<QString, RuleStyle> styles{{QStringLiteral("solid"), RuleStyle::Solid},
+                                                  {QStringLiteral("dotted"), RuleStyle::Dotted}};
+    return styles;
+}
+
 const QHash<QString, TextAlign>& alignments()
 {
     static const QHash<QString, TextAlign> kinds{{QStringLiteral("left"), TextAlign::Left},
@@ -384,6 +391,10 @@ Result<FormDef> parseForm(const QJsonObject& root)
         c.align = r.choice(o, QStringLiteral("align"), where, alignments(), TextAlign::Left, false);
         c.pointSize = r.number(o, QStringLiteral("pointSize"), where, 0, 1, 200);
         c.weight = r.integer(o, QStringLiteral("weight"), where, 0, false, 100, 900);
+        c.ruleStyle =
+            r.choice(o, QStringLiteral("style"), where, ruleStyles(), RuleStyle::Solid, false);
+        if (c.kind != ControlKind::Rule && o.contains(QStringLiteral("style")))
+            r.fail(where + QStringLiteral(": only rules have a style"));
         c.hidden = r.flag(o, QStringLiteral("hidden"), where);
         if (!r.error.isEmpty())
             break;
@@ -415,7 +426,8 @@ Result<FormDef> parseForm(const QJsonObject& root)
     return form;
 }
 
-// "line 3, column 14" of the byte at `offset`.
+// "line 3, column 14" of the byte at `offset`. The parser's offset lies one past the start of
+// what it could not read, so the caller passes the offset before it.
 QString lineAndColumn(const QByteArray& bytes, qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, bytes.size());
@@ -445,7 +457,7 @@ Result<FormDef> loadReportForm(const QString& path)
     if (parseError.error != QJsonParseError::NoError)
         return Result<FormDef>::failure(QStringLiteral("The report form ") + path +
                                         QStringLiteral(" is not JSON: ") +
-                                        lineAndColumn(bytes, parseError.offset) +
+                                        lineAndColumn(bytes, std::max(0, parseError.offset - 1)) +
                                         QStringLiteral(": ") + parseError.errorString());
     if (!doc.isObject())
         return Result<FormDef>::failure(QStringLiteral("The report form ") + path +

@@ -35,8 +35,9 @@ struct ControlDef
     int xMm = 0, yMm = 0;
     int widthMm = 0, heightMm = 0; // 0 = natural
     TextAlign align = TextAlign::Left;
-    double pointSize = 0; // 0 = form default
-    int weight = 0;       // 0 = form default
+    double pointSize = 0;                   // 0 = form default
+    int weight = 0;                         // 0 = form default
+    RuleStyle ruleStyle = RuleStyle::Solid; // rules only
     bool hidden = false;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/profilestore.h"
 
 #include "platform/boundedread.h"
+#include "platform/placefile.h"
 #include "platform/profile.h"
 
 #include <QDir>
@@ -285,16 +286,13 @@ Status replaceFile(const QString& path, const QByteArray& bytes)
         return abandon(QStringLiteral("Cannot keep the permissions of the profile file"));
     if (::fsync(fd) != 0)
         return abandon(QStringLiteral("Cannot flush the profile file"));
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (const int error = placeFinishedFile(QFile::decodeName(temporary), path, Placing::Replace);
+        error != 0) {
+        errno = error;
         return abandon(QStringLiteral("Cannot replace the profile file"));
+    }
     if (::close(fd) != 0) {
         // The data was flushed before the rename; a late close error loses nothing.
-    }
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir); // the new file is in place; a folder that cannot be flushed is no failure
-        ::close(dir);
     }
     return Status::success();
 }

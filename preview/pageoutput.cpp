@@ -3,6 +3,7 @@
 
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
+#include "platform/placefile.h"
 #include "preview/model/pagechoice.h"
 #include "printing/pdffileprinter.h"
 
@@ -15,7 +16,6 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace colvane {
 
@@ -40,25 +40,15 @@ PageOutputResult cancelled()
 // confirmed, otherwise only if no file of that name has appeared meanwhile.
 Status placeFile(const QString& temporary, const QString& path, bool replace)
 {
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(path);
-    if (replace) {
-        if (::rename(from.constData(), to.constData()) != 0)
-            return Status::failure(QStringLiteral("%1 could not be written: %2")
-                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const int error =
+        placeFinishedFile(temporary, path, replace ? Placing::Replace : Placing::KeepExisting);
+    if (error == 0)
         return Status::success();
-    }
-    if (::link(from.constData(), to.constData()) != 0) {
-        const int error = errno;
-        ::unlink(from.constData());
-        if (error == EEXIST)
-            return Status::failure(
-                QStringLiteral("%1 already exists and was not replaced.").arg(path));
-        return Status::failure(QStringLiteral("%1 could not be written: %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    ::unlink(from.constData());
-    return Status::success();
+    QFile::remove(temporary);
+    if (error == EEXIST && !replace)
+        return Status::failure(QStringLiteral("%1 already exists and was not replaced.").arg(path));
+    return Status::failure(QStringLiteral("%1 could not be written: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // A free name for the temporary file beside `path` (same file system, so the move is a rename).

@@ -47,6 +47,8 @@ public:
     // A wait gave up: the scheduler stalled for the timeout, or the interrupt flag was set.
     bool timedOut() const { return m_timedOut; }
     bool interrupted() const { return m_interrupt && m_interrupt->load(); }
+    // The flag given to the constructor (null: none), for a further connection of one call.
+    const std::atomic<bool>* interruptFlag() const { return m_interrupt; }
     // The reason for a failed call when a wait gave up; empty otherwise.
     QString stallReason() const;
 

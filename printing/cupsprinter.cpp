@@ -71,9 +71,17 @@ Presence lookUpDestination(const CupsConnection& connection, const QString& dest
                            std::unique_ptr<Destination>* found = nullptr, QString* why = nullptr)
 {
     const DestinationName name = splitDestination(destination);
-    cups_dest_t* dest =
-        cupsGetNamedDest(connection.http(), name.name.constData(),
-                         name.instance.isEmpty() ? nullptr : name.instance.constData());
+    // From the list on this connection: libcups's lookup of one name falls back, when the
+    // scheduler does not answer, to a search on a connection of its own that no timeout of
+    // ours bounds.
+    cups_dest_t* all = nullptr;
+    const int count = cupsGetDests2(connection.http(), &all);
+    cups_dest_t* dest = nullptr;
+    if (cups_dest_t* listed =
+            cupsGetDest(name.name.constData(),
+                        name.instance.isEmpty() ? nullptr : name.instance.constData(), count, all))
+        cupsCopyDest(listed, 0, &dest);
+    cupsFreeDests(count, all);
     if (dest) {
         if (found)
             *found = std::make_unique<Destination>(dest);
@@ -102,7 +110,7 @@ QString refusalReason(const CupsConnection& connection, const QString& destinati
     const QString why = QString::fromUtf8(cupsLastErrorString());
     if (status == IPP_STATUS_ERROR_NOT_FOUND)
         return noLongerExists(destination);
-    const CupsConnection again;
+    const CupsConnection again(connection.interruptFlag());
     if (!again.isOpen())
         return QStringLiteral("The print scheduler stopped during the job. %1").arg(again.error());
     QString unknown;
@@ -291,6 +299,34 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
     return state;
 }
 
+// Creates a job on the queue through `http` alone (libcups's own Create-Job asks for the
+// destination again on a connection of its own, which no timeout of ours bounds). The job's
+// id, or 0 with the scheduler's answer in cupsLastError().
+int createJob(http_t* http, const DestinationName& destination, const QByteArray& title,
+              int optionCount, cups_option_t* options)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", destination.name.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    if (!title.isEmpty())
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                     title.constData());
+    cupsEncodeOptions2(request, optionCount, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, optionCount, options, IPP_TAG_JOB);
+    const QByteArray resource = "/printers/" + destination.name;
+    ipp_t* response = cupsDoRequest(http, request, resource.constData());
+    int jobId = 0;
+    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            jobId = ippGetInteger(id, 0);
+    ippDelete(response);
+    return jobId;
+}
+
 // The destination's options with the user's choices over them, or why there are none.
 Result<JobOptions> destinationOptions(const QString& destination, const PrintChoices& choices,
                                       const std::atomic<bool>& abandoned)
@@ -371,8 +407,7 @@ private:
         int optionCount = 0;
         for (const auto& [name, value] : m_options)
             optionCount = cupsAddOption(name.constData(), value.constData(), optionCount, &options);
-        const int jobId = cupsCreateJob(http, destination.name.constData(), title.constData(),
-                                        optionCount, options);
+        const int jobId = createJob(http, destination, title, optionCount, options);
         cupsFreeOptions(optionCount, options);
         if (jobId <= 0) {
             result.reason = refusalReason(connection, m_destination);

@@ -3,9 +3,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
-#include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -35,17 +33,6 @@ QString systemReason(int errorNumber)
 QByteArray procPath(int fd)
 {
     return "/proc/self/fd/" + QByteArray::number(fd);
-}
-
-// Flushes a folder's entries (a rename) to disk; best effort.
-void syncFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // The process's file creation mask, read without changing it (umask() can only set it, which
@@ -458,59 +445,24 @@ void PdfJobWriter::makeUserReadable()
         ::chmod(QFile::encodeName(m_temporaryPath).constData(), 0666 & ~mask);
 }
 
-int PdfJobWriter::linkTo(const QByteArray& to)
+int PdfJobWriter::placeAt(const QString& path, Placing how)
 {
-    if (m_unnamed) {
-        if (::linkat(AT_FDCWD, procPath(m_fd).constData(), AT_FDCWD, to.constData(),
-                     AT_SYMLINK_FOLLOW) == 0)
-            return 0;
-        return errno;
-    }
-    const QByteArray from = QFile::encodeName(m_temporaryPath);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // The file system cannot rename without replacing: a hard link never replaces.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
+    return m_unnamed ? placeUnnamedFile(m_fd, path, how)
+                     : placeFinishedFile(m_temporaryPath, path, how);
 }
 
 Status PdfJobWriter::moveReplacing(const QString& path)
 {
     if (m_placed || (!m_unnamed && m_temporaryPath.isEmpty()) || (m_unnamed && m_fd < 0))
         return Status::failure(QStringLiteral("The PDF was already moved or dropped."));
-    const QByteArray target = QFile::encodeName(path);
-    if (!m_unnamed) {
-        if (::rename(QFile::encodeName(m_temporaryPath).constData(), target.constData()) != 0)
-            return Status::failure(systemReason(errno));
-    } else {
-        // A name of its own beside the target first, then renamed over it, so that the old
-        // file is replaced in one step.
-        QByteArray beside;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            beside = QFile::encodeName(
-                QFileInfo(path).absolutePath() +
-                QStringLiteral("/.colvane-%1.part")
-                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            error = linkTo(beside);
-        }
-        if (error != 0)
-            return Status::failure(systemReason(error));
-        if (::rename(beside.constData(), target.constData()) != 0) {
-            const int why = errno;
-            ::unlink(beside.constData());
-            return Status::failure(systemReason(why));
-        }
+    if (const int error = placeAt(path, Placing::Replace); error != 0)
+        return Status::failure(systemReason(error));
+    if (m_unnamed) {
         ::close(m_fd);
         m_fd = -1;
     }
     m_temporaryPath.clear();
     m_placed = true;
-    syncFolderOf(path);
     return Status::success();
 }
 
@@ -521,7 +473,7 @@ Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& 
         return Result<QString>::failure(QStringLiteral("The PDF was already moved or dropped."));
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const QString path = candidate(attempt);
-        const int error = linkTo(QFile::encodeName(path));
+        const int error = placeAt(path, Placing::KeepExisting);
         if (error == 0) {
             if (m_unnamed) {
                 ::close(m_fd);
@@ -529,7 +481,6 @@ Result<QString> PdfJobWriter::moveToFreeName(const std::function<QString(int)>& 
             }
             m_temporaryPath.clear();
             m_placed = true;
-            syncFolderOf(path);
             return path;
         }
         if (error != EEXIST)

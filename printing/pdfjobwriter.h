@@ -17,6 +17,7 @@
 // out of memory fails the job (the system's reason, "Cannot allocate memory"), never the
 // process; a thread the system cannot start is done without.
 #include "engine/pagefile.h"
+#include "platform/placefile.h"
 #include "platform/status.h"
 #include "printing/pdfwriter.h"
 
@@ -92,8 +93,8 @@ private:
     void work();
     // Builds one page (reading its file first); a page that runs out of memory fails the job.
     void build(Pending& pending);
-    // Gives the file the name `to`; EEXIST when a file is there.
-    int linkTo(const QByteArray& to);
+    // Places the finished file at `path` (platform/placefile.h); 0 or the errno.
+    int placeAt(const QString& path, Placing how);
 
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<PdfResources> m_resources;

@@ -24,6 +24,11 @@ pdf::Buffer& pageBuffer()
     return buffer;
 }
 
+// A dotted rule's dots and gaps in points: the screen's dotted pen (one pixel on, two off) as
+// it looks on a screen of about 72 to 96 dots an inch.
+constexpr pdf::Fixed DotLengthPt{100};
+constexpr pdf::Fixed DotGapPt{200};
+
 // Pen positions closer than this (layout pixels) to where the glyph before ends continue it.
 constexpr double Continues = 0.05;
 
@@ -310,14 +315,23 @@ void PdfPageSink::picture(const QString& path, const QImage&, const QRectF& px)
     m_uses.pictures.append({picture.name, drawn});
 }
 
-void PdfPageSink::rule(const QPointF& from, const QPointF& to)
+void PdfPageSink::rule(const QPointF& from, const QPointF& to, RuleStyle style)
 {
-    if (!m_rulesOpen)
-        beginDecoration();
     if (!m_lineWidthSet) {
         m_content.lineWidth({}).endLine();
         m_lineWidthSet = true;
     }
+    if (style != m_ruleStyle) {
+        // A path is stroked with one dash pattern: rules of the other style start a new one.
+        endRules();
+        if (style == RuleStyle::Dotted)
+            m_content.dash({DotLengthPt, DotGapPt}, {}).endLine();
+        else
+            m_content.dash({}, {}).endLine();
+        m_ruleStyle = style;
+    }
+    if (!m_rulesOpen) // each path of rules one artifact
+        beginDecoration();
     m_rulesOpen = true;
     m_content.moveTo(x(from.x()), y(from.y())).lineTo(x(to.x()), y(to.y())).endLine();
 }

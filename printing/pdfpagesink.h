@@ -25,7 +25,7 @@ public:
     void beginPage(const QRectF& sheet) override;
     void endPage() override;
     void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
-    void rule(const QPointF& from, const QPointF& to) override;
+    void rule(const QPointF& from, const QPointF& to, RuleStyle style) override;
     void fillRect(const QRectF& rect) override;
     void glyphRuns(const QList<PlacedRun>& runs) override;
     void beginFigure(const QString& alt) override;
@@ -55,6 +55,7 @@ private:
     const bool m_tagged;
     const bool m_headingsAreHeader; // this page's column headings are the table's header row
     bool m_inFigure = false;
+    RuleStyle m_ruleStyle = RuleStyle::Solid; // the dash pattern in the graphics state
 };
 
 } // namespace colvane

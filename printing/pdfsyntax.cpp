@@ -183,6 +183,17 @@ Content& Content::lineWidth(Fixed width)
     return operand(width).op("w");
 }
 
+Content& Content::dash(std::initializer_list<Fixed> pattern, Fixed phase)
+{
+    m_b.ch('[');
+    for (const Fixed length : pattern)
+        m_b.fixed(length).ch(' ');
+    if (pattern.size() != 0)
+        m_b.unwriteLast();
+    m_b.ch(']').ch(' ');
+    return operand(phase).op("d");
+}
+
 Content& Content::strokeGray(double gray)
 {
     m_b.real(gray).ch(' ');

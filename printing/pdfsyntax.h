@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 class QIODevice;
 
@@ -114,10 +115,13 @@ public:
     Content& restore() { return op("Q"); }                                    // Q
     Content& transform(Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f); // cm
     Content& lineWidth(Fixed width);                                          // w
-    Content& strokeGray(double gray);                                         // G
-    Content& fillGray(double gray);                                           // g
-    Content& strokeRgb(double r, double g, double b);                         // RG
-    Content& fillRgb(double r, double g, double b);                           // rg
+    // The dash pattern of strokes: lengths on and off in turn, from `phase` into it; an empty
+    // pattern is a solid line.
+    Content& dash(std::initializer_list<Fixed> pattern, Fixed phase); // [..] n d
+    Content& strokeGray(double gray);                                 // G
+    Content& fillGray(double gray);                                   // g
+    Content& strokeRgb(double r, double g, double b);                 // RG
+    Content& fillRgb(double r, double g, double b);                   // rg
 
     // Paths.
     Content& moveTo(Fixed x, Fixed y);                 // m

@@ -17,14 +17,17 @@ void ensureReportInstance(RunState& state)
 {
     if (state.initialised)
         return;
-    state.initialised = true;
+    // Marked only once the form was loaded or refused: memory that runs out meanwhile
+    // (std::bad_alloc, caught by the caller) leaves the next start to try again.
     Result<FormDef> form = loadReportForm();
     if (!form) {
         state.formError = form.error();
+        state.initialised = true;
         return;
     }
     state.engine = std::make_unique<ReportEngine>(form.value());
     state.formError.clear();
+    state.initialised = true;
 }
 
 Status useReportForm(RunState& state, const QString& procedureName)

@@ -14,8 +14,10 @@ Usage: scripts/check-layers.py [SOURCE_DIR] [--cmake CMAKE]
 3. ARCHITECTURE.md: fails when the arrows of its layer diagram differ from the link lines
    (`-->` PUBLIC, `..>` PRIVATE, between first-party targets), when a layer has no box or no
    row in its file table, when a file of a folder in the table is named in no row, or when a
-   row names a file (or a glob such as `profile.*`) that matches nothing. Each finding says
-   what to add or remove.
+   row names a file (or a glob such as `profile.*`) that matches nothing, or when a source
+   file starts a thread or keeps thread storage (std::thread, QThreadPool, QtConcurrent,
+   thread_local, ...) that its table of threads does not name. Each finding says what to add
+   or remove.
 
 Every finding is printed as one line; the exit status is 1 when there is any, 2 when the
 check itself cannot run.
@@ -139,8 +141,9 @@ def check_links(edges):
     return findings
 
 
-def check_includes(source):
-    findings = []
+def program_sources(source):
+    """(path from the source folder, lines) of every C++ file of the program: outside build
+    folders, tests/ and bench/."""
     for folder, _, files in os.walk(source):
         rel_folder = os.path.relpath(folder, source)
         top = rel_folder.split(os.sep)[0]
@@ -150,18 +153,24 @@ def check_includes(source):
             if not file.endswith((".cpp", ".h")):
                 continue
             rel = os.path.normpath(os.path.join(rel_folder, file)).replace(os.sep, "/")
-            user = layer_of_path(rel)
-            if user is None:
-                continue
             with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    used = layer_of_path(m.group(1))
-                    if used is not None and not may_use(user, used):
-                        findings.append(f"{rel}:{number}: includes {m.group(1)} ({used}), a "
-                                        f"layer that {user} may not use")
+                yield rel, f.read().splitlines()
+
+
+def check_includes(source):
+    findings = []
+    for rel, lines in program_sources(source):
+        user = layer_of_path(rel)
+        if user is None:
+            continue
+        for number, line in enumerate(lines, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            used = layer_of_path(m.group(1))
+            if used is not None and not may_use(user, used):
+                findings.append(f"{rel}:{number}: includes {m.group(1)} ({used}), a "
+                                f"layer that {user} may not use")
     return findings
 
 
@@ -171,7 +180,7 @@ ARROW = re.compile(r"(-->|\.\.>)")
 # Names of the link lines that the diagram may use besides a target's own name.
 ALIASES = {"Colvane::colvane": "colvane_library"}
 # Folders of the file table that describe rather than list (their files are not checked).
-DESCRIBED_FOLDERS = ("tests/", "bench/")
+DESCRIBED_FOLDERS = ("tests/", "bench/", "docs/")
 FILE_NAME = re.compile(r"`([^`\s]+)`|(?<![\w./*-])([\w-]+(?:\.\*|\*|\.(?:cpp|h|c|json|py|sh|in)))(?![\w*])")
 
 
@@ -324,6 +333,29 @@ def check_file_table(text, source):
     return findings
 
 
+# A thread started or thread storage kept: what the "## Threads" table must name.
+THREAD_MECHANISM = re.compile(
+    r"std::thread\b(?!::id)|std::jthread|std::async|\bQThreadPool\b|QtConcurrent::"
+    r"|\bthread_local\b|public\s+QThread\b|pthread_create")
+THREAD_NAMED = re.compile(r"([A-Za-z0-9_]+(?:/[A-Za-z0-9_]+)+)\.(?:\*|cpp|h)")
+
+
+def check_threads(text, source):
+    """Every first-party source file with a thread mechanism is named (as folder/stem.cpp,
+    .h or .*) in the section "## Threads"."""
+    section = text.split("\n## Threads", 1)[-1].split("\n## ", 1)[0]
+    named = set(THREAD_NAMED.findall(section))
+    findings = []
+    for rel, lines in program_sources(source):
+        code = "\n".join(line.split("//", 1)[0] for line in lines)
+        m = THREAD_MECHANISM.search(code)
+        if m and rel.rsplit(".", 1)[0] not in named:
+            findings.append(f"ARCHITECTURE.md: {rel} uses {m.group(0).strip()}, and the table "
+                            f"of threads names it nowhere; add a row (or the file to its row): "
+                            f"which thread, who owns it, how long it lives, what it may touch")
+    return findings
+
+
 def check_architecture(source, edges):
     path = os.path.join(source, "ARCHITECTURE.md")
     try:
@@ -331,7 +363,8 @@ def check_architecture(source, edges):
             text = f.read()
     except OSError as e:
         return [f"ARCHITECTURE.md cannot be read: {e}"]
-    return check_diagram(text, edges) + check_file_table(text, source)
+    return (check_diagram(text, edges) + check_file_table(text, source) +
+            check_threads(text, source))
 
 
 def main(argv):

@@ -146,6 +146,20 @@ private:
     bool m_atEnd = false;
 };
 
+// True when `called`, the status of a ".Open", says the report was not opened at all: the
+// stop texts "The report could not be opened: ..." (its page folder in use by another run,
+// or not usable) and "The report form could not be loaded: ..." of the builder. Nothing of
+// that run is printed, whatever the script asks next.
+bool openRefused(const char* method, int called)
+{
+    if (called != COLVANE_STOPPED || !method ||
+        QString::fromUtf8(method).trimmed().compare(QLatin1String(".Open"), Qt::CaseInsensitive))
+        return false;
+    const QString why = QString::fromUtf8(colvane_last_error());
+    return why.startsWith(QLatin1String("The report could not be opened: ")) ||
+           why.startsWith(QLatin1String("The report form could not be loaded: "));
+}
+
 // Runs every line of `input`; returns the exit status.
 int runScript(FILE* input, bool strict)
 {
@@ -187,6 +201,8 @@ int runScript(FILE* input, bool strict)
                            .arg(QString::fromUtf8(colvane_last_error())));
             status = ExitUsage;
             break;
+        } else if (openRefused(parser.item(0), called)) {
+            status = ExitPrintFailed; // a run refused prints nothing it is asked to
         }
     }
     return status;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -18,6 +19,9 @@ namespace colvane::testing {
 
 namespace {
 constexpr int PollIntervalMs = 20;
+// The labels of the program's progress windows (report/messages.h).
+const QString WaitingLabel = QStringLiteral("Waiting for the printer ");
+const QString PrintingLabel = QStringLiteral("Printing page ");
 
 QDialogButtonBox* buttonBoxOf(QWidget* dialog)
 {
@@ -71,7 +75,16 @@ QString ModalDriver::describe(QWidget* modal)
                    modal->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         text += QStringLiteral(" \"%1\"").arg(box->text());
+    else if (auto* progress = qobject_cast<QProgressDialog*>(modal))
+        text += QStringLiteral(" \"%1\"").arg(progress->labelText());
     return text;
+}
+
+bool ModalDriver::isWaitingWindow(QWidget* modal)
+{
+    const auto* progress = qobject_cast<QProgressDialog*>(modal);
+    return progress && (progress->labelText().startsWith(WaitingLabel) ||
+                        progress->labelText().startsWith(PrintingLabel));
 }
 
 void ModalDriver::closeModal(QWidget* modal)
@@ -98,6 +111,16 @@ void ModalDriver::poll()
                 if (w->isVisible() && w->isModal())
                     closeModal(w);
         }
+        return;
+    }
+    if (modal == m_waiting)
+        return; // still at work or waiting for the printer; the step's time runs on
+    if (isWaitingWindow(modal)) {
+        m_seen.append(describe(modal));
+        m_waiting = modal;
+        ++m_waitsSeen;
+        if (m_whileWaiting)
+            m_whileWaiting(modal);
         return;
     }
     m_seen.append(describe(modal));

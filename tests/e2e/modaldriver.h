@@ -7,6 +7,12 @@
 // window of another class, or one after the last step, is recorded as unexpected and
 // closed; a step that does not come within the timeout is recorded as a failure and every
 // open modal window is closed, so that a test fails clearly instead of hanging.
+// The progress windows the program shows when work or a printer takes longer than their
+// delay (a QProgressDialog, "Printing page <n> of <total>" or "Waiting for the printer
+// <name>", which the program closes itself) are no step: whether one shows depends on the
+// machine's speed, and a person lets it be. The driver records each in seen() and
+// waitsSeen(), answers nothing and goes on waiting for the next step; whileWaiting() lets a
+// test act when one shows.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -34,11 +40,18 @@ public:
     void start();
     // Stops polling; a step not reached by now is a failure.
     void finish();
+    // Runs `act` each time a progress window shows (once per window).
+    void whileWaiting(Action act) { m_whileWaiting = std::move(act); }
 
     // Everything that went wrong, one sentence each; empty when the run went as scripted.
     QStringList failures() const { return m_failures; }
     // The modal windows seen, in order, as "<class>: <window title>".
     QStringList seen() const { return m_seen; }
+    // How many progress windows showed.
+    int waitsSeen() const { return m_waitsSeen; }
+
+    // True when `modal` is one of the program's progress windows.
+    static bool isWaitingWindow(QWidget* modal);
 
 private:
     struct Step
@@ -55,6 +68,9 @@ private:
     int m_stepTimeoutMs;
     qint64 m_waitingSinceMs = 0;
     QPointer<QWidget> m_answered; // the last window acted on; skipped while it still shows
+    QPointer<QWidget> m_waiting;  // the progress window last seen; let be while it shows
+    Action m_whileWaiting;
+    int m_waitsSeen = 0;
     QStringList m_failures;
     QStringList m_seen;
 };

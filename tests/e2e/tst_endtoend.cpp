@@ -51,6 +51,7 @@ enum class Answer {
     PickDuplexWithChoices, // the two-sided queue with ThreeCopiesTwoSidedPages2To3
     CancelSelection,
     Print,
+    PrintWithTheSchedulerFrozen, // Print, the scheduler stopped until the program waits for it
     Exit,
     Message
 };
@@ -62,6 +63,7 @@ struct RunSeen
     QStringList messages; // "<caption>|<text>" of each message box answered
     QStringList windows;  // every modal window, "<class>: <title>"
     int previewPages = 0; // the pages the preview showed when Print was chosen
+    int waits = 0;        // the progress windows that showed (the program at work or waiting)
 };
 
 QByteArray readAll(const QString& path)
@@ -158,6 +160,7 @@ private Q_SLOTS:
     void printHardcodedNeverTouchesTheIniFile();
     void printHardcodedAfterPrintWithIni();
     void queueThatRefusesJobs();
+    void aSlowSchedulerKeepsTheRunWaiting();
     void printChoicesOfTheDialogReachTheQueue();
 
 private:
@@ -238,6 +241,13 @@ RunSeen TestEndToEnd::click(int control, const QList<Answer>& answers)
                 clickPreviewButton(17)(window);
             });
             break;
+        case Answer::PrintWithTheSchedulerFrozen:
+            driver.expect("colvane::PreviewWindow", [this](QWidget* window) {
+                if (!m_environment.cups().freeze())
+                    qWarning("the scheduler could not be stopped");
+                clickPreviewButton(17)(window);
+            });
+            break;
         case Answer::Exit:
             driver.expect("colvane::PreviewWindow", clickPreviewButton(18));
             break;
@@ -246,11 +256,16 @@ RunSeen TestEndToEnd::click(int control, const QList<Answer>& answers)
             break;
         }
     }
+    // A scheduler stopped by PrintWithTheSchedulerFrozen answers again once the program
+    // shows that it waits for it.
+    driver.whileWaiting([this](QWidget*) { m_environment.cups().thaw(); });
     driver.start();
     QTest::mouseClick(m_kovo->window()->button(control), Qt::LeftButton);
     driver.finish();
+    m_environment.cups().thaw();
     seen.failures += driver.failures();
     seen.windows = driver.seen();
+    seen.waits = driver.waitsSeen();
     return seen;
 }
 
@@ -494,6 +509,24 @@ void TestEndToEnd::queueThatRefusesJobs()
                  "accepting jobs.")});
     QCOMPARE(m_environment.cups().capturedJobFiles().size(), capturedBefore);
     QCOMPARE(listRows().size(), 10);
+}
+
+// A scheduler that answers late (as under load) keeps the run waiting, with a progress window
+// that says so, and the report still prints once it answers: that window is no fault.
+void TestEndToEnd::aSlowSchedulerKeepsTheRunWaiting()
+{
+    startProgram();
+    const RunSeen seen =
+        click(5, {Answer::PickCapture, Answer::PrintWithTheSchedulerFrozen, Answer::Message});
+    QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
+    QVERIFY2(seen.waits >= 1, qPrintable(seen.windows.join(QLatin1Char('\n'))));
+    const QRegularExpression progress(QStringLiteral(
+        "^QProgressDialog: .*\"(Waiting for the printer Capture|Printing page \\d of 1)\"$"));
+    QVERIFY2(seen.windows.filter(progress).size() == seen.waits,
+             qPrintable(seen.windows.join(QLatin1Char('\n'))));
+    QCOMPARE(seen.messages, QStringList{PrintedOnCapture});
+    QCOMPARE(PreviewOutcome, 1);
+    checkPrintWithIniPage(nextPrintedText());
 }
 
 // Copies, two-sided and a page range set in the real dialog reach the queue: of a report of

@@ -443,7 +443,7 @@ private Q_SLOTS:
                                  << QStringLiteral("unsupported page file version 4");
         QTest::newRow("version 0") << QByteArray(good).replace(4, 1, "\x00")
                                    << QStringLiteral("unsupported page file version 0");
-        QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x01")
+        QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x02")
                                << QStringLiteral("unknown page file flags");
         QTest::newRow("truncated") << good.left(good.size() - 1)
                                    << QStringLiteral("the file is truncated or has extra bytes");
@@ -548,6 +548,7 @@ private Q_SLOTS:
         QTest::newRow("report page") << "report-page.cvp";
         QTest::newRow("report page with roles") << "report-page-roles.cvp";
         QTest::newRow("limits") << "limits.cvp";
+        QTest::newRow("dotted rules") << "dotted-rules.cvp";
     }
     void corpusPagesEncodeByteForByte()
     {
@@ -558,6 +559,38 @@ private Q_SLOTS:
         const Result<PageDescription> page = decodePage(bytes);
         QVERIFY2(page.ok(), qPrintable(page.error()));
         QCOMPARE(encodePage(page.value()).toHex(), bytes.toHex());
+    }
+
+    // A page with a dotted rule marks its header and gives every rule a style byte; a page of
+    // solid rules has neither, so its bytes are those of a page before rules had styles.
+    void ruleStyles()
+    {
+        PageDescription solid = samplePage();
+        solid.rules.append(PageRule{20, 50, 198, 50});
+        PageDescription dotted = solid;
+        dotted.rules[1].style = RuleStyle::Dotted;
+        const QByteArray plain = encodePage(solid, 7);
+        QByteArray styled = encodePage(dotted, 7);
+        QCOMPARE(plain.mid(6, 2), QByteArray("\0\0", 2));
+        QCOMPARE(styled.mid(6, 2), QByteArray("\x01\0", 2));
+        QCOMPARE(styled.size(), plain.size() + solid.rules.size());
+        QCOMPARE(decodePage(plain).value(), solid);
+        QCOMPARE(decodePage(styled).value(), dotted);
+        QVERIFY(
+            describePage(dotted).contains(QStringLiteral("rule 20.0,50.0 198.0,50.0 dotted\n")));
+        QVERIFY(!describePage(solid).contains(QStringLiteral("dotted")));
+
+        // A style byte the reader does not know (the last rule's, before the picture) is damage.
+        const qsizetype imageBytes = 4 * 8 + 4 + solid.images.at(0).path.toUtf8().size() + 4 +
+                                     solid.images.at(0).alt.toUtf8().size();
+        styled[styled.size() - imageBytes - 1] = '\x02';
+        qToLittleEndian(pageFileChecksum(QByteArrayView(styled).sliced(16)), styled.data() + 12);
+        QCOMPARE(decodePage(styled).error(), QStringLiteral("a rule style is unknown"));
+        // Version 1 knew no flags.
+        QByteArray first = withHeader(QByteArray(plain).sliced(HeaderBytes)).remove(16, 8);
+        first[4] = '\x01';
+        first[6] = '\x01';
+        QCOMPARE(decodePage(first).error(), QStringLiteral("unknown page file flags"));
     }
 
     // Files of versions 1 (no run identity) and 2 (no roles, no alternative texts) are still

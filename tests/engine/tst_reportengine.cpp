@@ -3,6 +3,7 @@
 // the logo, and the flush to a printer.
 #include "engine/paginator.h"
 #include "enginefixture.h"
+#include "formfile.h"
 #include "support/smalldisk.h"
 
 #include <QFileInfo>
@@ -406,6 +407,33 @@ private Q_SLOTS:
             numbers << page.pageNumber;
         QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5})); // page 5 finished by close()
         QCOMPARE(printer.log->jobsStarted, 1);
+    }
+
+    // A rule's style travels from the form into the page description.
+    void ruleStyleReachesThePage()
+    {
+        QTemporaryDir dir;
+        const QString path = test::writeFormFile(
+            dir,
+            test::smallFormJson(
+                R"([{"band":"pageHeader","kind":"rule","x":0,"y":9,"width":100},)"
+                R"({"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"style":"dotted"}])"));
+        QVERIFY(!path.isEmpty());
+        Result<FormDef> form = loadReportForm(path);
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        QVERIFY(engine.printDetail());
+        QVERIFY(engine.endPage());
+        const Result<PageDescription> page = readPageFile(queue.pageFile(1));
+        QVERIFY2(page.ok(), qPrintable(page.error()));
+        QList<RuleStyle> styles;
+        for (const PageRule& r : page->rules)
+            styles.append(r.style);
+        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, RuleStyle::Dotted}));
+        engine.close();
     }
 
     // A form of one's own: its paper on every page, the detail lines its detail area holds,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The built-in report form as data, and the loader's validation.
 #include "engine/reportform.h"
+#include "formfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,22 +227,29 @@ private Q_SLOTS:
                    "{" + head + bands +
                    R"("controls":[{"number":1,"band":"secondDetail","kind":"fixedText","x":1,"y":0}]})")
             << QStringLiteral("control entry 1: its band is not defined");
+        QTest::newRow("unknown rule style")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":9,"style":"dashed"}]})")
+            << QStringLiteral("control entry 1: unknown style \"dashed\"");
+        QTest::newRow("style of a text")
+            << QByteArray(
+                   "{" + head + bands +
+                   R"("controls":[{"number":1,"band":"pageFooter","kind":"fixedText","x":1,"y":0,"style":"dotted"}]})")
+            << QStringLiteral("control entry 1: only rules have a style");
     }
     void badForms()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("form.json"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(json);
-        f.close();
+        const QString path = test::writeFormFile(dir, json);
+        QVERIFY(!path.isEmpty());
         const Result<FormDef> form = loadReportForm(path);
         QVERIFY(!form.ok());
         if (reason.isEmpty())
             QVERIFY2(form.error().startsWith(QStringLiteral("The report form ") + path +
-                                             QStringLiteral(" is not JSON: line 2, column 14: ")),
+                                             QStringLiteral(" is not JSON: line 2, column 13: ")),
                      qPrintable(form.error()));
         else
             QCOMPARE(form.error(), QStringLiteral("The report form ") + path +
@@ -280,25 +288,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, orientation);
         QFETCH(QSizeF, sheetMm);
         QFETCH(QString, media);
-        // A small form that fits every sheet of the table.
-        QByteArray json =
-            R"({"format":"colvane-report-form","version":1,"unit":"mm","paper":PAPER,)"
-            R"("font":{"family":"Times New Roman","pointSize":9},)"
-            R"("detailArea":{"x":10,"y":30,"width":100,"height":100},)"
-            R"("bands":[{"kind":"pageHeader","number":0,"x":10,"y":10,"width":100,"height":10},)"
-            R"({"kind":"detail","number":-1,"x":0,"y":0,"width":100,"height":4},)"
-            R"({"kind":"pageFooter","number":0,"x":10,"y":140,"width":100,"height":9},)"
-            R"({"kind":"pageForm","number":0,"x":10,"y":5,"width":100,"height":150}],)"
-            R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"height":0}]})";
-        json.replace("PAPER", paper);
+        QByteArray json = test::smallFormJson(
+            R"([{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":100,"height":0}])", paper);
         if (!orientation.isEmpty())
             json.replace("\"unit\"", "\"orientation\":\"" + orientation + "\",\"unit\"");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("form.json"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(json);
-        f.close();
+        const QString path = test::writeFormFile(dir, json);
+        QVERIFY(!path.isEmpty());
         const Result<FormDef> form = loadReportForm(path);
         QVERIFY2(form.ok(), qPrintable(form.error()));
         QCOMPARE(form->paperMm, sheetMm);

@@ -302,6 +302,14 @@ private Q_SLOTS:
         const QString reason = QStringLiteral("The print scheduler did not answer within 1.5 s.");
 
         QElapsedTimer waited;
+        // Every call given up is joined while the scheduler is still frozen: each ends within
+        // the timeout, on a connection of the library's own.
+        const auto joinedWhileFrozen = [&] {
+            QElapsedTimer joining;
+            joining.start();
+            joinSchedulerCalls();
+            QVERIFY2(joining.elapsed() < 10000, qPrintable(QString::number(joining.elapsed())));
+        };
         if (when == QStringLiteral("default")) {
             QVERIFY(frozen.freeze());
             waited.start();
@@ -313,6 +321,7 @@ private Q_SLOTS:
             QCOMPARE(job.error(), reason);
             QCOMPARE(int(frozen.capturedJobFiles().size()), 0);
             QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            joinedWhileFrozen();
             return;
         }
         const auto printer = makeCupsPrinter(QStringLiteral("Cold"));
@@ -322,6 +331,8 @@ private Q_SLOTS:
             Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
             QVERIFY(!job);
             QCOMPARE(job.error(), QStringLiteral("The printer Cold cannot be reached: ") + reason);
+            QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            joinedWhileFrozen();
         } else {
             Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
             QVERIFY2(job, qPrintable(job.error()));
@@ -331,14 +342,13 @@ private Q_SLOTS:
             const PrintJobResult result = job.value()->finish();
             QCOMPARE(result.outcome, PrintJobResult::Outcome::Failed);
             QCOMPARE(result.reason, reason);
-            // The submission that was given up is still the library's: once the scheduler
-            // answers again it ends, and it is joined, not left running.
+            QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            // The submission that was given up is still the library's: it is joined, not
+            // left running.
             const int threadsBefore = threadCount();
-            QVERIFY(frozen.thaw());
-            joinSchedulerCalls();
+            joinedWhileFrozen();
             QVERIFY2(threadCount() < threadsBefore, qPrintable(QString::number(threadsBefore)));
         }
-        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
     }
 
     void noSchedulerMeansNoDestinations()

@@ -171,6 +171,22 @@ QStringList pdfImageRows(const QString& path)
     return rows;
 }
 
+// The runs of ink along row band [y - 2, y + 2] of a grey picture, from x1 to x2: a solid rule
+// is one run, a dotted one many with gaps between.
+int inkRunsAlong(const QImage& grey, int y, int x1, int x2)
+{
+    int runs = 0;
+    bool inInk = false;
+    for (int x = x1; x < x2; ++x) {
+        bool ink = false;
+        for (int yy = std::max(0, y - 2); yy <= std::min(grey.height() - 1, y + 2); ++yy)
+            ink = ink || grey.constScanLine(yy)[x] < DifferentGrey;
+        runs += ink && !inInk;
+        inInk = ink;
+    }
+    return runs;
+}
+
 } // namespace
 
 class TstPdfAppearance : public QObject
@@ -419,6 +435,38 @@ private Q_SLOTS:
         QVERIFY(contentOf(first).contains("/Creator(Colvane)"));
         QVERIFY(contentOf(first).contains("/CreationDate(D:20261217090507Z)"));
         QVERIFY(contentOf(first) == contentOf(second));
+    }
+
+    // A dotted rule prints as dots: the content stream sets a dash pattern for it ("d"), and
+    // the printed page and the screen's picture show gaps along it, where a solid rule is one
+    // line with none.
+    void dottedRulesPrintDotted()
+    {
+        if (const QString missing = missingQpdf(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        PageDescription page;
+        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rules.pdf"));
+        QCOMPARE(print({page}, path), QString());
+        const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), path, plain});
+        QVERIFY(qpdf.waitForFinished(60000));
+        QCOMPARE(qpdf.exitCode(), 0);
+        const QByteArray content = contentOf(plain);
+        QCOMPARE(content.count("[1 2] 0 d\n"), 1);
+
+        const QImage printed = pdfPageRaster(path, 1, RasterDpi);
+        QVERIFY(!printed.isNull());
+        const QImage screen = screenRaster(page, printed.size());
+        const auto row = [](double yMm) { return int(std::lround(yMm / 25.0 * RasterDpi)); };
+        const int x1 = row(25), x2 = row(185); // inside both rules' ends
+        for (const QImage& picture : {printed, screen}) {
+            QCOMPARE(inkRunsAlong(picture, row(30), x1, x2), 1);
+            QVERIFY2(inkRunsAlong(picture, row(60), x1, x2) > 100,
+                     qPrintable(QString::number(inkRunsAlong(picture, row(60), x1, x2))));
+        }
     }
 
     // The growing PDF has no name in its folder, so a crash at any moment leaves nothing.

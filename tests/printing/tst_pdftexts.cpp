@@ -55,21 +55,6 @@ bool someFaceHas(char32_t c)
     });
 }
 
-bool hasNoPicture(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x180B && c <= 0x180F);
-    }
-}
-
 // The characters of `text` that a reader is to find, in order: composed (NFC), without
 // blanks and characters that have no picture; a noncharacter reads as U+FFFD.
 QList<char32_t> readable(const QString& text)

@@ -32,6 +32,15 @@ QByteArray bytesOf(const pdf::Buffer& b)
     return QByteArray(b.data(), b.size());
 }
 
+// The bytes that `step` writes through a fresh writer of kind W (pdf::Content, pdf::Syntax).
+template <class W, class Step> QByteArray written(const Step& step)
+{
+    pdf::Buffer b;
+    W writer(b);
+    step(writer);
+    return bytesOf(b);
+}
+
 pdf::Fixed f(double v)
 {
     return pdf::Fixed::of(v);
@@ -102,6 +111,14 @@ private Q_SLOTS:
         row(
             "w", [](pdf::Content& c) { c.lineWidth(f(0)).endLine(); }, "0 w\n");
         row(
+            "d",
+            [](pdf::Content& c) {
+                c.dash({f(1), f(2.5)}, f(0)).endLine();
+            },
+            "[1 2.5] 0 d\n");
+        row(
+            "d, solid", [](pdf::Content& c) { c.dash({}, f(0)).endLine(); }, "[] 0 d\n");
+        row(
             "G g", [](pdf::Content& c) { c.strokeGray(0).fillGray(0.5).endLine(); }, "0 G 0.5 g\n");
         row(
             "RG rg", [](pdf::Content& c) { c.strokeRgb(1, 0, 0).fillRgb(0, 0.25, 1).endLine(); },
@@ -153,10 +170,7 @@ private Q_SLOTS:
     {
         QFETCH(ContentStep, step);
         QFETCH(QByteArray, bytes);
-        pdf::Buffer b;
-        pdf::Content content(b);
-        step(content);
-        QCOMPARE(bytesOf(b), bytes);
+        QCOMPARE(written<pdf::Content>(step), bytes);
     }
 
     void objects_data()
@@ -210,10 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(SyntaxStep, step);
         QFETCH(QByteArray, bytes);
-        pdf::Buffer b;
-        pdf::Syntax syntax(b);
-        step(syntax);
-        QCOMPARE(bytesOf(b), bytes);
+        QCOMPARE(written<pdf::Syntax>(step), bytes);
     }
 
     // A file of a catalog and a stream, with the cross-reference table's offsets.
@@ -287,11 +298,26 @@ private Q_SLOTS:
 
         // One form millimetre is 1/25 inch: a rectangle 25 mm from the left, 2.5 mm high.
         PdfPageSink sink(resources, uses, 841.89, page);
-        sink.rule(QPointF(0, 0), QPointF(1200, 0));
+        sink.rule(QPointF(0, 0), QPointF(1200, 0), RuleStyle::Solid);
         sink.fillRect(QRectF(1200, 0, 600, 120));
         sink.endPage();
         QCOMPARE(sink.content().toByteArray(),
                  QByteArray("0 w\n0 841.89 m 72 841.89 l\nS\n72 834.69 36 7.2 re f\n"));
+    }
+
+    // Dotted rules are stroked as a path of their own with a dash pattern of dots; solid rules
+    // after them go back to a solid line, and a page of solid rules has no pattern at all.
+    void dottedRules()
+    {
+        PdfResources resources;
+        PdfPage uses;
+        PageDescription page = a4();
+        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, RuleStyle::Dotted},
+                      PageRule{0, 20, 25, 20, RuleStyle::Dotted}, PageRule{0, 30, 25, 30}};
+        QCOMPARE(contentOf(page, resources, uses),
+                 QByteArray("0 w\n0 842 m 71.97 842 l\nS\n[1 2] 0 d\n"
+                            "0 813.2 m 71.97 813.2 l\n0 784.39 m 71.97 784.39 l\nS\n"
+                            "[] 0 d\n0 755.59 m 71.97 755.59 l\nS\n"));
     }
 
     // Shaped texts go out in their reading order; only a cluster of several glyphs is

@@ -112,3 +112,37 @@ def test_every_layer_has_a_row(tree):
     findings = check.check_file_table(table("profile.*, status.h"), tree)
     assert ("ARCHITECTURE.md: the file table has no row for capi/ (layer capi); add one naming "
             "its files") in findings
+
+
+THREADS = """## Threads
+
+| thread | started and owned by | lives | may touch |
+|---|---|---|---|
+| the writer (`engine/pagestore.cpp`, a `std::thread`) | the store | the store | its files |
+| caches (`printing/pdfwriter.*`) | each thread | the thread | its own |
+
+## Decisions
+"""
+
+
+@pytest.mark.parametrize("path, code, finding", [
+    ("engine/pagestore.cpp", "m_thread = std::thread([this] { run(); });", None),
+    ("printing/pdfwriter.cpp", "thread_local Compressors compressors;", None),
+    ("capi/colvane_c.cpp", "std::atomic<std::thread::id> g_owner{};", None),
+    ("preview/pagesearch.cpp", "// no QThreadPool here, only in a comment", None),
+    ("preview/pagesearch.cpp", "m_future = QtConcurrent::run(work);", "QtConcurrent::"),
+    ("report/output.cpp", "std::thread worker;", "std::thread"),
+    ("capi/colvane_c.cpp", "thread_local ErrorText g_lastError;", "thread_local"),
+])
+def test_every_thread_mechanism_has_a_row(tmp_path, path, code, finding):
+    folder, name = path.split("/")
+    (tmp_path / folder).mkdir()
+    (tmp_path / folder / name).write_text(code + "\n")
+    findings = check.check_threads(THREADS, str(tmp_path))
+    if finding is None:
+        assert findings == []
+    else:
+        assert findings == [
+            f"ARCHITECTURE.md: {path} uses {finding}, and the table of threads names it "
+            "nowhere; add a row (or the file to its row): which thread, who owns it, how long it "
+            "lives, what it may touch"]

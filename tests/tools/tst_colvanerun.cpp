@@ -49,6 +49,23 @@ private:
     Run run(const QStringList& arguments, const QByteArray& script);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+
+    // A run's environment: its own settings folder, no scheduler, no display platform asked.
+    QProcessEnvironment runEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+    // Starts colvane-run with no arguments in the test's folder.
+    void startRun(QProcess& process, const QProcessEnvironment& env) const
+    {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir->path());
+        process.start(colvane::testing::colvaneRunPath(), {});
+    }
 };
 
 void TestColvaneRun::init()
@@ -110,14 +127,9 @@ void TestColvaneRun::linesOfEveryLength()
 void TestColvaneRun::answersEachLineAsItComes()
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    QProcessEnvironment env = runEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
-    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_dir->path());
-    process.start(colvane::testing::colvaneRunPath(), {});
+    startRun(process, env);
     QVERIFY(process.waitForStarted(60000));
     for (const QByteArray& method : {QByteArray("first"), QByteArray("second")}) {
         process.write("[\"" + method + "\"]\n");
@@ -139,14 +151,9 @@ void TestColvaneRun::answersEachLineAsItComes()
 void TestColvaneRun::qtWarningsAreEvents()
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    QProcessEnvironment env = runEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("CUPS_SERVER"), m_dir->filePath(QStringLiteral("no-cups.sock")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_dir->path());
-    process.start(colvane::testing::colvaneRunPath(), {});
+    startRun(process, env);
     QVERIFY(process.waitForStarted(60000));
     process.write("[\".Open\",\"Warned\",\"0\"]\n[\".Close\"]\n");
     process.closeWriteChannel();

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,8 @@ class TestRunFaults : public QObject
 private Q_SLOTS:
     void init();
     void runsSharingAPagesFolderPrintOnlyTheirOwnPages();
+    void pagesFolderInUseFailsTheRun_data();
+    void pagesFolderInUseFailsTheRun();
     void pagesFolderReachedThroughOthersIsRefused_data();
     void pagesFolderReachedThroughOthersIsRefused();
     void hugeLogoIsEmbeddedAtTheDrawnSize();
@@ -144,9 +148,58 @@ void TestRunFaults::runsSharingAPagesFolderPrintOnlyTheirOwnPages()
                     QStringLiteral("The page folder %1 is in use by another run").arg(pages)) ||
                     all.contains(QStringLiteral("written by another run")),
                 qPrintable(all));
+            QCOMPARE(r.exitCode, 1);
         }
     }
     QVERIFY(printed >= 1);
+}
+
+// A run whose ".Open" is refused because another run holds its --pages folder prints
+// nothing it was asked to: exit status 1 (2 with --strict, which ends the script there).
+void TestRunFaults::pagesFolderInUseFailsTheRun_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("plain") << false << 1;
+    QTest::newRow("--strict") << true << 2;
+}
+
+void TestRunFaults::pagesFolderInUseFailsTheRun()
+{
+    QFETCH(bool, strict);
+    QFETCH(int, exitCode);
+    const QString pages = m_dir->filePath(QStringLiteral("pages"));
+    QVERIFY(QDir().mkpath(pages));
+    QCOMPARE(::chmod(QFile::encodeName(pages).constData(), 0700), 0);
+    // The other run: the folder's lock, as a run holds it.
+    const int held = ::open(QFile::encodeName(pages).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString pdf = m_dir->filePath(QStringLiteral("refused.pdf"));
+    QStringList arguments{QStringLiteral("--pdf"),     pdf,
+                          QStringLiteral("--preview"), QStringLiteral("print"),
+                          QStringLiteral("--pages"),   pages};
+    if (strict)
+        arguments << QStringLiteral("--strict");
+    const Run r = colvane::testing::runColvaneRun(
+        arguments, rowsScript(QStringLiteral("Refused"), 3), folders());
+    QCOMPARE(r.exitCode, exitCode);
+    const QString refusal =
+        QStringLiteral("The report could not be opened: The page folder %1 is in use by another "
+                       "run; runs at the same time keep their page files in a folder each.")
+            .arg(pages);
+    QStringList messages;
+    for (const QString& line : r.events) {
+        const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("message"))
+            messages << event.value(QStringLiteral("text")).toString();
+    }
+    QCOMPARE(messages.value(0), refusal);
+    QVERIFY(printJobEvent(r).isEmpty());
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(r.errors.contains(QStringLiteral("--strict ends the script here")), strict);
 }
 
 // The folder itself is private, but a folder on the way to it, or a link on the way, is not
