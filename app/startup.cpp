@@ -4,7 +4,7 @@
 #include "app/mykovo.h"
 #include "app/programwide.h"
 #include "app/quillicon.h"
-#include "preview/reportpreview.h"
+#include "preview/window/reportpreview.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
 #include "ui/uiport.h"

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/options.h"
-#include "preview/reportpreview.h"
+#include "preview/window/reportpreview.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
 #include "ui/scriptedui.h"

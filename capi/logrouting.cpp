@@ -13,9 +13,17 @@ QtMessageHandler g_previous = nullptr;
 bool g_routing = false;
 bool g_hostOwnsApplication = false;
 
+// Qt's note, for each face it tries for a script, that the face has no shaping tables for
+// it: Qt goes on to other faces, and the characters that no face has are reported by the
+// library itself, once a run. Hundreds of these for one text tell a user nothing.
+bool isFaceScriptNote(const QString& text)
+{
+    return text.trimmed().startsWith(QLatin1String("OpenType support missing for "));
+}
+
 void route(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg)
+    if (type == QtDebugMsg || type == QtInfoMsg || isFaceScriptNote(text))
         return;
     std::unique_lock lock(g_mutex);
     if (g_callback) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/pagestore.h"
 
+#include "engine/pagefolder.h"
 #include "platform/pagequeue.h"
 
 #include <QDir>
@@ -428,10 +429,8 @@ Status PageStore::begin(const QString& keepDir)
         return Status::success();
     }
 
-    QString parent = QDir::tempPath();
-    const int folderLength = int(parent.size() + 1 + folderPrefix().size() + 6);
-    if (folderLength > MaxFolderLength)
-        parent = QStringLiteral("/tmp");
+    // "<parent>/<prefix>XXXXXX" must fit MaxFolderLength.
+    const QString parent = pageFolderParent(MaxFolderLength - int(folderPrefix().size()) - 7);
     auto dir = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + folderPrefix() +
                                                QStringLiteral("XXXXXX"));
     if (!dir->isValid())
@@ -545,6 +544,9 @@ void PageStore::sweepStale()
     sweepStaleIn(QDir::tempPath());
     if (temp != QLatin1String("/tmp"))
         sweepStaleIn(QStringLiteral("/tmp"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (isRamPageFolder(runtime, 0) && QDir(QFile::decodeName(runtime)).canonicalPath() != temp)
+        sweepStaleIn(QFile::decodeName(runtime));
 }
 
 } // namespace colvane

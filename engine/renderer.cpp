@@ -555,9 +555,9 @@ private:
 struct MissingCluster
 {
     QString text;
-    QPointF position;         // the first missing glyph's pen position, layout coordinates
-    QList<QRawFont> faces;    // the usable faces that show the rest of it
-    bool partlyShown = false; // some glyph of it shows (and carries its text)
+    qsizetype offset = 0;  // where the cluster starts in the text
+    QPointF position;      // the first missing glyph's pen position, layout coordinates
+    QList<QRawFont> faces; // the usable faces that show the rest of it
 };
 
 // Whether glyph `glyph` of `face` shows nothing of its own: .notdef or a face not usable.
@@ -591,7 +591,7 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
                 if (isMissing(face, glyphs.at(i))) {
                     if (!lacking)
-                        lacking = MissingCluster{cluster, run.positions().value(i), {}, false};
+                        lacking = MissingCluster{cluster, from, run.positions().value(i), {}};
                     continue;
                 }
                 keys.append({face.key, glyphs.at(i)});
@@ -601,7 +601,6 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
         }
         if (lacking) {
             lacking->faces = clusterFaces;
-            lacking->partlyShown = !keys.isEmpty();
             missing.append(*lacking);
         }
         if (!keys.isEmpty() && keys == previousKeys) {
@@ -628,14 +627,26 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
     return texts;
 }
 
-// Puts the glyphs of `runs` in the order the text reads, by the grapheme cluster each shows (a
-// cluster's glyphs keep their order among themselves), as runs of consecutive glyphs of one
+// Glyphs that draw what the layout could not (showMissing), in layout coordinates, each with
+// the missing cluster it belongs to.
+struct ExtraRun
+{
+    QGlyphRun run;
+    QList<qsizetype> offsets; // by glyph: where its cluster starts in the text
+    bool standsIn = false;    // replacement marks of characters that no installed face has
+};
+
+// Puts the glyphs of `runs` and `extras` in the order the text reads, by the grapheme cluster
+// each shows (a cluster's glyphs go from left to right), as runs of consecutive glyphs of one
 // face, and says what each glyph shows: a cluster's characters on its first glyph, nothing on
 // its others; a ligature over several clusters shows all of them. Pen positions travel with
 // their glyphs, so the glyphs draw as before. The runs are those of `layout` as it laid out
-// `text`, less the glyphs that no face can draw.
+// `text`, less the glyphs that no face can draw; the extras' glyphs take the place of the
+// missing clusters they draw. `standsIn` receives, by run, whether its glyphs are replacement
+// marks (a run never mixes them with other glyphs).
 QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs,
-                                     QTextLayout& layout, RunFaces& faces)
+                                     const std::vector<ExtraRun>& extras, QTextLayout& layout,
+                                     RunFaces& faces, QList<bool>& standsIn)
 {
     // A face by its key: empty for one that cannot be drawn, whose glyphs `runs` never hold.
     const auto faceOf = [&faces](const QGlyphRun& run) { return faces.of(run.rawFont()).key; };
@@ -656,6 +667,7 @@ QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs
         clusterOf.append(QList<qsizetype>(glyphs.size(), -1));
     }
     QStringList clusterTexts;
+    QHash<qsizetype, qsizetype> clusterAt; // by where a grapheme cluster starts in the text
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     QList<std::tuple<QString, quint32, QPointF>> previous;
     qsizetype from = 0;
@@ -672,14 +684,17 @@ QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs
             for (qsizetype i = 0; i < glyphs.size(); ++i)
                 shown.append({face, glyphs.at(i), positions.value(i)});
         }
+        const qsizetype start = from;
         from = to;
         if (!shown.isEmpty() && shown == previous && !clusterTexts.isEmpty()) {
             clusterTexts.last() += cluster; // a ligature over several clusters
+            clusterAt.insert(start, clusterTexts.size() - 1);
             continue;
         }
         previous = shown;
         const qsizetype k = clusterTexts.size();
         clusterTexts.append(cluster);
+        clusterAt.insert(start, k);
         for (const auto& [face, glyph, at] : std::as_const(shown)) {
             for (const Slot& slot : std::as_const(slots[{face, glyph}])) {
                 qsizetype& c = clusterOf[slot.run][slot.index];
@@ -690,6 +705,16 @@ QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs
                 }
             }
         }
+    }
+    // The extras after the laid out runs, in the clusters they draw.
+    QList<bool> sourceStandsIn(runs.size(), false);
+    for (const ExtraRun& extra : extras) {
+        runs.append(extra.run);
+        sourceStandsIn.append(extra.standsIn);
+        QList<qsizetype> clusters;
+        for (const qsizetype offset : extra.offsets)
+            clusters.append(clusterAt.value(offset, -1));
+        clusterOf.append(clusters);
     }
     // Every glyph in the order the text reads, then runs again of consecutive glyphs of one
     // face.
@@ -726,12 +751,14 @@ QList<QStringList> putInReadingOrder(const QString& text, QList<QGlyphRun>& runs
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
         ordered.append(run);
+        standsIn.append(sourceStandsIn.at(source));
         glyphs.clear();
         positions.clear();
     };
     for (const Item& item : std::as_const(items)) {
         const QGlyphRun& from = runs.at(item.run);
-        if (source < 0 || !(runs.at(source).rawFont() == from.rawFont())) {
+        if (source < 0 || !(runs.at(source).rawFont() == from.rawFont()) ||
+            sourceStandsIn.at(source) != sourceStandsIn.at(item.run)) {
             close();
             source = item.run;
             texts.append(QStringList());
@@ -757,29 +784,29 @@ struct Shaped
     double advance = 0;
     double pointOffset = 0;        // where the first '.' starts; the advance when there is none
     QList<QStringList> glyphTexts; // what each glyph of each run shows
-    qsizetype firstReplacementRun = -1; // runs from here on are replacement marks (standsIn)
+    QList<bool> standsIn;          // by run: its glyphs are replacement marks (PlacedRun)
 };
 
 // Draws what the layout could not: each character of a missing cluster that no face of its
 // runs has comes from another installed face that has it, else is the entry's replacement
-// mark (and is noted as having no face), from where the cluster's missing glyph stood.
-// `shift` moves layout coordinates to the shaped text's.
-void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaintDevice* device,
-                 QPointF shift, Shaped& s)
+// mark (and is noted as having no face), from where the cluster's missing glyph stood, in
+// layout coordinates.
+std::vector<ExtraRun> showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry,
+                                  QPaintDevice* device)
 {
     FaceCache& cache = FaceCache::ofThisThread();
     CharacterFaces& characterFaces = CharacterFaces::instance();
     struct Extra
     {
         QRawFont font;
+        bool standsIn;
         QList<quint32> glyphs;
         QList<QPointF> positions;
-        QStringList texts;
+        QList<qsizetype> offsets;
     };
     std::vector<Extra> extras;
     for (const MissingCluster& cluster : clusters) {
-        QPointF pen = cluster.position + shift;
-        bool carriesText = !cluster.partlyShown;
+        QPointF pen = cluster.position;
         for (const char32_t c : cluster.text.toUcs4()) {
             if (hasNoPicture(c) ||
                 std::any_of(cluster.faces.cbegin(), cluster.faces.cend(),
@@ -792,7 +819,8 @@ void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaint
                 font = cache.get(family, device, entry.weight, entry.pixelSize).raw;
                 glyph = isEmbeddableFace(font) ? glyphOf(font, c) : 0;
             }
-            if (glyph == 0) {
+            const bool standsIn = glyph == 0;
+            if (standsIn) {
                 if (family.isEmpty())
                     characterFaces.noteMissing(c);
                 findReplacement(entry, cache, device);
@@ -801,33 +829,31 @@ void showMissing(const QList<MissingCluster>& clusters, FaceEntry& entry, QPaint
             }
             if (glyph == 0)
                 continue;
-            auto extra = std::find_if(extras.begin(), extras.end(),
-                                      [&font](const Extra& e) { return e.font == font; });
+            auto extra = std::find_if(extras.begin(), extras.end(), [&](const Extra& e) {
+                return e.font == font && e.standsIn == standsIn;
+            });
             if (extra == extras.end()) {
-                extras.push_back({font, {}, {}, {}});
+                extras.push_back({font, standsIn, {}, {}, {}});
                 extra = extras.end() - 1;
             }
             extra->glyphs.append(glyph);
             extra->positions.append(pen);
-            extra->texts.append(carriesText ? cluster.text : QString());
-            carriesText = false;
+            extra->offsets.append(cluster.offset);
             pen.rx() +=
                 font.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics).value(0).x();
         }
     }
-    // The faces that have the characters first, then the replacement mark's.
-    std::stable_partition(extras.begin(), extras.end(),
-                          [&entry](const Extra& e) { return !(e.font == entry.replacement); });
-    for (Extra& extra : extras) {
-        if (extra.font == entry.replacement && s.firstReplacementRun < 0)
-            s.firstReplacementRun = s.runs.size();
-        QGlyphRun run;
-        run.setRawFont(extra.font);
-        run.setGlyphIndexes(extra.glyphs);
-        run.setPositions(extra.positions);
-        s.runs.append(run);
-        s.glyphTexts.append(extra.texts);
+    std::vector<ExtraRun> runs;
+    for (const Extra& extra : extras) {
+        ExtraRun run;
+        run.run.setRawFont(extra.font);
+        run.run.setGlyphIndexes(extra.glyphs);
+        run.run.setPositions(extra.positions);
+        run.offsets = extra.offsets;
+        run.standsIn = extra.standsIn;
+        runs.push_back(std::move(run));
     }
+    return runs;
 }
 
 Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
@@ -856,7 +882,7 @@ Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
     RunFaces faces;
     QList<MissingCluster> missing;
     glyphTextsOf(text, laidOut, layout, faces, missing); // the clusters no face shows
-    // The glyphs that can be drawn, put in the order the text reads.
+    // The glyphs that can be drawn.
     for (QGlyphRun run : laidOut) {
         const RunFaces::Face& face = faces.of(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -875,15 +901,16 @@ Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
         run.setPositions(keptPositions);
         s.runs.append(run);
     }
-    s.glyphTexts = putInReadingOrder(text, s.runs, layout, faces);
+    // What the faces could not draw takes the place of its clusters.
+    const std::vector<ExtraRun> extras =
+        missing.isEmpty() ? std::vector<ExtraRun>() : showMissing(missing, entry, device);
+    s.glyphTexts = putInReadingOrder(text, s.runs, extras, layout, faces, s.standsIn);
     for (QGlyphRun& run : s.runs) {
         QList<QPointF> positions = run.positions();
         for (QPointF& p : positions)
             p += shift;
         run.setPositions(positions);
     }
-    if (!missing.isEmpty())
-        showMissing(missing, entry, device, shift, s);
     return s;
 }
 
@@ -1085,7 +1112,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
             run.text = t.text;
             run.glyphTexts = shaped.glyphTexts.value(i);
             run.shaped = true;
-            run.standsIn = shaped.firstReplacementRun >= 0 && i >= shaped.firstReplacementRun;
+            run.standsIn = shaped.standsIn.value(i);
             run.textSpans.append({0, int(textIndex)});
             shapedRuns.append(run);
         }

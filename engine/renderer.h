@@ -45,7 +45,9 @@ TextPlacement placeText(const PageText& text, const QString& fontFamily, double 
 // out one glyph per character with the face's own advances and gathered into one run per
 // face; every other text is shaped (bidi, joining, marks, font fallback) by Qt's text layout
 // and gets runs of its own, its glyphs in the order the text reads (by grapheme cluster; a
-// text's runs follow each other in that order, a new run where the face changes).
+// text's runs follow each other in that order, a new run where the face changes). The glyphs
+// of other faces and the replacement marks that draw what the text's faces lack stand in the
+// places of their clusters, a replacement mark in a run of its own.
 struct PlacedRun
 {
     QRawFont font;            // the face at the target's pixel size

@@ -21,8 +21,10 @@ namespace colvane {
 namespace {
 
 constexpr qsizetype SinkBufferBytes = 256 * 1024;
-// Pages dispatched but not written, per worker: bounds the memory of a job.
-constexpr int PendingPagesPerWorker = 4;
+// Pages dispatched but not written, per worker: bounds the memory of a job (a built page is a
+// few kilobytes), and is deep enough that the other workers go on while one of them is
+// descheduled in the middle of the oldest page.
+constexpr int PendingPagesPerWorker = 16;
 constexpr int PagesPerNewWorker = 32;
 
 QString systemReason(int errorNumber)
@@ -364,10 +366,23 @@ bool PdfJobWriter::writeFinished(bool all)
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_pending.empty())
                 return true;
-            if (all || m_pending.size() > mostPending)
+            if (!m_pending.front()->done) {
+                if (!all && m_pending.size() <= mostPending)
+                    return true;
+                // Rather than wait, build the oldest page no worker has taken: the writing
+                // thread never idles while the window holds unstarted work.
+                if (!m_unclaimed.empty()) {
+                    const std::shared_ptr<Pending> next = m_unclaimed.front();
+                    m_unclaimed.pop_front();
+                    lock.unlock();
+                    build(*next);
+                    lock.lock();
+                    next->done = true;
+                    m_built.notify_all();
+                    continue;
+                }
                 m_built.wait(lock, [this] { return m_pending.front()->done; });
-            else if (!m_pending.front()->done)
-                return true;
+            }
             front = m_pending.front();
             m_pending.pop_front();
         }

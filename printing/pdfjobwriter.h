@@ -10,8 +10,9 @@
 // The first SmallJobPages pages of a job are built on the calling thread; later pages are
 // read (when handed over as page files) and built by the writer's own worker threads and
 // written in page order by the calling thread,
-// one document with one cross-reference table, each face and picture once. At most a few
-// pages per worker are pending: addPage blocks until the oldest is written. The worker count
+// one document with one cross-reference table, each face and picture once. At most 16 pages
+// per worker are pending: beyond that, addPage builds a page no worker has started yet, or
+// waits until the oldest is built, and writes what is ready. The worker count
 // is QThread::idealThreadCount(), or the environment's COLVANE_PDF_THREADS (1 .. that
 // count; 1 builds every page on the calling thread); workers join as the job grows. Running
 // out of memory fails the job (the system's reason, "Cannot allocate memory"), never the

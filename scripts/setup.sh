@@ -47,12 +47,13 @@ test_packages=(
   clang-format-14 clang-tidy-14
   clang-14 libclang-rt-14-dev llvm-14
 )
-# What only the benchmarks need: the peers (php-cli and php-fpdf, python3-reportlab), perf
-# for profiles (linux-perf), taskset (util-linux), pdfinfo, pdftotext and pdfimages
-# (poppler-utils), qpdf (bigpdf.py's check), and cairo with fontconfig and FreeType for the
-# cairo PDF surface peer (found through pkg-config).
+# What only the benchmarks need: the peers (php-cli with php-fpdf and php-tcpdf,
+# python3-reportlab, libhpdf-dev for the libharu peer), perf for profiles (linux-perf),
+# taskset (util-linux), pdfinfo, pdftotext and pdfimages (poppler-utils), qpdf (bigpdf.py's
+# check), and cairo with fontconfig and FreeType for the cairo PDF surface peer and the
+# single-pass floor (found through pkg-config).
 bench_packages=(
-  php-cli php-fpdf
+  php-cli php-fpdf php-tcpdf libhpdf-dev
   python3 python3-reportlab
   linux-perf util-linux poppler-utils qpdf
   libcairo2-dev libfontconfig-dev libfreetype-dev

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The ReportLab peer of bench_generation: the invoice report of the benchmark drawn with
-ReportLab's canvas, its fastest way (standard Times fonts, drawString and friends, line(),
-showPage()). Same texts and positions as the pages the builder produces: page number,
+ReportLab's canvas, its plain way (drawString and friends, line(), showPage()), with
+Liberation Serif and Liberation Serif Bold embedded as TrueType subsets (reportlab's TTFont). Same texts and positions as the pages the builder produces: page number,
 headings, 53 detail lines a page, head, foot, left and right texts, two rules.
 
 Prints one line "RESULT {json}" with the seconds from the creation of the canvas to the
@@ -15,10 +15,14 @@ import os
 import time
 
 from reportlab.lib.pagesizes import A4
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
+FACE_DIR = "/usr/share/fonts/truetype/liberation/"
+
 PT_PER_FORM_MM = 72.0 / 25.0  # a form millimetre is drawn as 1/25 inch
-ASCENT = 0.891                # Liberation Serif / Times ascent per em: baseline below box top
+ASCENT = 0.891                # Liberation Serif ascent per em: baseline below box top
 LINES_PER_PAGE = 53
 LINE_MM = 4.0
 FIRST_LINE_MM = 40.0
@@ -45,6 +49,8 @@ def draw(path, records, compress):
         return page_h - mm_top * PT_PER_FORM_MM - ASCENT * size
 
     dates = date_texts()
+    pdfmetrics.registerFont(TTFont("LiberationSerif", FACE_DIR + "LiberationSerif-Regular.ttf"))
+    pdfmetrics.registerFont(TTFont("LiberationSerif-Bold", FACE_DIR + "LiberationSerif-Bold.ttf"))
     c = canvas.Canvas(path, pagesize=A4, pageCompression=compress)
     heading_y = y(30.0, 9)
     page_number = 0
@@ -52,16 +58,16 @@ def draw(path, records, compress):
     while n <= records:
         page_number += 1
         c.setLineWidth(0)
-        c.setFont("Times-Roman", 9)
+        c.setFont("LiberationSerif", 9)
         c.drawRightString(x(197.0), y(17.0, 9), "Page %4d" % page_number)
-        c.setFont("Times-Bold", 9)
+        c.setFont("LiberationSerif-Bold", 9)
         c.drawString(x(21.0), heading_y, "Invoice No")
         c.drawString(x(60.0), heading_y, "Recon Date")
         c.drawString(x(100.0), heading_y, "Status")
         c.drawString(x(140.0), heading_y, "Amount ")
         c.drawString(x(170.0), heading_y, "Hidden")
         c.line(x(20.0), page_h - x(36.0), x(198.0), page_h - x(36.0))
-        c.setFont("Times-Roman", 9)
+        c.setFont("LiberationSerif", 9)
         line_mm = FIRST_LINE_MM
         for _ in range(LINES_PER_PAGE):
             if n > records:
@@ -76,10 +82,10 @@ def draw(path, records, compress):
             line_mm += LINE_MM
             n += 1
         c.line(x(20.0), page_h - x(265.0), x(198.0), page_h - x(265.0))
-        c.setFont("Times-Roman", 8)
+        c.setFont("LiberationSerif", 8)
         c.drawString(x(20.0), y(267.0, 8), "BotLeft")
         c.drawRightString(x(193.0), y(267.0, 8), "BotRight")
-        c.setFont("Times-Roman", 7)
+        c.setFont("LiberationSerif", 7)
         c.drawCentredString(x(20.0 + 173.0 / 2), y(10.0, 7), "HEAD....")
         c.drawCentredString(x(20.0 + 173.0 / 2), y(272.0, 7), "FOOT....")
         c.showPage()

@@ -3,8 +3,8 @@
 # The report-generation benchmark in one run: installs the peers when missing
 # (bench/setup.sh), builds bench_generation and colvane-run in Release in their own build
 # folder, runs the whole-process side-by-side table (wholeprocess.py: colvane-run, the
-# builder in process, the QPdfWriter, cairo PDF surface, ReportLab and PHP FPDF peers, one
-# core and every core, interleaved rounds, medians) and then every in-process measurement
+# builder in process, the QPdfWriter, cairo PDF surface, ReportLab, PHP FPDF, PHP TCPDF and
+# libharu peers and the single-pass floor, one core and every core, interleaved rounds, medians) and then every in-process measurement
 # (fresh child processes, interleaved repetitions), and prints the tables.
 #
 #   bench/generation/run.sh [--whole-only] [--whole-rounds N] [--whole-records LIST]
@@ -64,7 +64,7 @@ build_and_run() { # <source tree> <build folder> <title>
 
 echo "== building bench_generation and colvane-run (Release) in $build" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_generation colvane-run -j "$jobs" >/dev/null
+cmake --build "$build" --target bench_generation colvane-run bench_haru_peer bench_floor_peer -j "$jobs" >/dev/null
 echo "== whole processes side by side (progress on stderr, table on stdout)" >&2
 /usr/bin/python3 "$here/wholeprocess.py" --build "$build" --rounds "$whole_rounds" \
   --records "$whole_records"

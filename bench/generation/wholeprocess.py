@@ -9,7 +9,10 @@ run time).
 Tools: colvane-run with a JSON Lines script; bench_generation "child whole" (the builder in
 process, its own timer beside); bench_generation "child direct" (the builder's page files
 painted onto one QPdfWriter); bench_generation "child cairo" (the same page files drawn onto
-one cairo PDF surface with the direct writer's glyphs); reportlab_peer.py; fpdf_peer.php.
+one cairo PDF surface with the direct writer's glyphs); reportlab_peer.py; fpdf_peer.php;
+tcpdf_peer.php; bench_haru_peer (C on libharu); bench_floor_peer (the single-pass floor).
+Every peer embeds Liberation Serif and Liberation Serif Bold. The slow peers (ReportLab,
+TCPDF, QPdfWriter, cairo) run up to --slow-records records only.
 Generation alone ("child gen <records> noflush", one core) with its peak resident memory.
 One-core runs get COLVANE_PDF_THREADS=1, so Colvane's flush draws on one thread there.
 
@@ -87,8 +90,12 @@ class Bench:
         self.gen = os.path.join(build, "bench", "generation", "bench_generation")
         self.run = os.path.join(build, "tools", "colvane-run")
         self.work = work
+        self.haru = os.path.join(build, "bench", "generation", "bench_haru_peer")
+        self.floor = os.path.join(build, "bench", "generation", "bench_floor_peer")
         self.fonts = os.path.join(work, "fpdf-fonts")
-        for tool in (self.gen, self.run):
+        self.tcpdf_fonts = os.path.join(work, "tcpdf-fonts")
+        self.runtime_dir = None
+        for tool in (self.gen, self.run, self.haru, self.floor):
             if not os.access(tool, os.X_OK):
                 sys.exit("wholeprocess.py: %s is not built" % tool)
 
@@ -103,6 +110,8 @@ class Bench:
         """(name, argv, env, pdf, inner-time key) for every whole-process measurement."""
         out = os.path.join(self.work, "out.pdf")
         base = dict(os.environ)
+        if self.runtime_dir:
+            base["XDG_RUNTIME_DIR"] = self.runtime_dir
         base.pop("COLVANE_PDF_THREADS", None)
         base.setdefault("QT_QPA_PLATFORM", "offscreen")
         folder = self.script_folder(records)
@@ -122,10 +131,19 @@ class Bench:
             ("PHP FPDF", ["php", os.path.join(HERE, "fpdf_peer.php"), "--records",
                           str(records), "--out", out, "--fonts", self.fonts], base, out,
              "seconds"),
+            ("PHP TCPDF", ["php", os.path.join(HERE, "tcpdf_peer.php"), "--records",
+                           str(records), "--out", out, "--fonts", self.tcpdf_fonts], base, out,
+             "seconds"),
+            ("libharu", [self.haru, "--records", str(records), "--out", out], base, out,
+             "seconds"),
+            ("single-pass floor", [self.floor, "--records", str(records), "--out", out], base,
+             out, "seconds"),
         ]
 
 
-SINGLE_THREADED = ("ReportLab", "PHP FPDF", "QPdfWriter direct", "cairo PDF surface")
+SINGLE_THREADED = ("ReportLab", "PHP FPDF", "PHP TCPDF", "libharu", "single-pass floor",
+                   "QPdfWriter direct", "cairo PDF surface")
+SLOW = ("ReportLab", "PHP TCPDF", "QPdfWriter direct", "cairo PDF surface")
 
 # The PDF writers compared on the same page files: (tool, bench_generation child kind, PDF
 # file name the child keeps, key of its drawing time).
@@ -159,6 +177,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--records", default="10000,100000",
                         help="comma-separated record counts (1000000 is optional)")
+    parser.add_argument("--runtime-dir", default="",
+                        help="XDG_RUNTIME_DIR of the runs (where Colvane's page folders go when "
+                        "it is a private tmpfs); default: the environment's")
+    parser.add_argument("--slow-records", type=int, default=100000,
+                        help="largest record count the slow peers run")
     parser.add_argument("--gen-records", default="1000,100000,1000000",
                         help="record counts of the generation-only runs")
     args = parser.parse_args()
@@ -166,11 +189,17 @@ def main():
     gen_list = [int(r) for r in args.gen_records.split(",") if r]
     work = tempfile.mkdtemp(prefix="bench-whole-")
     bench = Bench(args.build, work)
+    bench.runtime_dir = args.runtime_dir or None
+    if args.runtime_dir:  # every child, the generation-only runs too
+        os.environ["XDG_RUNTIME_DIR"] = args.runtime_dir
     model, cores, load_start = machine()
     started = time.strftime("%Y-%m-%d %H:%M:%S")
     # Font definitions for FPDF made once, outside every timed run.
     subprocess.run(["php", os.path.join(HERE, "fpdf_peer.php"), "--records", "1", "--out",
                     os.path.join(work, "warm.pdf"), "--fonts", bench.fonts], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["php", os.path.join(HERE, "tcpdf_peer.php"), "--records", "1", "--out",
+                    os.path.join(work, "warm.pdf"), "--fonts", bench.tcpdf_fonts], check=True,
                    stdout=subprocess.DEVNULL)
 
     walls, rss, inner, pages, results, sizes = {}, {}, {}, {}, {}, {}
@@ -182,6 +211,8 @@ def main():
             for name, argv, env, pdf, key in bench.tools(records):
                 for mode in ("one core", "two cores", "all cores"):
                     if mode != "one core" and name in SINGLE_THREADED:
+                        continue
+                    if name in SLOW and records > args.slow_records:
                         continue
                     if mode == "two cores" and name != "colvane-run":
                         continue
@@ -228,8 +259,10 @@ def main():
     print("## Whole processes, %s" % started)
     print()
     print("Machine: %s, %d cores (/proc/cpuinfo); load average %s at the start, %s at the "
-          "end. %d rounds, interleaved; medians." % (model, cores, load_start, load_end,
-                                                      args.rounds))
+          "end. %d rounds, interleaved; medians. Colvane's page folders in %s." % (
+              model, cores, load_start, load_end, args.rounds,
+              "XDG_RUNTIME_DIR=%s" % (args.runtime_dir or os.environ.get("XDG_RUNTIME_DIR"))
+              if (args.runtime_dir or os.environ.get("XDG_RUNTIME_DIR")) else "TMPDIR"))
     print()
     print("| records (pages) | tool | cores | whole process, s | pages/s | its own timer, s "
           "| peak RSS, MiB | PDF bytes/page |")
@@ -242,21 +275,30 @@ def main():
                 "%.3f" % med(inner[k])) if k in inner else "", med(rss[k]),
             format(round(sizes[k] / p), ",") if sizes.get(k) and p else ""))
     print()
-    print("Ratios (the peer's median whole-process time over Colvane's, colvane-run):")
+    print("Ratios (the peer's median whole-process time over colvane-run's; \"one core\" is "
+          "taskset -c 0 for both; \"all cores\" is colvane-run on every core against the "
+          "peer on one, as the peers draw on one thread; a blank is a peer not run at that "
+          "size):")
     print()
-    print("| records | vs FPDF, one core (target >= 2) | vs FPDF, Colvane on all cores "
-          "(target >= 5) | vs ReportLab, one core (target >= 10) | vs QPdfWriter direct, "
-          "one core | colvane-run / in process, one core (target <= 1.25) | all cores / one "
-          "core (target >= 6) | two cores / one core (target >= 1.7) |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| records (pages) | one core: PHP FPDF | libharu (C) | cairo | ReportLab | TCPDF "
+          "| all cores: FPDF | all cores: libharu | all cores / one core | two cores / one "
+          "core | colvane-run / in process, one core | one core, us a page: Colvane / floor |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
     for records in records_list:
         w = lambda name, mode="one core": med(walls.get((records, name, mode), []))
         one, many = w("colvane-run"), w("colvane-run", "all cores")
         two = w("colvane-run", "two cores")
-        print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
-            format(records, ","), w("PHP FPDF") / one, w("PHP FPDF") / many,
-            w("ReportLab") / one, w("QPdfWriter direct") / one,
-            one / w("bench_generation whole (in process)"), one / many, one / two))
+        cell = lambda v: "" if v != v else "%.2f" % v
+        p = pages.get((records, "colvane-run", "one core"), 0) or 1
+        floor = w("single-pass floor")
+        print("| %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f / %.0f = "
+              "%.2f |" % (
+                  format(records, ","), format(p, ","), cell(w("PHP FPDF") / one),
+                  cell(w("libharu") / one), cell(w("cairo PDF surface") / one),
+                  cell(w("ReportLab") / one), cell(w("PHP TCPDF") / one),
+                  cell(w("PHP FPDF") / many), cell(w("libharu") / many), cell(one / many),
+                  cell(one / two), cell(one / w("bench_generation whole (in process)")),
+                  one / p * 1e6, floor / p * 1e6, one / floor))
     print()
     print("The PDF writers on the same page files, one core (taskset -c 0, "
           "COLVANE_PDF_THREADS=1): Colvane's flush (bench_generation whole), the QPdfWriter "
@@ -266,7 +308,7 @@ def main():
     print("| records | writer | whole process, s | drawing, s | PDF bytes/page | whole / "
           "Colvane's | drawing / Colvane's |")
     print("|---:|---|---:|---:|---:|---:|---:|")
-    for records in records_list:
+    for records in [r for r in records_list if r <= args.slow_records]:
         base_k = (records, WRITERS[0][0], "one core")
         base_wall = med(walls.get(base_k, []))
         base_draw = med([r[WRITERS[0][3]] for r in results.get(base_k, []) if WRITERS[0][3] in r])

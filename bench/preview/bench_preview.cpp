@@ -9,11 +9,11 @@
 #include "engine/pagefile.h"
 #include "engine/renderer.h"
 #include "platform/programvalues.h"
-#include "preview/pagegrid.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/reportpreview.h"
-#include "preview/thumbnailrenderer.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
+#include "preview/window/reportpreview.h"
 #include "samplepages.h"
 
 #include <QApplication>

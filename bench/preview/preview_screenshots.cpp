@@ -8,15 +8,16 @@
 // bar, the matches marked on the zoomed page: OUTDIR/preview-find.png) and shows the Save as PDF
 // dialog with a range (OUTDIR/preview-save.png). Run under a real X server (docs/screenshots.sh
 // uses Xvfb with a window manager).
-#include "preview/findbar.h"
-#include "preview/jumpdialog.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/find/findbar.h"
 #include "preview/model/findresults.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -137,6 +138,14 @@ int main(int argc, char** argv)
     window.findNext();
     QTest::qWait(300);
     ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-find.png"))) && ok;
+
+    // The continuous zoom view at 50%: the end of page 2 and the start of page 3, the gap
+    // between them, the matches on both.
+    window.action(PreviewControl::NoZoomItem + int(Zoom::Percent50))->trigger();
+    window.zoomView()->verticalScrollBar()->setValue(int(window.zoomView()->pageTop(3)) -
+                                                     window.zoomView()->viewport()->height() / 2);
+    QTest::qWait(300);
+    ok = save(window, QDir(outDir).filePath(QStringLiteral("preview-continuous.png"))) && ok;
 
     // The Save as PDF dialog over the window, with a range typed.
     PageOutputDialog saveDialog(PageOutputDialog::Kind::SavePdf, window.state(),

@@ -137,6 +137,9 @@ typedef void (*colvane_log_callback)(const char* text, void* user_data);
  * must not call back into the library. By default the library writes nothing to the
  * process's standard error: Qt's warnings are dropped when the library made the Qt
  * application object, and go to the program's own message handler when the program made it.
+ * Qt's notes that a face has no tables for a script ("OpenType support missing for ...", one
+ * for each face Qt tries) are never passed on: the "warning" event names the characters that
+ * no installed face has, once a run.
  * Any thread; may be set before colvane_init. */
 COLVANE_EXPORT int colvane_set_log_callback(colvane_log_callback callback, void* user_data);
 

@@ -65,6 +65,7 @@ enum : int {
 }
 
 constexpr int ToolbarHeightUnits = 18;
+constexpr int ZoomPageGapUnits = 3; // between two pages of the zoom view, which scrolls through all
 constexpr int MinimumWindowWidthUnits = 315;
 constexpr int GridLimit = 10; // PagesAcross and PagesDown run 1..10
 // The zoom popup's definition text before the current mode is marked.

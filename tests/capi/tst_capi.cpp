@@ -117,9 +117,10 @@ void TestCApi::cleanup()
     colvane_shutdown();
 }
 
-// Qt's warnings go to the log callback while the library is started, debug messages nowhere;
-// without a callback, this program's own handler (it made the application object) gets them,
-// and after colvane_shutdown Qt has that handler back.
+// Qt's warnings go to the log callback while the library is started, debug messages and Qt's
+// notes that a face lacks a script's tables nowhere; without a callback, this program's own
+// handler (it made the application object) gets them, and after colvane_shutdown Qt has that
+// handler back.
 void TestCApi::qtWarningsReachTheLogCallback()
 {
     static QStringList logged;
@@ -129,7 +130,13 @@ void TestCApi::qtWarningsReachTheLogCallback()
              int(COLVANE_OK));
     qWarning("Grüner Tee warns");
     qDebug("a debug line");
-    QCOMPARE(logged, QStringList{QStringLiteral("Grüner Tee warns")});
+    qWarning() << "  OpenType support missing for"
+               << "DejaVu Sans"
+               << ", script" << 11; // as Qt writes it
+    qWarning("OpenType support missing for \"\", script 9");
+    qWarning("Font OpenType support missing for everything"); // another warning
+    QCOMPARE(logged, (QStringList{QStringLiteral("Grüner Tee warns"),
+                                  QStringLiteral("Font OpenType support missing for everything")}));
 
     QCOMPARE(colvane_set_log_callback(nullptr, nullptr), int(COLVANE_OK));
     QTest::ignoreMessage(QtWarningMsg, "to the program's handler");
@@ -141,7 +148,7 @@ void TestCApi::qtWarningsReachTheLogCallback()
     QCOMPARE(colvane_shutdown(), int(COLVANE_OK));
     QTest::ignoreMessage(QtWarningMsg, "after the shutdown");
     qWarning("after the shutdown");
-    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.size(), 2);
     colvane_set_log_callback(nullptr, nullptr);
 }
 

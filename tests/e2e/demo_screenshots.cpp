@@ -9,8 +9,8 @@
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
 #include "engine/printerport.h"
-#include "preview/pagegrid.h"
-#include "preview/previewwindow.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/window/previewwindow.h"
 #include "printing/printers.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "e2e/modaldriver.h"
 
-#include "preview/previewwindow.h"
+#include "preview/window/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "platform/daytime.h"
 #include "platform/pictures.h"
 #include "platform/programvalues.h"
-#include "preview/previewwindow.h"
+#include "preview/window/previewwindow.h"
 #include "printing/printers.h"
 #include "support/demoini.h"
 

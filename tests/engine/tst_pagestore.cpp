@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page store: short private folders, removal, kept folders and the sweep of stale ones.
+#include "engine/pagefolder.h"
 #include "engine/pagestore.h"
 #include "platform/pagequeue.h"
 
@@ -10,34 +11,67 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <linux/magic.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace colvane;
 
 namespace {
 
-// Points TMPDIR somewhere else for the life of the object.
+// Sets (or, given an empty value, clears) one environment variable for the life of the object.
+class EnvOverride
+{
+public:
+    EnvOverride(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// Points TMPDIR somewhere else, with no runtime folder, for the life of the object.
 class TempDirOverride
 {
 public:
     explicit TempDirOverride(const QString& dir)
-        : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+        : m_temp("TMPDIR", QFile::encodeName(dir)), m_runtime("XDG_RUNTIME_DIR", {})
     {
-        qputenv("TMPDIR", QFile::encodeName(dir));
-    }
-    ~TempDirOverride()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_old);
-        else
-            qunsetenv("TMPDIR");
     }
 
 private:
-    QByteArray m_old;
-    bool m_had;
+    EnvOverride m_temp;
+    EnvOverride m_runtime;
 };
+
+// A fresh folder on a tmpfs (/dev/shm), owner-only; invalid where there is none.
+std::unique_ptr<QTemporaryDir> ramFolder()
+{
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC)
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_pagestore-XXXXXX"));
+    if (!dir->isValid() || ::chmod(QFile::encodeName(dir->path()).constData(), 0700) != 0)
+        return nullptr;
+    return dir;
+}
 
 bool touch(const QString& path)
 {
@@ -119,6 +153,76 @@ private Q_SLOTS:
             QVERIFY(touch(scoped.nextPagePath()));
         }
         QVERIFY(!QFileInfo::exists(third));
+    }
+
+    // The runtime folder holds the page folders when it is a private tmpfs with room; any
+    // other runtime folder leaves them in TMPDIR.
+    void runtimeFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("private tmpfs") << "private" << true;
+        QTest::newRow("group may enter (0750)") << "0750" << false;
+        QTest::newRow("others may write (0777)") << "0777" << false;
+        QTest::newRow("a link to a private tmpfs folder") << "link" << false;
+        QTest::newRow("no room") << "full" << false;
+        QTest::newRow("not a tmpfs") << "disk" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("unset") << "unset" << false;
+        QTest::newRow("relative") << "relative" << false;
+    }
+    void runtimeFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        const std::unique_ptr<QTemporaryDir> ram = ramFolder();
+        if (!ram)
+            QSKIP("/dev/shm is not a tmpfs here");
+        QTemporaryDir disk(QStringLiteral("/var/tmp/tst_pagestore-XXXXXX"));
+        QVERIFY(disk.isValid());
+        struct statfs fs;
+        QCOMPARE(::statfs("/var/tmp", &fs), 0);
+        if (kind == QLatin1String("disk") && fs.f_type == TMPFS_MAGIC)
+            QSKIP("/var/tmp is a tmpfs here");
+        QString runtime = ram->path();
+        quint64 minFree = PageFolderMinFreeBytes;
+        if (kind == QLatin1String("0750") || kind == QLatin1String("0777"))
+            QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), kind.toUInt(nullptr, 8)), 0);
+        else if (kind == QLatin1String("link")) {
+            runtime = disk.filePath(QStringLiteral("runtime"));
+            QVERIFY(QFile::link(ram->path(), runtime));
+        } else if (kind == QLatin1String("full"))
+            minFree = ~quint64(0);
+        else if (kind == QLatin1String("disk")) {
+            runtime = disk.path();
+            QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        } else if (kind == QLatin1String("missing"))
+            runtime += QStringLiteral("/gone");
+        else if (kind == QLatin1String("unset"))
+            runtime.clear();
+        else if (kind == QLatin1String("relative"))
+            runtime = QStringLiteral("run/user");
+        const QString temp = disk.path();
+        QCOMPARE(pageFolderParentOf(QFile::encodeName(runtime), temp, minFree, 60),
+                 used ? runtime : temp);
+        // Too long a path for page file names: neither folder is used.
+        QCOMPARE(pageFolderParentOf(QFile::encodeName(runtime), temp, minFree, 3),
+                 QStringLiteral("/tmp"));
+
+        if (used) { // the page store makes its private folder there, and removes it
+            const EnvOverride noTemp("TMPDIR", QFile::encodeName(temp));
+            const EnvOverride inRam("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+            PageStore store;
+            QVERIFY(store.begin());
+            QCOMPARE(QFileInfo(store.folder()).path(), runtime);
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(store.folder()).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+            const QString folder = store.folder();
+            QVERIFY(touch(store.nextPagePath()));
+            store.removeAll();
+            QVERIFY(!QFileInfo::exists(folder));
+        }
     }
 
     void keptFolder()

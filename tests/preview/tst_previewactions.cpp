@@ -6,15 +6,16 @@
 // a private CUPS queue, the accessibility tree, Ctrl zoom and the remembered grid and zoom.
 #include "engine/printerport.h"
 #include "platform/programvalues.h"
-#include "preview/findbar.h"
+#include "preview/find/findbar.h"
+#include "preview/find/pagesearch.h"
 #include "preview/model/pagechoice.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/pagesearch.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/reportpreview.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
+#include "preview/window/reportpreview.h"
 #include "printing/pdffileprinter.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
@@ -706,14 +707,21 @@ void TestPreviewActions::ctrlZoomAndRememberedView()
         QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (300%)"));
         QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(window.statusZone(3)->text(), QStringLiteral("Zoom (200%)"));
-        // The wheel at the end of the zoomed page goes on to the next page.
+        // The wheel at the end of the zoomed page scrolls on into the next page, which becomes
+        // current once it fills the view's upper quarter.
         QScrollBar* bar = window.zoomView()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QWheelEvent down(QPointF(20, 20),
-                         window.zoomView()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(window.zoomView()->viewport(), &down);
+        const int secondTop = int(window.zoomView()->pageTop(2));
+        bar->setValue(secondTop - window.zoomView()->viewport()->height());
+        QCOMPARE(window.state().CurrentPage, 1);
+        for (int turn = 0; turn < 50 && window.state().CurrentPage == 1; ++turn) {
+            QWheelEvent down(
+                QPointF(20, 20), window.zoomView()->viewport()->mapToGlobal(QPointF(20, 20)),
+                QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.zoomView()->viewport(), &down);
+        }
         QCOMPARE(window.state().CurrentPage, 2);
+        QVERIFY(bar->value() < secondTop); // scrolled there, not jumped to its top
+        QCOMPARE(window.zoomView()->shownPages(), (QList<int>{1, 2}));
         window.close();
     }
     // Not asked to remember: the next preview starts as specified, and nothing was written.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The two dialogs of the preview as real widgets: the page jump dialog (range, steps, OK as
 // the default button, Cancel) and the display dialog writing the caller's variables.
-#include "preview/jumpdialog.h"
-#include "preview/selectdisplaydialog.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
 #include "ui/widgets/windowunits.h"
 
 #include <QApplication>

@@ -4,16 +4,17 @@
 // access keys and the Pages field, names (find field, progress window, proposed PDF name,
 // elided printer name), the page total, and the accessibility tree of the preview and its
 // dialogs (every interactive control named, no access key twice in one window).
-#include "preview/findbar.h"
-#include "preview/jumpdialog.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/find/findbar.h"
+#include "preview/find/pagesearch.h"
 #include "preview/model/pagechoice.h"
-#include "preview/pagegrid.h"
-#include "preview/pageoutputdialog.h"
-#include "preview/pagesearch.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/zoompagewidget.h"
+#include "preview/output/pageoutputdialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 #include "support/accessibilitycheck.h"
 
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -500,7 +502,7 @@ void TestPreviewKeyboard::selectAndCopyOnTheZoomedPage()
     window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
     ZoomPageWidget* page = window.zoomPage();
     QVERIFY(page);
-    const auto at = [page](double xMm, double yMm) {
+    const auto at = [&page](double xMm, double yMm) {
         return page->boxInWidget(QRectF(xMm, yMm, 0, 0)).topLeft().toPoint();
     };
     // A drag over the first two detail lines, from the invoice number to the customer (the
@@ -517,11 +519,19 @@ void TestPreviewKeyboard::selectAndCopyOnTheZoomedPage()
     QApplication::clipboard()->clear();
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), expected);
-    // Another page drops the selection; a plain click still returns to the grid.
+    // The selection goes when its page leaves the view; a plain click still returns to the
+    // grid, at the page clicked.
+    const QPointer<ZoomPageWidget> first(page);
     QTest::keyClick(&window, Qt::Key_PageDown);
+    QCOMPARE(window.state().CurrentPage, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    page = window.zoomPage();
     QVERIFY(page->selectedTexts().isEmpty());
+    QVERIFY(!window.zoomView()->copySelection());
     QTest::mouseClick(page, Qt::LeftButton, {}, at(21, 57));
     QVERIFY(window.view().multiPage);
+    QCOMPARE(window.state().CurrentPage, 2);
 }
 
 void TestPreviewKeyboard::accessibilityTree()

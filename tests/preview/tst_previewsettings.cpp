@@ -2,8 +2,8 @@
 // The remembered grid and zoom (preview.ini in the configuration folder) are written as the
 // profile files are: atomically, and never through a symbolic link that others could have
 // planted in a folder they can write.
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
 #include "samplepages.h"
 
 #include <QApplication>

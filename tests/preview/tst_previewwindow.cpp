@@ -3,14 +3,15 @@
 // bar), paging a grid with the keys, clicking cells and the zoomed page, the jump dialog,
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,
 // the thumbnails and REPORTPREVIEW itself.
-#include "preview/jumpdialog.h"
-#include "preview/pagegrid.h"
-#include "preview/previewspinbox.h"
-#include "preview/previewwindow.h"
-#include "preview/reportpreview.h"
-#include "preview/selectdisplaydialog.h"
-#include "preview/thumbnailrenderer.h"
-#include "preview/zoompagewidget.h"
+#include "preview/dialogs/jumpdialog.h"
+#include "preview/dialogs/selectdisplaydialog.h"
+#include "preview/pages/pagegrid.h"
+#include "preview/pages/thumbnailrenderer.h"
+#include "preview/pages/zoompagewidget.h"
+#include "preview/pages/zoomview.h"
+#include "preview/window/previewspinbox.h"
+#include "preview/window/previewwindow.h"
+#include "preview/window/reportpreview.h"
 #include "samplepages.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The thumbnail side of the preview: the byte-bounded LRU cache and the renderer that
 // draws page files on worker threads and drops requests that are no longer wanted.
-#include "preview/pageimagecache.h"
-#include "preview/thumbnailrenderer.h"
+#include "preview/pages/pageimagecache.h"
+#include "preview/pages/thumbnailrenderer.h"
 #include "samplepages.h"
 
 #include <QGuiApplication>
@@ -129,7 +129,7 @@ void TestThumbnails::unreadablePageIsDrawnWithTheReason()
 {
     QTemporaryDir dir;
     const QImage image = ThumbnailRenderer::renderPageFile(
-        dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0);
+        dir.filePath(QStringLiteral("missing.cvpg")), QSize(200, 280), 1.0, 1);
     QCOMPARE(image.size(), QSize(200, 280));
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
     bool marked = false;

@@ -301,6 +301,11 @@ private Q_SLOTS:
         QTest::newRow("combining accent")
             << QStringLiteral("Cafe\u0301 ole\u0301") << QStringLiteral("Caf\u00e9 ol\u00e9")
             << false << QStringLiteral("Caf\u00e9 ol\u00e9");
+        // A letter no face has takes its place in the word as a replacement mark that
+        // carries it; mupdf reads the mark, not the letter it carries.
+        QTest::newRow("Hebrew with a letter no face has")
+            << QStringLiteral("של\u0710ום עולם") << QStringLiteral("של\u0710ום עולם") << true
+            << QStringLiteral("של\uFFFDום עולם");
         // poppler orders a line of both directions by where its words stand (as it reads
         // the same text from other writers, blanks included); mupdf reads it as written.
         QTest::newRow("mixed directions")

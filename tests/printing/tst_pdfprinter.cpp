@@ -289,6 +289,54 @@ private Q_SLOTS:
         QCOMPARE(pdfPageText(path, Count - 3), markedPageText(Count, Count));
     }
 
+    // The file does not depend on how many threads build the pages, nor on which of them
+    // (a worker, or the writing thread while it waits for the oldest page) built each one:
+    // pages far past the in-order window, handed over as pages and as page files.
+    void bytesDoNotDependOnTheThreads_data()
+    {
+        QTest::addColumn<QString>("threads");
+        QTest::newRow("two workers") << "2";
+        QTest::newRow("every core") << QString();
+    }
+    void bytesDoNotDependOnTheThreads()
+    {
+        QFETCH(QString, threads);
+        constexpr int Count = 600;
+        QTemporaryDir dir;
+        const QList<PageDescription> pages = markedPages(Count, QStringLiteral("Ωμέγα"));
+        QStringList files;
+        for (int n = 1; n <= Count; ++n) {
+            files.append(dir.filePath(QStringLiteral("%1.cvp").arg(n)));
+            QVERIFY(writePageFile(files.last(), pages.at(n - 1)));
+        }
+        const QDateTime when(QDate(2026, 12, 19), QTime(10, 0));
+        const auto print = [&](const QByteArray& threadCount, const QString& name) {
+            const EnvironmentOverride override("COLVANE_PDF_THREADS", threadCount);
+            const QString path = dir.filePath(name);
+            Result<std::unique_ptr<PrintJob>> job = makePdfFilePrinter(path)->startJob(
+                {QString(), QStringLiteral("Invoices"), PrintChoices(), when});
+            if (!job)
+                return QByteArray();
+            for (int n = 1; n <= Count; ++n) {
+                if (n % 2)
+                    job.value()->addPage(pages.at(n - 1));
+                else
+                    job.value()->addPageFile(files.at(n - 1), [](const QString&) {});
+            }
+            if (job.value()->finish().outcome != PrintJobResult::Outcome::Printed)
+                return QByteArray();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray one = print("1", QStringLiteral("one.pdf"));
+        QVERIFY(!one.isEmpty());
+        const QByteArray many =
+            print(threads.isEmpty() ? QByteArray() : threads.toUtf8(), QStringLiteral("many.pdf"));
+        QVERIFY(many == one);
+        QCOMPARE(pdfPageText(dir.filePath(QStringLiteral("many.pdf")), Count),
+                 markedPageText(Count, Count, QStringLiteral("Ωμέγα")));
+    }
+
     // The form starts jobs with an empty document name; the job is then named after the run's
     // procedure, so the file's title shows which report it is.
     void documentNameIsTheProcedureName_data()

@@ -203,9 +203,14 @@ private Q_SLOTS:
         QTest::newRow("text longer than the paper")
             << "Arial" << QStringLiteral("Very long 0123456789. ").repeated(400)
             << ReadBack::OnPaper << 9.0;
+        // Many clusters of shaped glyphs on one line: each comes back from where it stands.
         QTest::newRow("long shaped text")
+            << "DejaVu Sans" << QStringLiteral("\u0915\u093e\u0930 ").repeated(100)
+            << ReadBack::AnyOrder << 1.0;
+        // What runs off the paper is on no page: the text that stands on it comes back.
+        QTest::newRow("shaped text longer than the paper")
             << "DejaVu Sans" << QStringLiteral("\u0915\u093e\u0930 ").repeated(300)
-            << ReadBack::AnyOrder << 9.0;
+            << ReadBack::OnPaper << 9.0;
         QTest::newRow("stacked marks") << "DejaVu Sans" << stacked << ReadBack::AnyOrder << 9.0;
         QTest::newRow("scripts without face")
             << "Times New Roman" << ScriptLetters << ReadBack::AnyOrder << 9.0;
