@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -219,6 +220,50 @@ int printStatus()
     return COLVANE_OK;
 }
 
+// The options of what every PDF says of itself and the standards it keeps.
+int applyDocumentOption(const QString& name, const QString& text)
+{
+    DocumentOptions d = documentOptions();
+    if (name == QLatin1String("author")) {
+        d.author = text;
+    } else if (name == QLatin1String("subject")) {
+        d.subject = text;
+    } else if (name == QLatin1String("keywords")) {
+        d.keywords = text;
+    } else if (name == QLatin1String("lang")) {
+        const QString tag = text.trimmed();
+        static const QRegularExpression bcp47(
+            QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
+        if (!tag.isEmpty() && !bcp47.match(tag).hasMatch())
+            return fail(COLVANE_BAD_ARGUMENT,
+                        QStringLiteral("\"lang\" takes a language tag such as \"de-DE\", not "
+                                       "\"%1\".")
+                            .arg(text));
+        d.language = tag;
+    } else if (name == QLatin1String("attach")) {
+        if (text.isEmpty()) {
+            d.attachments.clear();
+        } else {
+            const QFileInfo file(text);
+            if (!file.isFile() || !file.isReadable())
+                return fail(COLVANE_BAD_ARGUMENT,
+                            QStringLiteral("The file %1 to attach cannot be read: %2.")
+                                .arg(text, file.exists()
+                                               ? QStringLiteral("it is not a readable file")
+                                               : QStringLiteral("it does not exist")));
+            d.attachments.append(file.absoluteFilePath());
+        }
+    } else if (name == QLatin1String("untagged")) {
+        d.tagged = text != QLatin1String("1");
+    } else if (name == QLatin1String("no-pdfa")) {
+        d.archival = text != QLatin1String("1");
+    } else {
+        return COLVANE_OK;
+    }
+    setDocumentOptions(d);
+    return COLVANE_OK;
+}
+
 // What the library option `name` does with `text`, a value its row of the option table
 // accepts (empty: the default again, for the options whose empty value resets).
 int applyOption(const QString& name, const QString& text)
@@ -268,6 +313,8 @@ int applyOption(const QString& name, const QString& text)
             return fail(COLVANE_BAD_ARGUMENT, chosen.message);
     } else if (name == QLatin1String("strict")) {
         s.strict = text == QLatin1String("1");
+    } else if (const int status = applyDocumentOption(name, text); status != COLVANE_OK) {
+        return status;
     }
     return COLVANE_OK;
 }

@@ -25,16 +25,25 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
         if (picture.isNull())
             continue;
         const QRectF mm = pictureRectMm(im, picture.size());
+        if (!im.alt.isEmpty())
+            sink.beginFigure(im.alt);
         sink.picture(im.path, picture,
                      QRectF(at(mm.x(), mm.y()), QSizeF(mm.width() * sx, mm.height() * sy)));
+        if (!im.alt.isEmpty())
+            sink.endFigure();
     }
     for (const PageRule& r : page.rules)
         sink.rule(at(r.x1Mm, r.y1Mm), at(r.x2Mm, r.y2Mm), r.style);
-    for (const PageCode& c : page.codes)
+    for (const PageCode& c : page.codes) {
+        if (!c.alt.isEmpty())
+            sink.beginFigure(c.alt);
         for (const CodeBar& b : c.bars)
             sink.fillRect(
                 QRectF(at(c.xMm + b.x * c.moduleWidthMm, c.yMm + b.y * c.moduleHeightMm),
                        QSizeF(b.width * c.moduleWidthMm * sx, b.height * c.moduleHeightMm * sy)));
+        if (!c.alt.isEmpty())
+            sink.endFigure();
+    }
     const QList<PlacedRun> runs = layoutTexts(page, sheetRect, sink.layoutDevice());
     if (!runs.isEmpty())
         sink.glyphRuns(runs);

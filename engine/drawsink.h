@@ -5,9 +5,11 @@
 // is here; the PDF writer's is in printing/. A new kind of mark on a page is one step of the
 // walk and one method of each sink.
 //
-// The walk draws, in this order: the pictures, the rules, the codes (filled rectangles,
-// fillRect), the texts (laid out by layoutTexts
-// at the sink's font resolution). Coordinates are the sink's own: the sheet's rectangle as
+// The walk draws, in this order: the pictures (each with alternative text inside
+// beginFigure/endFigure), the rules, the codes (filled rectangles, fillRect, each code inside
+// beginFigure/endFigure with its encoded text as the alternative text), the texts (laid out
+// by layoutTexts at the sink's font resolution). Coordinates are the sink's own: the sheet's
+// rectangle as
 // the caller gives it, y down.
 #include "engine/pagefile.h"
 
@@ -41,6 +43,10 @@ public:
     virtual void fillRect(const QRectF& rect) = 0;
     // The page's texts as layoutTexts placed them at layoutDevice()'s resolution.
     virtual void glyphRuns(const QList<PlacedRun>& runs) = 0;
+    // Around the marks of one figure (a picture, a code) that says `alt` to readers that are
+    // not eyes; marks outside a figure are decoration. Sinks that only draw ignore them.
+    virtual void beginFigure(const QString& alt) { (void)alt; }
+    virtual void endFigure() {}
 };
 
 // Walks `page` into `sink` so that its sheet fills `sheetRect` (the sink's coordinates).

@@ -23,13 +23,12 @@ namespace {
 
 // Layout and limits: docs/page-file-format.md.
 constexpr char Magic[4] = {'C', 'V', 'P', 'G'};
-constexpr quint16 FormatVersion = 2;
+constexpr quint16 FormatVersion = 3;
+constexpr quint16 FirstVersionWithRoles = 3; // texts carry roles, images alternative texts
 constexpr int HeaderSize = 24;
 constexpr int FirstVersionHeaderSize = 16; // version 1: no run identity
 // In a text's alignment byte: the text is a page-count picture (PageText::pageCount).
 constexpr quint8 PageCountFlag = 0x80;
-constexpr quint8 AlignBits = 0x0F;
-constexpr int RoleShift = 4; // bits 4 and 5: the TextRole
 // In the header's flags: every rule record ends with its style byte (RuleStyle). Set only on
 // a page with a rule that is not solid, so that other pages keep their bytes.
 constexpr quint16 StyledRulesFlag = 0x0001;
@@ -38,7 +37,9 @@ using namespace pagelimits;
 // Bytes of the fixed parts (paper, page number, counts) and of each item, without the strings
 // (each a u32 length and its UTF-8).
 constexpr qint64 FixedPayloadBytes = 2 * 8 + 4 + 3 * 4;
-constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8;
+constexpr qint64 TextBytes = 5 * 8 + 2 + 1 + 8 + 1 + 2 + 4;
+// A text's column in the file: this for none.
+constexpr quint16 NoColumn = 0xFFFF;
 constexpr qint64 RuleBytes = 4 * 8;
 constexpr qint64 RuleStyleBytes = 1;
 constexpr qint64 ImageBytes = 4 * 8;
@@ -74,6 +75,18 @@ double pointSize(double v)
 int weight(int v)
 {
     return std::clamp(v, MinWeight, MaxWeight);
+}
+int column(int v)
+{
+    return std::clamp(v, -1, MaxColumn);
+}
+int row(int v)
+{
+    return std::clamp(v, 0, MaxRow);
+}
+TextRole role(TextRole v)
+{
+    return quint8(v) <= LastTextRole ? v : TextRole::Content;
 }
 
 // The part of an over-long text that its alignment shows, whole characters only.
@@ -369,9 +382,12 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
         w.f64(extent(t.heightMm));
         w.f64(pointSize(t.pointSize));
         w.u16(quint16(weight(t.weight)));
-        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0) |
-                    (quint8(t.role) << RoleShift)));
+        w.u8(quint8(quint8(t.align) | (t.pageCount ? PageCountFlag : 0)));
         w.f64(position(t.decimalStopMm));
+        w.u8(quint8(role(t.role)));
+        const int c = column(t.column);
+        w.u16(c < 0 ? NoColumn : quint16(c));
+        w.u32(quint32(row(t.row)));
         w.str(text);
     }
     w.reserve(page.rules.size() * (RuleBytes + (styledRules ? RuleStyleBytes : 0)));
@@ -386,12 +402,17 @@ qsizetype encodePageInto(const PageDescription& page, QByteArray& buffer, quint6
     for (const PageImage& im : page.images) {
         if (!pathFits(im.path))
             continue;
-        w.reserve(ImageBytes + Writer::strRoom(im.path.size()));
+        const bool altTooLong = im.alt.size() > MaxTextUnits;
+        if (altTooLong)
+            cut = cutText(im.alt, TextAlign::Left);
+        const QString& alt = altTooLong ? cut : im.alt;
+        w.reserve(ImageBytes + Writer::strRoom(im.path.size()) + Writer::strRoom(alt.size()));
         w.f64(position(im.xMm));
         w.f64(position(im.yMm));
         w.f64(extent(im.widthMm));
         w.f64(extent(im.heightMm));
         w.str(im.path);
+        w.str(alt);
     }
     if (!page.codes.isEmpty()) {
         w.reserve(4);
@@ -447,6 +468,9 @@ void fitToPageLimits(PageDescription& page)
         t.decimalStopMm = position(t.decimalStopMm);
         if (t.text.size() > MaxTextUnits)
             t.text = cutText(t.text, t.align);
+        t.role = role(t.role);
+        t.column = column(t.column);
+        t.row = row(t.row);
     }
     for (PageRule& r : page.rules) {
         r.x1Mm = position(r.x1Mm);
@@ -460,6 +484,8 @@ void fitToPageLimits(PageDescription& page)
         im.yMm = position(im.yMm);
         im.widthMm = extent(im.widthMm);
         im.heightMm = extent(im.heightMm);
+        if (im.alt.size() > MaxTextUnits)
+            im.alt = cutText(im.alt, TextAlign::Left);
     }
     for (PageCode& c : page.codes) {
         c.xMm = position(c.xMm);
@@ -522,7 +548,9 @@ QString pageLimitProblem(const PageDescription& page)
                  utf8Length(t.text.size() > MaxTextUnits ? cutText(t.text, t.align) : t.text);
     for (const PageImage& im : page.images)
         if (pathFits(im.path))
-            bytes += ImageBytes + 4 + utf8Length(im.path);
+            bytes += ImageBytes + 4 + utf8Length(im.path) + 4 +
+                     utf8Length(im.alt.size() > MaxTextUnits ? cutText(im.alt, TextAlign::Left)
+                                                             : im.alt);
     bytes += page.codes.isEmpty() ? 0 : 4;
     for (const PageCode& c : page.codes)
         bytes +=
@@ -543,7 +571,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
     const quint16 reserved = head.u16();
     const quint32 payloadSize = head.u32();
     const quint32 checksum = head.u32();
-    if (version != FormatVersion && version != 1)
+    if (version < 1 || version > FormatVersion)
         return R::failure(QStringLiteral("unsupported page file version %1").arg(version));
     const int headerSize = version == 1 ? FirstVersionHeaderSize : HeaderSize;
     if (bytes.size() < headerSize)
@@ -584,16 +612,26 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         if (r.ok() && (t.weight < MinWeight || t.weight > MaxWeight))
             r.fail(QStringLiteral("a font weight is out of range"));
         const quint8 flags = r.u8();
-        const quint8 align = flags & AlignBits;
-        const quint8 role = quint8((flags & quint8(~PageCountFlag)) >> RoleShift);
+        const quint8 align = flags & quint8(~PageCountFlag);
         if (r.ok() && align > quint8(TextAlign::Decimal))
             r.fail(QStringLiteral("a text alignment is unknown"));
-        if (r.ok() && role > quint8(TextRole::TotalAmount))
-            r.fail(QStringLiteral("a text role is unknown"));
         t.align = TextAlign(align);
-        t.role = TextRole(role);
         t.pageCount = (flags & PageCountFlag) != 0;
         t.decimalStopMm = r.f64("a decimal stop", -MaxCoordinateMm, MaxCoordinateMm);
+        if (version >= FirstVersionWithRoles) {
+            const quint8 textRole = r.u8();
+            if (r.ok() && textRole > LastTextRole)
+                r.fail(QStringLiteral("a text role is unknown"));
+            t.role = TextRole(textRole);
+            const quint16 textColumn = r.u16();
+            if (r.ok() && textColumn != NoColumn && textColumn > MaxColumn)
+                r.fail(QStringLiteral("a text column is out of range"));
+            t.column = textColumn == NoColumn ? -1 : int(textColumn);
+            const quint32 textRow = r.u32();
+            if (r.ok() && textRow > quint32(MaxRow))
+                r.fail(QStringLiteral("a text row is out of range"));
+            t.row = int(textRow);
+        }
         t.text = r.str("a text");
         page.texts.append(std::move(t));
     }
@@ -618,6 +656,8 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         im.widthMm = r.f64("an image width", 0, MaxCoordinateMm);
         im.heightMm = r.f64("an image height", 0, MaxCoordinateMm);
         im.path = r.str("an image path");
+        if (version >= FirstVersionWithRoles)
+            im.alt = r.str("an alternative text");
         page.images.append(std::move(im));
     }
     const quint32 codeCount = (reserved & CodesFlag) ? r.count("codes", MaxCodes) : 0;
@@ -940,9 +980,9 @@ QString describePage(const PageDescription& page)
             out += QStringLiteral(" stop%1").arg(mm(t.decimalStopMm));
         if (t.pageCount)
             out += QStringLiteral(" pagecount");
-        if (t.role == TextRole::TotalLabel)
+        if (t.role == TextRole::TotalsLabel)
             out += QStringLiteral(" totallabel");
-        else if (t.role == TextRole::TotalAmount)
+        else if (t.role == TextRole::Totals)
             out += QStringLiteral(" totalamount");
         out += QStringLiteral(" '%1'\n").arg(t.text);
     }

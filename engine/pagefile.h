@@ -14,9 +14,19 @@
 namespace colvane {
 
 enum class TextAlign : quint8 { Left = 0, Right = 1, Center = 2, Decimal = 3 };
-// What a text is to a reader of tagged output: content, or a part of a totals row (the label
-// is the row's header, "Total", the amounts its cells).
-enum class TextRole : quint8 { Content = 0, TotalLabel = 1, TotalAmount = 2 };
+// What a text is to the report, for readers that are not eyes (the tagged PDF's structure):
+// the report is one table, its column headings the header row, each detail line a row, each
+// totals line a row headed by its label; page texts and page numbers repeat on every page.
+enum class TextRole : quint8 {
+    Content = 0,       // a text of its own (a paragraph); texts of files without roles
+    ColumnHeading = 1, // the heading of column `column`
+    Detail = 2,        // the field of column `column` in detail line `row` of the page
+    PageText = 3,      // head, page header, left, right or foot text: repeats on every page
+    PageNumber = 4,    // the page number (or page count) text
+    TotalsLabel = 5,   // the label ("Total") that heads totals line `row` of the page
+    Totals = 6,        // the total of column `column` in totals line `row` of the page
+};
+constexpr quint8 LastTextRole = quint8(TextRole::Totals);
 
 struct PageText
 {
@@ -34,6 +44,8 @@ struct PageText
     // text to draw. Pages are stored with the picture, so they stream before the count is known.
     bool pageCount = false;
     TextRole role = TextRole::Content;
+    int column = -1; // ColumnHeading, Detail, Totals: the report's column, from 0; else -1
+    int row = 0;     // Detail, TotalsLabel, Totals: the line's place among the page's lines, from 0
 
     bool operator==(const PageText&) const = default;
 };
@@ -55,6 +67,9 @@ struct PageImage
     double xMm = 0, yMm = 0;
     double widthMm = 0, heightMm = 0; // 0 = natural size of the picture in that direction
     QString path;                     // a picture prepared by the engine (absolute path)
+    // The picture's alternative text: a figure that says this to readers that are not eyes;
+    // empty: decorative (an artifact of the page).
+    QString alt;
 
     bool operator==(const PageImage&) const = default;
 };
@@ -112,6 +127,8 @@ constexpr quint32 MaxImages = 10000;
 constexpr quint32 MaxCodes = 1000;
 constexpr quint32 MaxCodeBars = 65535; // of one code
 constexpr double MinModuleMm = 0.01;
+constexpr int MaxColumn = 4095; // a text's column, from 0
+constexpr int MaxRow = 1000000; // a text's line on the page, from 0
 constexpr quint32 MaxPayloadBytes = 64u * 1024u * 1024u;
 } // namespace pagelimits
 

@@ -52,6 +52,12 @@ QString pageNumberText(const QString& picture, int pageNumber)
 Paginator::Paginator(const FormDef& form, PageQueue* queue, PageStore& store)
     : m_form(form), m_queue(queue), m_store(&store)
 {
+    for (qsizetype c = 0; c < form.columns.size(); ++c) {
+        if (form.columns.at(c).headingControl > 0)
+            m_headingColumn.insert(form.columns.at(c).headingControl, int(c));
+        if (form.columns.at(c).fieldControl > 0)
+            m_fieldColumn.insert(form.columns.at(c).fieldControl, int(c));
+    }
     for (const ControlDef& c : form.controls)
         if (c.totalColumn > 0)
             totalsOf(c.totalColumn);
@@ -134,7 +140,8 @@ void Paginator::writeTotalLine(TotalScope scope, const BandContext& context)
                 heading && heading->pointSize > 0 ? heading->pointSize : m_form.pointSize;
             label.weight = heading && heading->weight > 0 ? heading->weight : NormalWeight;
             label.text = m_totals.labels[int(scope)];
-            label.role = TextRole::TotalLabel;
+            label.role = TextRole::TotalsLabel;
+            label.row = m_pageLines;
             if (!label.text.isEmpty())
                 m_page->texts.append(std::move(label));
             labelled = true;
@@ -150,10 +157,13 @@ void Paginator::writeTotalLine(TotalScope scope, const BandContext& context)
         if (field->align == TextAlign::Decimal)
             amount.decimalStopMm = field->widthMm > 0 ? field->widthMm : NaturalDecimalStopMm;
         amount.text = totalsOf(request.column)->text(scope);
-        amount.role = TextRole::TotalAmount;
+        amount.role = TextRole::Totals;
+        amount.column = request.column - 1;
+        amount.row = m_pageLines;
         m_page->texts.append(std::move(amount));
     }
     m_nextLineMm += detail ? detail->heightMm : 0;
+    ++m_pageLines;
 }
 
 // A form's text bound to a total: the page's and the carried-forward sum when the page is
@@ -208,6 +218,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                 image.widthMm = def.widthMm > 0 ? def.widthMm : c.picture.naturalMm.width();
                 image.heightMm = def.heightMm > 0 ? def.heightMm : c.picture.naturalMm.height();
                 image.path = c.picture.path;
+                image.alt = def.alt;
                 page.images.append(image);
             }
             break;
@@ -244,6 +255,7 @@ void Paginator::printBand(BandKind kind, const BandContext& context, double orig
                 t.decimalStopMm = def.widthMm > 0 ? def.widthMm : NaturalDecimalStopMm;
             t.text = std::move(text);
             t.pageCount = countPicture;
+            setRole(t, def);
             page.texts.append(std::move(t));
             break;
         }
@@ -320,6 +332,31 @@ void Paginator::printCode(const ControlDef& def, const BandContext& context, dou
                           .arg(code.error()));
 }
 
+void Paginator::setRole(PageText& text, const ControlDef& def) const
+{
+    if (def.band == BandKind::Detail) {
+        const auto field = m_fieldColumn.constFind(def.number);
+        if (field != m_fieldColumn.constEnd()) {
+            text.role = TextRole::Detail;
+            text.column = *field;
+            text.row = m_pageLines;
+        }
+        return; // other texts of a detail line stand on their own
+    }
+    if (def.band == BandKind::SecondDetail)
+        return;
+    const auto heading = m_headingColumn.constFind(def.number);
+    if (heading != m_headingColumn.constEnd()) {
+        text.role = TextRole::ColumnHeading;
+        text.column = *heading;
+    } else {
+        text.role =
+            def.kind == ControlKind::VariableText && def.binding == QLatin1String("pageNumber")
+                ? TextRole::PageNumber
+                : TextRole::PageText;
+    }
+}
+
 void Paginator::startPage(const BandContext& context)
 {
     if (m_spare) { // the lists of the page written last keep their room
@@ -343,6 +380,7 @@ void Paginator::startPage(const BandContext& context)
     m_nextLineMm = 0;
     for (ColumnTotals& t : m_columnTotals)
         t.startPage();
+    m_pageLines = 0;
     if (const BandDef* header = band(BandKind::PageHeader))
         printBand(BandKind::PageHeader, context, header->xMm, header->yMm);
     if (m_page->pageNumber > 1 && m_totals.asks(TotalScope::Carried))
@@ -500,6 +538,7 @@ Status Paginator::printDetail(const BandContext& context)
     if (!m_columnTotals.isEmpty())
         addToTotals(context);
     m_nextLineMm += lineHeightMm;
+    ++m_pageLines;
     return held;
 }
 

@@ -103,6 +103,8 @@ private:
     void gatherUnreadableWarnings();
     void printCode(const ControlDef& def, const BandContext& context, double xMm, double yMm);
     void printBand(BandKind kind, const BandContext& context, double originXMm, double originYMm);
+    // What a text of the control `def` is to the report (PageText::role).
+    void setRole(PageText& text, const ControlDef& def) const;
     const BandDef* band(BandKind kind) const;
     // Records a page that cannot be printed; the job (now or once started) fails.
     void losePage(int pageNumber, const QString& reason);
@@ -116,7 +118,10 @@ private:
     PageStore* m_store;
     std::optional<PageDescription> m_page;  // the page being filled
     std::optional<PageDescription> m_spare; // the page stored last, for its lists' room
-    double m_nextLineMm = 0; // top of the next detail line, from the detail area's top
+    double m_nextLineMm = 0;         // top of the next detail line, from the detail area's top
+    int m_pageLines = 0;             // detail and totals lines on the page being filled
+    QHash<int, int> m_headingColumn; // control number -> column (from 0) it heads
+    QHash<int, int> m_fieldColumn;   // control number -> column (from 0) it is the field of
     int m_pagesStarted = 0;
     int m_pagesFinished = 0;
     std::unique_ptr<PrintJob> m_job; // after a flush

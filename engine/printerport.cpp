@@ -16,6 +16,7 @@ bool PrintJob::addPageFile(const QString& pageFile, const LostPage& lost)
 namespace {
 std::shared_ptr<PrinterPort> g_current;
 PrintChoices g_confirmed;
+DocumentOptions g_document; // set and read on the library's thread, as the printer is
 std::shared_ptr<PrinterPort> (*g_factory)() = nullptr;
 
 // Used only when no printer module is linked: every job fails with a clear reason.
@@ -49,6 +50,16 @@ void setCurrentPrinter(std::shared_ptr<PrinterPort> printer, PrintChoices confir
 {
     g_current = std::move(printer);
     g_confirmed = std::move(confirmed);
+}
+
+DocumentOptions documentOptions()
+{
+    return g_document;
+}
+
+void setDocumentOptions(const DocumentOptions& options)
+{
+    g_document = options;
 }
 
 PrintChoices confirmedChoices()

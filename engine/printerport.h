@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,19 @@ public:
     virtual void interrupt() {}
 };
 
+// What every PDF of the process says of itself and the standards it keeps: the library
+// options author, subject, keywords, lang, attach, tagged and archival (platform/options.h).
+struct DocumentOptions
+{
+    QString author, subject, keywords;
+    QString language;        // BCP 47 ("de-DE"); empty: the process locale's, "en" without one
+    QStringList attachments; // files each PDF carries (absolute paths), in order
+    bool tagged = true;      // PDF/UA-1: the structure tree
+    bool archival = true;    // PDF/A-2b (PDF/A-3b with attachments)
+};
+DocumentOptions documentOptions();
+void setDocumentOptions(const DocumentOptions& options);
+
 struct PrintJobRequest
 {
     QString documentName;   // the report engine passes an empty name
@@ -65,6 +79,7 @@ struct PrintJobRequest
                             // after it
     PrintChoices choices;   // what the user chose for this job; unset fields: the printer's own
     QDateTime creationTime; // the run's date and time, which a PDF states; invalid: the clock's
+    DocumentOptions document = documentOptions(); // what a PDF of the job says of itself
 };
 
 class PrinterPort

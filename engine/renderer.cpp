@@ -1048,7 +1048,8 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
     for (const PageText& t : page.texts)
         pageChars += t.text.size();
     QList<PlacedRun> shapedRuns;
-    for (const PageText& t : page.texts) {
+    for (qsizetype textIndex = 0; textIndex < page.texts.size(); ++textIndex) {
+        const PageText& t = page.texts.at(textIndex);
         if (t.text.isEmpty())
             continue;
         PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
@@ -1078,6 +1079,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                 alignedLeft(t, origin.x() + t.xMm * sx, t.widthMm * sx, advance, pointOffset, sx);
             PlacedRun& run = simpleRunOf();
             const qsizetype at = run.glyphs.size();
+            run.textSpans.append({at, int(textIndex)});
             run.glyphs.resize(at + t.text.size());
             run.positions.resize(at + t.text.size());
             run.advances.resize(at + t.text.size());
@@ -1091,6 +1093,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
         const TextPlacement p = place(t, entry, sx, sy, origin, device, &glyphs, &shaped);
         if (!glyphs.indexes.isEmpty()) {
             PlacedRun& run = simpleRunOf();
+            run.textSpans.append({run.glyphs.size(), int(textIndex)});
             run.glyphs.append(glyphs.indexes);
             run.advances.append(glyphs.advances);
             for (const QPointF& pos : std::as_const(glyphs.positions))
@@ -1110,6 +1113,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
             run.glyphTexts = shaped.glyphTexts.value(i);
             run.shaped = true;
             run.standsIn = shaped.standsIn.value(i);
+            run.textSpans.append({0, int(textIndex)});
             shapedRuns.append(run);
         }
     }

@@ -64,6 +64,14 @@ struct PlacedRun
     // Shaped runs only: the glyphs are the replacement mark of characters that no installed
     // face has, one glyph for many characters; each stands for its glyphTexts entry.
     bool standsIn = false;
+    // The page texts (indexes into PageDescription::texts) the glyphs show: each span's
+    // glyphs run from its first glyph to the next span's; a shaped run has one span.
+    struct TextSpan
+    {
+        qsizetype firstGlyph;
+        int text;
+    };
+    QList<TextSpan> textSpans;
 };
 
 // The texts of `page` laid out on a sheet at `sheetRect` of a target with `device`'s font

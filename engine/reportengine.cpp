@@ -169,6 +169,14 @@ bool ReportEngine::setText(int control, const QString& text)
     return true;
 }
 
+bool ReportEngine::setAltText(int control, const QString& alt)
+{
+    ControlState* c = d->control(control);
+    if (c)
+        c->def.alt = alt;
+    return c;
+}
+
 bool ReportEngine::setAlignment(int control, TextAlign align)
 {
     ControlState* c = d->control(control);

@@ -37,7 +37,8 @@ public:
     bool setWidth(int control, int widthMm);
     bool setHeight(int control, int heightMm);
     bool setHidden(int control, bool hidden);
-    bool setText(int control, const QString& text); // an image's text is its picture file
+    bool setText(int control, const QString& text);   // an image's text is its picture file
+    bool setAltText(int control, const QString& alt); // an image's alternative text
     bool setAlignment(int control, TextAlign align);
     std::optional<int> x(int control) const;
     std::optional<QString> text(int control) const;

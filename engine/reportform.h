@@ -35,6 +35,7 @@ struct ControlDef
     QString binding;     // variable texts: name of the run-state field, "pageNumber" or "total"
     int totalColumn = 0; // binding "total": the column (from 1) whose total the text shows
     TotalScope totalScope = TotalScope::Page; // binding "total": which of its totals
+    QString alt; // images: the alternative text (empty: the picture is decorative)
     int xMm = 0, yMm = 0;
     int widthMm = 0, heightMm = 0; // 0 = natural
     TextAlign align = TextAlign::Left;

@@ -24,6 +24,11 @@ int timeOfDayValue()
     return timeValueFromTime(localNow().time());
 }
 
+bool clockIsFixed()
+{
+    return g_fixedNow.isValid();
+}
+
 void setFixedNow(const QDateTime& now)
 {
     g_fixedNow = now;

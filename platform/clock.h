@@ -10,5 +10,6 @@ QDateTime localNow();
 int todayDayNumber(); // day number of today's local date
 int timeOfDayValue(); // time value (hundredths since midnight + 1) of the local time
 void setFixedNow(const QDateTime& now); // an invalid QDateTime returns to the real clock
+bool clockIsFixed();                    // the run reads a date and time given to it
 
 } // namespace colvane

@@ -80,9 +80,35 @@ inline constexpr Option table[] = {
     {"strict", Kind::Flag, Both, "", 0, 0, "", true, "off",
      "end the script at the first call that shows a stop message or finds no open report "
      "(exit status 2); from Python, such a call raises StopMessageError"},
+    {"author", Kind::Text, Both, "TEXT", 0, 0, "the author's name", true, "none",
+     "the author every PDF names (its information and its XMP metadata)"},
+    {"subject", Kind::Text, Both, "TEXT", 0, 0, "the subject", true, "none",
+     "the subject every PDF states"},
+    {"keywords", Kind::Text, Both, "TEXT", 0, 0, "the keywords", true, "none",
+     "the keywords every PDF states, as one text (\"invoices, 2026\")"},
+    {"lang", Kind::Name, Both, "LANG", 0, 0, "a language tag such as de-DE", true,
+     "the process locale's, \"en\" without one",
+     "the language of every PDF's texts, a BCP 47 tag such as \"de-DE\" (screen readers "
+     "speak the texts in it)"},
+    {"attach", Kind::Text, Both, "FILE", 0, 0, "a file name", true, "none",
+     "carry FILE in every PDF as an associated file, which makes it PDF/A-3b (repeatable; an "
+     "XML file, such as an invoice's Factur-X XML, is the document's alternative form, any "
+     "other its data); \"\" through colvane_set_option forgets the files given"},
+    {"untagged", Kind::Flag, Both, "", 0, 0, "", true, "off: every PDF is tagged (PDF/UA-1)",
+     "write PDFs without the structure tree, only for a tool further on that cannot take "
+     "tagged files; screen readers then read the page as loose text"},
+    {"no-pdfa", Kind::Flag, Both, "", 0, 0, "", true, "off: every PDF is PDF/A-2b (or 3b)",
+     "write PDFs that claim no PDF/A (no XMP, output intent or identifier), only for files that "
+     "a tool changes later in ways PDF/A forbids, so that they claim nothing false"},
     {"version", Kind::Flag, Run, "", 0, 0, "", false, "", "show the version"},
     {"help", Kind::Flag, Run, "", 0, 0, "", false, "", "show the usage"},
 };
+
+// Whether the option may be given more than once, each time adding a value.
+inline bool repeatable(const Option& option)
+{
+    return QLatin1String(option.name) == QLatin1String("attach");
+}
 
 // The row named `name` ("page-range", without dashes), or null.
 inline const Option* find(QStringView name)

@@ -26,6 +26,8 @@ public:
 
     bool isAll() const { return m_all; }
     bool contains(int pageNumber) const;
+    // The first page it holds (1 for every page).
+    int firstPage() const { return m_all || m_spans.isEmpty() ? 1 : m_spans.first().first; }
     // The selected pages of a report of `pageCount` pages, in order.
     QList<int> select(int pageCount) const;
     // The canonical text: "" for every page, else "1-3,7" (an open end as "5-").

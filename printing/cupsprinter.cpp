@@ -486,8 +486,12 @@ Result<std::unique_ptr<PrintJob>> CupsPrinter::startJob(const PrintJobRequest& r
         return R::failure(looked->error());
     JobOptions options = std::move(looked->value());
     // The queue shows a readable job name; the PDF says what it is (pdfDocumentInfo).
+    const Result<PdfDocumentInfo> info = pdfDocumentInfo(request);
+    if (!info)
+        return R::failure(
+            QStringLiteral("The print job could not be prepared: %1.").arg(info.error()));
     Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(QDir::tempPath(), pdfDocumentInfo(request));
+        PdfJobWriter::create(QDir::tempPath(), info.value());
     if (!writer)
         return R::failure(
             QStringLiteral("The print job could not be prepared: %1.").arg(writer.error()));

@@ -136,8 +136,10 @@ Result<std::unique_ptr<PrintJob>> PdfFilePrinter::startJob(const PrintJobRequest
 
     if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
         return R::failure(cannotWrite(m_path, qt_error_string(EISDIR)));
-    Result<std::unique_ptr<PdfJobWriter>> writer =
-        PdfJobWriter::create(folder, pdfDocumentInfo(request));
+    const Result<PdfDocumentInfo> info = pdfDocumentInfo(request);
+    if (!info)
+        return R::failure(cannotWrite(intended, info.error()));
+    Result<std::unique_ptr<PdfJobWriter>> writer = PdfJobWriter::create(folder, info.value());
     if (!writer)
         return R::failure(cannotWrite(intended, writer.error()));
     std::unique_ptr<PrintJob> job =

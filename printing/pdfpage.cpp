@@ -184,15 +184,83 @@ struct Piece
     qsizetype run, runEnd; // runs [run, runEnd): one, or the runs of one shaped text
     qsizetype begin, end;  // glyphs of a simple run
     qint64 x, y;           // where it starts, hundredths of a point
+    int text;              // the page text it shows (PlacedRun::textSpans)
 };
 
 } // namespace
 
-PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt)
+PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt,
+                         const PageDescription& page)
     : m_resources(resources), m_uses(uses), m_heightPt(heightPt), m_buffer(pageBuffer()),
-      m_content(m_buffer)
+      m_content(m_buffer), m_page(page), m_tagged(resources.tagged()),
+      m_headingsAreHeader(page.pageNumber == resources.headingPage())
 {
     m_buffer.clear();
+}
+
+void PdfPageSink::beginDecoration()
+{
+    if (m_tagged && !m_inFigure)
+        m_content.beginMarked("Artifact").endLine();
+}
+
+void PdfPageSink::endDecoration()
+{
+    if (m_tagged && !m_inFigure)
+        m_content.endMarked().endLine();
+}
+
+void PdfPageSink::beginFigure(const QString& alt)
+{
+    endRules();
+    if (!m_tagged)
+        return;
+    m_content.beginMarked("Figure", int(m_uses.marks.size())).endLine();
+    m_uses.marks.append({PdfPage::MarkKind::Figure, -1, 0, alt});
+    m_inFigure = true;
+}
+
+void PdfPageSink::endFigure()
+{
+    endRules();
+    if (!m_inFigure)
+        return;
+    m_content.endMarked().endLine();
+    m_inFigure = false;
+}
+
+void PdfPageSink::openText(int text)
+{
+    const PageText& t = m_page.texts.at(text);
+    using Kind = PdfPage::MarkKind;
+    const auto mark = [&](const char* tag, Kind kind) {
+        m_content.beginMarked(tag, int(m_uses.marks.size())).endLine();
+        m_uses.marks.append({kind, t.column, t.row, {}});
+    };
+    switch (t.role) {
+    case TextRole::ColumnHeading:
+        if (m_headingsAreHeader && t.column >= 0)
+            return mark("TH", Kind::Heading);
+        break; // the header row of a later page repeats the first's
+    case TextRole::Detail:
+    case TextRole::Totals:
+        if (t.column >= 0)
+            return mark("TD", Kind::Cell);
+        return mark("P", Kind::Paragraph);
+    case TextRole::TotalsLabel:
+        return mark("TH", Kind::RowHeading);
+    case TextRole::Content:
+        return mark("P", Kind::Paragraph);
+    case TextRole::PageText:
+    case TextRole::PageNumber:
+        break;
+    }
+    m_content.beginArtifact("Pagination").endLine();
+}
+
+void PdfPageSink::closeText()
+{
+    m_content.endMarked().endLine();
 }
 
 QPaintDevice* PdfPageSink::layoutDevice() const
@@ -219,8 +287,10 @@ void PdfPageSink::endPage()
 
 void PdfPageSink::endRules()
 {
-    if (m_rulesOpen)
+    if (m_rulesOpen) {
         m_content.stroke().endLine();
+        endDecoration();
+    }
     m_rulesOpen = false;
 }
 
@@ -234,12 +304,14 @@ void PdfPageSink::picture(const QString& path, const QImage&, const QRectF& px)
     if (drawn.width() <= 0 || drawn.height() <= 0)
         return;
     const pdf::Fixed zero;
+    beginDecoration();
     m_content.save()
         .transform(pdf::Fixed::of(drawn.width()), zero, zero, pdf::Fixed::of(drawn.height()),
                    x(px.left()), y(px.bottom()))
         .paint(picture.name)
         .restore()
         .endLine();
+    endDecoration();
     m_uses.pictures.append({picture.name, drawn});
 }
 
@@ -258,6 +330,8 @@ void PdfPageSink::rule(const QPointF& from, const QPointF& to, RuleStyle style)
             m_content.dash({}, {}).endLine();
         m_ruleStyle = style;
     }
+    if (!m_rulesOpen) // each path of rules one artifact
+        beginDecoration();
     m_rulesOpen = true;
     m_content.moveTo(x(from.x()), y(from.y())).lineTo(x(to.x()), y(to.y())).endLine();
 }
@@ -266,7 +340,9 @@ void PdfPageSink::fillRect(const QRectF& px)
 {
     endRules();
     const pdf::Fixed left = x(px.left()), bottom = y(px.bottom());
+    beginDecoration();
     m_content.rect(left, bottom, x(px.right()) - left, y(px.top()) - bottom).fill().endLine();
+    endDecoration();
 }
 
 namespace {
@@ -283,8 +359,8 @@ struct PreparedRuns
 // Names each run's face, notes the glyphs it uses, and cuts the runs into pieces in reading
 // order. `x`, `y` give a layout position in hundredths of a point.
 template <typename X, typename Y>
-PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, GlyphUses& uses, X x,
-                     Y y)
+PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, GlyphUses& uses,
+                     bool tagged, X x, Y y)
 {
     PreparedRuns p;
     p.fonts.resize(size_t(runs.size()));
@@ -297,9 +373,11 @@ PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, Glyp
         Advances& advances = p.advances[size_t(r)];
         advancesOf(run, advances);
         uses.add(run, p.fonts[size_t(r)]);
+        qsizetype span = 0; // the text span of the piece being cut
         const auto piece = [&](qsizetype begin, qsizetype end) {
             const QPointF at = run.positions.at(begin);
-            p.pieces.push_back({r, r + 1, begin, end, x(at.x()), y(at.y())});
+            const int text = span < run.textSpans.size() ? run.textSpans.at(span).text : -1;
+            p.pieces.push_back({r, r + 1, begin, end, x(at.x()), y(at.y()), text});
         };
         if (run.shaped) { // the runs of one text share its characters
             if (!p.pieces.empty() && p.pieces.back().runEnd == r && runs.at(r - 1).shaped &&
@@ -310,8 +388,19 @@ PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, Glyp
             continue;
         }
         qsizetype segment = 0;
+        // Where the next text starts: a tagged page marks each text apart.
+        const auto nextText = [&]() {
+            return tagged && span + 1 < run.textSpans.size() ? run.textSpans.at(span + 1).firstGlyph
+                                                             : run.glyphs.size();
+        };
+        qsizetype textEnd = nextText();
         for (qsizetype i = 1; i < run.glyphs.size(); ++i) {
-            if (!continues(run, advances, i)) {
+            if (i == textEnd) {
+                piece(segment, i);
+                segment = i;
+                ++span;
+                textEnd = nextText();
+            } else if (!continues(run, advances, i)) {
                 piece(segment, i);
                 segment = i;
             }
@@ -321,6 +410,14 @@ PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, Glyp
     std::stable_sort(p.pieces.begin(), p.pieces.end(), [](const Piece& a, const Piece& b) {
         return a.y != b.y ? a.y > b.y : a.x < b.x;
     });
+    if (tagged) { // each text's pieces together, where its first piece reads
+        QHash<int, qsizetype> rank;
+        for (const Piece& piece : p.pieces)
+            rank.insert(piece.text, rank.value(piece.text, qsizetype(rank.size())));
+        std::stable_sort(p.pieces.begin(), p.pieces.end(), [&](const Piece& a, const Piece& b) {
+            return rank.value(a.text) < rank.value(b.text);
+        });
+    }
     return p;
 }
 
@@ -432,15 +529,28 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
     m_content.beginText().endLine();
     GlyphUses uses(m_resources, m_uses);
     const PreparedRuns prepared = prepare(
-        runs, m_resources, uses, [this](double px) { return x(px).hundredths; },
+        runs, m_resources, uses, m_tagged, [this](double px) { return x(px).hundredths; },
         [this](double px) { return y(px).hundredths; });
     TextWriter writer(m_content, runs, prepared, m_heightPt);
+    constexpr int NoneOpen = -2;
+    int open = NoneOpen; // the text whose marked content is open
     for (const Piece& piece : prepared.pieces) {
+        if (m_tagged && piece.text != open) {
+            if (open != NoneOpen)
+                closeText();
+            open = piece.text;
+            if (open >= 0 && open < m_page.texts.size())
+                openText(open);
+            else // glyphs of no text of the page: nothing to say
+                m_content.beginMarked("Artifact").endLine();
+        }
         if (runs.at(piece.run).shaped)
             writer.shapedText(piece);
         else // no gaps by its making
             writer.show(piece.run, piece.begin, piece.end);
     }
+    if (m_tagged && !prepared.pieces.empty())
+        closeText();
     m_content.endText().endLine();
 }
 
@@ -450,7 +560,7 @@ PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources)
     const QPageLayout layout = pdfPageLayout(page);
     const QSize sheetPx = layout.fullRectPixels(PdfDocumentWriter::LayoutDpi).size();
     result.mediaBoxPt = layout.fullRectPoints().size();
-    PdfPageSink sink(resources, result, result.mediaBoxPt.height());
+    PdfPageSink sink(resources, result, result.mediaBoxPt.height(), page);
     drawPage(sink, page, QRectF(QPointF(0, 0), QSizeF(sheetPx)));
     result.content = pdfinternal::deflateBytes(sink.content(), pdfinternal::PageDeflateLevel);
     return result;

@@ -13,8 +13,11 @@ namespace colvane {
 class PdfPageSink : public DrawSink
 {
 public:
-    // `uses` receives the glyphs and pictures the page uses; `heightPt` is the page's height.
-    PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt);
+    // `uses` receives the glyphs and pictures the page uses (and, when the resources say the
+    // document is tagged, what each marked-content sequence is); `heightPt` is the page's
+    // height; `page` is the page the walk draws, whose texts say their roles.
+    PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt,
+                const PageDescription& page);
     // The content stream so far.
     QByteArrayView content() const { return m_buffer.view(); }
 
@@ -25,8 +28,17 @@ public:
     void rule(const QPointF& from, const QPointF& to, RuleStyle style) override;
     void fillRect(const QRectF& rect) override;
     void glyphRuns(const QList<PlacedRun>& runs) override;
+    void beginFigure(const QString& alt) override;
+    void endFigure() override;
 
 private:
+    // Tagged pages: opens the marked content of page text `text` (a structure element's
+    // content or a pagination artifact); closeText() ends it.
+    void openText(int text);
+    void closeText();
+    // Tagged pages: marks outside a figure are layout artifacts.
+    void beginDecoration();
+    void endDecoration();
     pdf::Fixed x(double px) const;
     pdf::Fixed y(double px) const;
     // Ends a path of rules that is open.
@@ -39,6 +51,10 @@ private:
     pdf::Content m_content;
     bool m_lineWidthSet = false;
     bool m_rulesOpen = false;
+    const PageDescription& m_page;
+    const bool m_tagged;
+    const bool m_headingsAreHeader; // this page's column headings are the table's header row
+    bool m_inFigure = false;
     RuleStyle m_ruleStyle = RuleStyle::Solid; // the dash pattern in the graphics state
 };
 

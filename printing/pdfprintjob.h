@@ -11,8 +11,9 @@
 namespace colvane {
 
 // What a job's PDF says it is: titled with jobDocumentName(), created by Colvane at the
-// request's time (the clock's when it has none).
-PdfDocumentInfo pdfDocumentInfo(const PrintJobRequest& request);
+// request's time (the clock's when it has none), with the request's document options (the
+// files to attach read now). Fails when a file to attach cannot be read, with the reason.
+Result<PdfDocumentInfo> pdfDocumentInfo(const PrintJobRequest& request);
 
 class PdfPrintJob : public PrintJob
 {

@@ -310,6 +310,12 @@ Content& Content::beginActualText(QByteArrayView tag, QStringView text)
     return op("BDC");
 }
 
+Content& Content::beginArtifact(QByteArrayView type)
+{
+    Syntax(m_b).name("Artifact").beginDict().key("Type").name(type).endDict();
+    return op("BDC");
+}
+
 // Syntax
 
 void Syntax::spaceBeforeRegular()

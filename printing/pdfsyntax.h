@@ -152,6 +152,7 @@ public:
     Content& beginMarked(QByteArrayView tag);                       // BMC
     Content& beginMarked(QByteArrayView tag, int mcid);             // <</MCID n>> BDC
     Content& beginActualText(QByteArrayView tag, QStringView text); // <</ActualText ..>> BDC
+    Content& beginArtifact(QByteArrayView type);                    // /Artifact<</Type ..>> BDC
     Content& endMarked() { return op("EMC"); }                      // EMC
 
 private:

@@ -229,10 +229,19 @@ PdfResources::Picture PdfResources::picture(const QString& path)
 PdfDocumentWriter::PdfDocumentWriter(QIODevice& out, PdfResources& resources, PdfDocumentInfo info)
     : m_file(std::make_unique<pdf::File>(out)), m_resources(resources), m_info(std::move(info))
 {
-    m_file->header("1.5");
+    // Tagged and archival documents use what PDF 1.7 defines (associated files need no more:
+    // PDF/A-3 states them for 1.7 files).
+    m_file->header(m_info.tagged || m_info.archival ? "1.7" : "1.5");
     // 1 catalog, 2 page tree, 3 document information, 4 the resources every page shares.
     for (int i = 0; i < 4; ++i)
         m_file->reserve();
+    if (m_info.tagged)
+        m_structRoot = m_file->reserve();
+    m_resources.setTagging(m_info.tagged, m_info.headingPage);
+    // The document's identifier: a digest of what it says and shows, so the same run gives
+    // the same file.
+    m_identity.addData(m_info.title.toUtf8());
+    m_identity.addData(pdfDate(m_info.creationTime));
 }
 
 PdfDocumentWriter::~PdfDocumentWriter() = default;
@@ -244,25 +253,35 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
     f.beginStream(contents).key("Filter").name("FlateDecode");
     f.endStream(page.content);
     const int pageObject = f.reserve();
-    f.beginObject(pageObject)
-        .beginDict()
-        .key("Type")
-        .name("Page")
-        .key("Parent")
-        .ref(PageTreeObject)
-        .key("Resources")
-        .ref(ResourcesObject)
-        .key("MediaBox")
-        .beginArray()
-        .integer(0)
-        .integer(0)
-        .integer(page.mediaBoxPt.width())
-        .integer(page.mediaBoxPt.height())
-        .endArray()
-        .key("Contents")
-        .ref(contents)
-        .endDict();
+    const bool structured = m_info.tagged && !page.marks.isEmpty();
+    pdf::Syntax& o = f.beginObject(pageObject)
+                         .beginDict()
+                         .key("Type")
+                         .name("Page")
+                         .key("Parent")
+                         .ref(PageTreeObject)
+                         .key("Resources")
+                         .ref(ResourcesObject)
+                         .key("MediaBox")
+                         .beginArray()
+                         .integer(0)
+                         .integer(0)
+                         .integer(page.mediaBoxPt.width())
+                         .integer(page.mediaBoxPt.height())
+                         .endArray()
+                         .key("Contents")
+                         .ref(contents);
+    if (structured)
+        o.key("StructParents").integer(m_parentTree.size());
+    o.endDict();
     f.endObject();
+    if (structured) {
+        const int entry = f.reserve();
+        writePageStructure(page, pageObject, entry);
+        m_parentTree.append(entry);
+    }
+    if (m_info.archival)
+        m_identity.addData(page.content);
     m_pageObjects.append(pageObject);
 
     for (const PdfPage::GlyphUse& use : page.glyphs) {
@@ -706,15 +725,56 @@ Status PdfDocumentWriter::finish()
     writeResources(fonts, pictures);
     writePageTree();
     writeInformation();
-    m_file->beginObject(CatalogObject)
-        .beginDict()
-        .key("Type")
-        .name("Catalog")
-        .key("Pages")
-        .ref(PageTreeObject)
-        .endDict();
+    if (m_info.tagged)
+        writeStructureTree();
+    int metadata = 0, intent = 0, names = 0;
+    QList<int> attached;
+    if (m_info.archival) {
+        metadata = writeMetadata();
+        intent = writeOutputIntent();
+        if (!m_info.attachments.isEmpty())
+            attached = writeAttachments(&names);
+    }
+    pdf::Syntax& catalog = m_file->beginObject(CatalogObject)
+                               .beginDict()
+                               .key("Type")
+                               .name("Catalog")
+                               .key("Pages")
+                               .ref(PageTreeObject);
+    if (m_info.tagged || m_info.archival)
+        catalog.key("Lang").textString(m_info.language);
+    if (m_info.tagged)
+        catalog.key("StructTreeRoot")
+            .ref(m_structRoot)
+            .key("MarkInfo")
+            .beginDict()
+            .key("Marked")
+            .boolean(true)
+            .endDict()
+            .key("ViewerPreferences")
+            .beginDict()
+            .key("DisplayDocTitle")
+            .boolean(true)
+            .endDict();
+    if (metadata)
+        catalog.key("Metadata").ref(metadata);
+    if (intent)
+        catalog.key("OutputIntents").beginArray().ref(intent).endArray();
+    if (!attached.isEmpty()) {
+        catalog.key("Names").beginDict().key("EmbeddedFiles").ref(names).endDict();
+        catalog.key("AF").beginArray();
+        for (const int spec : std::as_const(attached))
+            catalog.ref(spec);
+        catalog.endArray();
+    }
+    catalog.endDict();
     m_file->endObject();
-    m_file->beginTrailer().key("Root").ref(CatalogObject).key("Info").ref(InformationObject);
+    pdf::Syntax& trailer =
+        m_file->beginTrailer().key("Root").ref(CatalogObject).key("Info").ref(InformationObject);
+    if (m_info.archival) {
+        const QByteArray id = m_identity.result();
+        trailer.key("ID").beginArray().hexString(id).hexString(id).endArray();
+    }
     m_file->endTrailer();
     return status;
 }
@@ -775,6 +835,13 @@ void PdfDocumentWriter::writeInformation()
                          .textString(m_info.creator)
                          .key("Producer")
                          .textString(m_info.creator);
+    // The same statements as the XMP metadata (writeMetadata).
+    if (!m_info.author.isEmpty())
+        o.key("Author").textString(m_info.author);
+    if (!m_info.subject.isEmpty())
+        o.key("Subject").textString(m_info.subject);
+    if (!m_info.keywords.isEmpty())
+        o.key("Keywords").textString(m_info.keywords);
     if (m_info.creationTime.isValid()) {
         const QString date = QString::fromLatin1(pdfDate(m_info.creationTime));
         o.key("CreationDate").textString(date).key("ModDate").textString(date);

@@ -20,6 +20,7 @@
 #include "engine/pagefile.h"
 #include "platform/status.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -42,12 +43,34 @@ namespace pdf {
 class File;
 }
 
-// What the document says it is.
+// A file the document carries (PDF/A-3 associated file).
+struct PdfAttachment
+{
+    QString name;             // the file's name as readers show it
+    QByteArray data;          // its bytes
+    QDateTime modified;       // its modification time; invalid: not stated
+    QByteArray mimeType;      // "text/xml"
+    bool alternative = false; // another form of the document itself (an invoice's XML twin)
+};
+
+// What the document says it is, and the standards it keeps.
 struct PdfDocumentInfo
 {
     QString title;
     QString creator = QStringLiteral("Colvane");
     QDateTime creationTime; // invalid: no dates are written
+    QString author, subject, keywords;
+    QString language = QStringLiteral("en"); // BCP 47 ("de-DE")
+    // Tagged (PDF/UA-1): a structure tree of the report's table, texts and figures, the rest
+    // marked as artifacts.
+    bool tagged = false;
+    // Archival (PDF/A-2b, PDF/A-3b with attachments): XMP metadata, an sRGB output intent,
+    // a document identifier.
+    bool archival = false;
+    // The page whose column headings are the table's header row (later pages repeat them as
+    // artifacts): the first page the document holds.
+    int headingPage = 1;
+    QList<PdfAttachment> attachments;
 };
 
 // Fonts and pictures that the pages of one document use, by their resource names.
@@ -89,8 +112,20 @@ public:
     // The resource name and size of the picture at `path`, decoded once per document.
     Picture picture(const QString& path);
 
+    // Whether pages are built tagged, and the page whose headings are the header row (see
+    // PdfDocumentInfo); set by the document writer before any page is built.
+    void setTagging(bool tagged, int headingPage)
+    {
+        m_tagged.store(tagged, std::memory_order_relaxed);
+        m_headingPage.store(headingPage, std::memory_order_relaxed);
+    }
+    bool tagged() const { return m_tagged.load(std::memory_order_relaxed); }
+    int headingPage() const { return m_headingPage.load(std::memory_order_relaxed); }
+
 private:
     friend class PdfDocumentWriter;
+    std::atomic<bool> m_tagged{false};
+    std::atomic<int> m_headingPage{1};
     // What writing a face needs, taken from it when it is first seen: a QRawFont is only
     // good in the thread that made it (its engine dies with that thread), and the document is
     // finished on whatever thread ends the job.
@@ -131,6 +166,22 @@ struct PdfPage
         QSizeF drawnPt; // the size the page draws it at
     };
     QList<PictureUse> pictures;
+    // Tagged pages: what each marked-content sequence of the page is, by its MCID.
+    enum class MarkKind : quint8 {
+        Heading,    // a column heading: TH of the header row
+        Cell,       // a field of a line: TD
+        RowHeading, // the label that heads a line (a totals line's "Total"): TH, scope row
+        Paragraph,  // a text of its own: P
+        Figure,     // a picture with alternative text
+    };
+    struct Mark
+    {
+        MarkKind kind;
+        int column = -1; // Heading, Cell: the report's column
+        int row = 0;     // Cell, RowHeading: the line of the page
+        QString alt;     // Figure
+    };
+    QList<Mark> marks;
 };
 
 PdfPage buildPdfPage(const PageDescription& page, PdfResources& resources);
@@ -195,6 +246,15 @@ private:
                         const QList<QPair<QByteArray, int>>& pictures);
     void writePageTree();
     void writeInformation();
+    // Tagged documents: the structure elements of a page's marks (written with the page, so
+    // memory stays the same at any length), and the tree's root and its parent tree at the end.
+    void writePageStructure(const PdfPage& page, int pageObject, int parentTreeEntry);
+    void writeStructureTree();
+    // Archival documents: the XMP metadata, the output intent with its profile, the attached
+    // files; each returns its object.
+    int writeMetadata();
+    int writeOutputIntent();
+    QList<int> writeAttachments(int* namesObject);
 
     std::unique_ptr<pdf::File> m_file;
     PdfResources& m_resources;
@@ -202,6 +262,13 @@ private:
     QList<int> m_pageObjects;
     std::map<QByteArray, FontUse> m_fontUse;
     std::map<QByteArray, PictureUse> m_pictureUse;
+    // The structure tree as it grows page by page: object numbers only.
+    int m_structRoot = 0, m_documentElement = 0, m_tableElement = 0;
+    QList<int> m_documentKids;   // the table where it begins, paragraphs and figures
+    QList<int> m_tableKids;      // header rows and each page's body
+    QList<int> m_headingColumns; // the columns the header row heads, in order
+    QList<int> m_parentTree;     // by page (StructParents): the array of its marks' elements
+    QCryptographicHash m_identity{QCryptographicHash::Md5}; // the document identifier's digest
 };
 
 // The PDF date form of a time ("D:20261217090507+01'00'").

@@ -78,6 +78,11 @@ void applyLogoSettings(RunState& state)
         engine.setWidth(LogoControl, textrules::readNumber(v));
     if (const QString v = readLogoValue(QStringLiteral("Height")); !v.isEmpty())
         engine.setHeight(LogoControl, textrules::readNumber(v));
+    // The logo's alternative text makes it a figure for readers that are not eyes; without
+    // one it is decorative. Not cut to the entry capacity: it is a sentence, not a setting.
+    engine.setAltText(
+        LogoControl,
+        profile::readString(LogoSection, QStringLiteral("Alt"), QString(), QString()).trimmed());
 }
 
 void setUpTitleAndFont(RunState& state)

@@ -43,7 +43,7 @@ test_packages=(
   xvfb xauth openbox x11-utils poppler-utils qpdf imagemagick mupdf-tools zbar-tools dmtx-utils
   fonts-lohit-deva
   python3 python3-pytest python3-reportlab python3-venv python3-pip python3-setuptools
-  lintian
+  lintian python3-pikepdf
   clang-format-14 clang-tidy-14
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -40,6 +40,10 @@ void setLibrary(RunOptions& run, const Option& option, const QString& value)
     const QString name = QLatin1String(option.name);
     qsizetype at = 0; // kept in the order of the table
     for (auto& given : run.library) {
+        if (given.first == name && options::repeatable(option)) {
+            ++at; // each adds a value, after those given before
+            continue;
+        }
         if (given.first == name) {
             given.second = value;
             return;

@@ -17,7 +17,8 @@ Report(strict=True) a call that showed a stop message (or found no open report) 
 StopMessageError. A text holding a NUL character is refused (ColvaneError).
 
 Every option of the library (docs/options.md) is a keyword of Report: pages, now, copies,
-page_range, sides, find, find_match, form, strict.
+page_range, sides, find, find_match, form, strict, author, subject, keywords, lang, attach,
+untagged, no_pdfa.
 
 The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
 library path. All calls belong to the thread that made the first Report. A process holds
@@ -30,7 +31,7 @@ import ctypes
 import datetime
 import json
 import os
-from typing import Any, Callable, Dict, List, Optional, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Union
 
 __all__ = ["Report", "ColvaneError", "PrintJobError", "StopMessageError", "init", "shutdown",
            "version", "set_options", "__version__"]
@@ -160,7 +161,7 @@ def shutdown() -> None:
     _check(_library().colvane_shutdown())
 
 
-OptionValue = Union[str, int, bool, "os.PathLike[str]", datetime.datetime, None]
+OptionValue = Union[str, int, bool, "os.PathLike[str]", datetime.datetime, Sequence[Any], None]
 
 
 def _option_text(value: OptionValue) -> bytes:
@@ -175,14 +176,18 @@ def _option_text(value: OptionValue) -> bytes:
 
 def set_options(**options: OptionValue) -> None:
     """colvane_set_option for each keyword that is not None, its name with "-" for "_"
-    (page_range= sets "page-range"); raises ColvaneError with the library's reason for a
+    (page_range= sets "page-range"; a list sets a repeatable option to its items); raises ColvaneError with the library's reason for a
     value it refuses. Report takes the same keywords."""
     if _mode is None:
         init()
     for keyword, value in options.items():
-        if value is not None:
-            _check(_library().colvane_set_option(keyword.replace("_", "-").encode("ascii"),
-                                                 _option_text(value)))
+        name = keyword.replace("_", "-").encode("ascii")
+        if isinstance(value, (list, tuple)):  # a repeatable option: these values, in order
+            _check(_library().colvane_set_option(name, b""))
+            for item in value:
+                _check(_library().colvane_set_option(name, _option_text(item)))
+        elif value is not None:
+            _check(_library().colvane_set_option(name, _option_text(value)))
 
 
 class Report:
@@ -205,6 +210,9 @@ class Report:
     form        a report form file (docs/report-form.md) instead of the built-in form
     strict      True: a call that showed a stop message (or found no open report) raises
                 StopMessageError; otherwise the message is only an event
+    author, subject, keywords, lang   what every PDF says of itself (lang: "de-DE")
+    attach      files every PDF carries (PDF/A-3b), such as an invoice's Factur-X XML
+    untagged, no_pdfa   True: PDFs without the structure tree, or claiming no PDF/A
     """
 
     def __init__(self, name: str, pdf: Union[str, "os.PathLike[str]", None] = None,
@@ -216,7 +224,11 @@ class Report:
                  sides: Optional[str] = None, find: Optional[str] = None,
                  find_match: Optional[str] = None,
                  form: Union[str, "os.PathLike[str]", None] = None,
-                 strict: Optional[bool] = None) -> None:
+                 strict: Optional[bool] = None, author: Optional[str] = None,
+                 subject: Optional[str] = None, keywords: Optional[str] = None,
+                 lang: Optional[str] = None,
+                 attach: Optional[Sequence[Union[str, "os.PathLike[str]"]]] = None,
+                 untagged: Optional[bool] = None, no_pdfa: Optional[bool] = None) -> None:
         global _open_report
         if _open_report is not None:
             raise ColvaneError(BAD_ARGUMENT,
@@ -236,7 +248,9 @@ class Report:
         elif printer is not None:
             _check(lib.colvane_set_printer(_text(printer)))
         set_options(pages=pages, now=now, copies=copies, page_range=page_range, sides=sides,
-                    find=find, find_match=find_match, form=form, strict=strict)
+                    find=find, find_match=find_match, form=form, strict=strict, author=author,
+                    subject=subject, keywords=keywords, lang=lang, attach=attach,
+                    untagged=untagged, no_pdfa=no_pdfa)
         opened = (_text(".Open"), _text(name), None if ask else b"0")
         _listeners.append(self._record)
         self._closed = False

@@ -29,6 +29,7 @@ PageDescription samplePage()
     t.widthMm = 12;
     t.align = TextAlign::Right;
     t.text = QStringLiteral("Page    3");
+    t.role = TextRole::PageNumber;
     page.texts.append(t);
     t = PageText{};
     t.xMm = 130;
@@ -38,30 +39,35 @@ PageDescription samplePage()
     t.weight = 700;
     t.pointSize = 7.5;
     t.text = QStringLiteral("Größe 1.25 \u20ac \U0001F600");
+    t.role = TextRole::Detail;
+    t.column = 3;
+    t.row = 7;
     page.texts.append(t);
     page.rules.append(PageRule{20, 36, 198, 36});
-    page.images.append(
-        PageImage{20, 16, 25, 12.5, QStringLiteral("/tmp/colvane-1-abc/picture-1.png")});
+    page.images.append(PageImage{20, 16, 25, 12.5,
+                                 QStringLiteral("/tmp/colvane-1-abc/picture-1.png"),
+                                 QStringLiteral("Kovo logo")});
     return page;
 }
 
-// Bytes before the payload in the files the writer makes (version 2, with the run identity).
+// Bytes before the payload in the files the writer makes (version 3, with the run identity).
 constexpr int HeaderBytes = 24;
 
-// The payload with a fresh header of version 1 (no run identity, still read), so that the
+// The payload with a fresh header of the version written (run identity 0), so that the
 // content checks are reached past the checksum.
 QByteArray withHeader(const QByteArray& payload)
 {
     QByteArray out("CVPG", 4);
     char b[4];
-    qToLittleEndian<quint16>(1, b);
+    qToLittleEndian<quint16>(3, b);
     qToLittleEndian<quint16>(0, b + 2);
     out.append(b, 4);
+    const QByteArray checked = QByteArray(8, '\0') + payload;
     qToLittleEndian<quint32>(quint32(payload.size()), b);
     out.append(b, 4);
-    qToLittleEndian<quint32>(pageFileChecksum(payload), b);
+    qToLittleEndian<quint32>(pageFileChecksum(checked), b);
     out.append(b, 4);
-    return out + payload;
+    return out + checked;
 }
 
 // Payload offsets of the sample page (docs/page-file-format.md).
@@ -72,7 +78,10 @@ constexpr int PageNumberAt = FamilyAt + 11;
 constexpr int TextCountAt = PageNumberAt + 4;
 constexpr int FirstTextAt = TextCountAt + 12;
 constexpr int FirstAlignAt = FirstTextAt + 5 * 8 + 2;
-constexpr int FirstTextLengthAt = FirstAlignAt + 1 + 8;
+constexpr int FirstRoleAt = FirstAlignAt + 1 + 8;
+constexpr int FirstColumnAt = FirstRoleAt + 1;
+constexpr int FirstRowAt = FirstColumnAt + 2;
+constexpr int FirstTextLengthAt = FirstRowAt + 4;
 
 QByteArray patched(QByteArray payload, int at, const QByteArray& bytes)
 {
@@ -312,7 +321,7 @@ private Q_SLOTS:
         QTest::newRow("too many texts")
             << 100001 << 1 << "the page has 100001 texts, more than the 100000 a page holds";
         QTest::newRow("over 64 MiB")
-            << 100000 << 700 << "the page takes 72.0 MiB, more than the 64 MiB a page holds";
+            << 100000 << 700 << "the page takes 72.7 MiB, more than the 64 MiB a page holds";
     }
     void tooLargePagesAreRefused()
     {
@@ -430,8 +439,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << QStringLiteral("not a page file");
         QTest::newRow("foreign") << QByteArray("%PDF-1.4 and a lot more text")
                                  << QStringLiteral("not a page file");
-        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x03")
-                                 << QStringLiteral("unsupported page file version 3");
+        QTest::newRow("version") << QByteArray(good).replace(4, 1, "\x04")
+                                 << QStringLiteral("unsupported page file version 4");
+        QTest::newRow("version 0") << QByteArray(good).replace(4, 1, "\x00")
+                                   << QStringLiteral("unsupported page file version 0");
         QTest::newRow("flags") << QByteArray(good).replace(6, 1, "\x04")
                                << QStringLiteral("unknown page file flags");
         QTest::newRow("truncated") << good.left(good.size() - 1)
@@ -468,9 +479,16 @@ private Q_SLOTS:
         QTest::newRow("alignment")
             << withHeader(patched(payload, FirstAlignAt, QByteArray(1, '\x07')))
             << QStringLiteral("a text alignment is unknown");
-        const int pathBytes = int(samplePage().images.at(0).path.toUtf8().size());
-        QTest::newRow("short last text")
-            << withHeader(patched(payload, int(payload.size()) - pathBytes - 4, le32(2)))
+        QTest::newRow("role") << withHeader(patched(payload, FirstRoleAt, QByteArray(1, '\x07')))
+                              << QStringLiteral("a text role is unknown");
+        QTest::newRow("column") << withHeader(
+                                       patched(payload, FirstColumnAt, QByteArray("\x00\x10", 2)))
+                                << QStringLiteral("a text column is out of range");
+        QTest::newRow("row") << withHeader(patched(payload, FirstRowAt, le32(1000001)))
+                             << QStringLiteral("a text row is out of range");
+        const int altBytes = int(samplePage().images.at(0).alt.toUtf8().size());
+        QTest::newRow("short alternative text")
+            << withHeader(patched(payload, int(payload.size()) - altBytes - 4, le32(2)))
             << QStringLiteral("there are extra bytes after the page");
         QTest::newRow("text past end")
             << withHeader(patched(payload, FirstTextLengthAt, le32(5000)))
@@ -528,6 +546,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("empty page") << "empty-page.cvp";
         QTest::newRow("report page") << "report-page.cvp";
+        QTest::newRow("report page with roles") << "report-page-roles.cvp";
         QTest::newRow("limits") << "limits.cvp";
         QTest::newRow("dotted rules") << "dotted-rules.cvp";
     }
@@ -562,17 +581,20 @@ private Q_SLOTS:
         QVERIFY(!describePage(solid).contains(QStringLiteral("dotted")));
 
         // A style byte the reader does not know (the last rule's, before the picture) is damage.
-        const qsizetype imageBytes = 4 * 8 + 4 + solid.images.at(0).path.toUtf8().size();
+        const qsizetype imageBytes = 4 * 8 + 4 + solid.images.at(0).path.toUtf8().size() + 4 +
+                                     solid.images.at(0).alt.toUtf8().size();
         styled[styled.size() - imageBytes - 1] = '\x02';
         qToLittleEndian(pageFileChecksum(QByteArrayView(styled).sliced(16)), styled.data() + 12);
         QCOMPARE(decodePage(styled).error(), QStringLiteral("a rule style is unknown"));
         // Version 1 knew no flags.
-        QByteArray first = withHeader(QByteArray(plain).sliced(HeaderBytes));
+        QByteArray first = withHeader(QByteArray(plain).sliced(HeaderBytes)).remove(16, 8);
+        first[4] = '\x01';
         first[6] = '\x01';
         QCOMPARE(decodePage(first).error(), QStringLiteral("unknown page file flags"));
     }
 
-    // Files of version 1 (no run identity) are still read: the same page as version 2 holds.
+    // Files of versions 1 (no run identity) and 2 (no roles, no alternative texts) are still
+    // read: the same page as version 3 holds, every text a text of its own.
     void firstVersionIsRead()
     {
         const auto read = [](const char* name) {
@@ -587,6 +609,18 @@ private Q_SLOTS:
         QVERIFY2(page.ok(), qPrintable(page.error()));
         QCOMPARE(run, 0u);
         QVERIFY(page.value() == decodePage(read("report-page.cvp")).value());
+        const QByteArray second = read("report-page-v2.cvp");
+        QCOMPARE(second.mid(4, 2), QByteArray("\x02\0", 2));
+        const Result<PageDescription> secondPage = decodePage(second, &run);
+        QVERIFY2(secondPage.ok(), qPrintable(secondPage.error()));
+        QVERIFY(secondPage.value() == page.value());
+        // The roles and alternative texts of version 3 are read back as written.
+        const PageDescription roles = decodePage(read("report-page-roles.cvp")).value();
+        QCOMPARE(roles.texts.at(1).role, TextRole::ColumnHeading);
+        QCOMPARE(roles.texts.at(4).role, TextRole::Detail);
+        QCOMPARE(roles.texts.at(4).column, 1);
+        QCOMPARE(roles.texts.at(6).row, 1);
+        QCOMPARE(roles.images.at(0).alt, QStringLiteral("Kovo & Co. logo"));
     }
 
     // Every page file names the run that wrote it; in a folder that a run holds, only that

@@ -261,9 +261,9 @@ private Q_SLOTS:
             QHash<double, QString> labelAt, amountAt, footerAt;
             double lastLineY = 0;
             for (const PageText& t : page->texts) {
-                if (t.role == TextRole::TotalLabel)
+                if (t.role == TextRole::TotalsLabel)
                     labelAt.insert(t.yMm, t.text);
-                else if (t.role == TextRole::TotalAmount) {
+                else if (t.role == TextRole::Totals) {
                     QCOMPARE(t.weight, 700);
                     QCOMPARE(t.align, TextAlign::Decimal);
                     QCOMPARE(t.xMm, FieldXMm);

@@ -51,7 +51,7 @@ QByteArray contentOf(const PageDescription& page, PdfResources& resources, PdfPa
 {
     const QPageLayout layout = pdfPageLayout(page);
     const QSize sheetPx = layout.fullRectPixels(PdfDocumentWriter::LayoutDpi).size();
-    PdfPageSink sink(resources, uses, layout.fullRectPoints().height());
+    PdfPageSink sink(resources, uses, layout.fullRectPoints().height(), page);
     drawPage(sink, page, QRectF(QPointF(0, 0), QSizeF(sheetPx)));
     return sink.content().toByteArray();
 }
@@ -297,7 +297,7 @@ private Q_SLOTS:
                  QByteArray("0 w\n0 842 m 71.97 842 l\n71.97 813.2 m 71.97 784.39 l\nS\n"));
 
         // One form millimetre is 1/25 inch: a rectangle 25 mm from the left, 2.5 mm high.
-        PdfPageSink sink(resources, uses, 841.89);
+        PdfPageSink sink(resources, uses, 841.89, page);
         sink.rule(QPointF(0, 0), QPointF(1200, 0), RuleStyle::Solid);
         sink.fillRect(QRectF(1200, 0, 600, 120));
         sink.endPage();

@@ -382,9 +382,9 @@ void IniDefinitionTest::totalsKey()
     QCOMPARE(pages.size(), 2);
     QStringList shown, amounts;
     for (const PageText& t : pages.last().texts)
-        if (t.role == TextRole::TotalLabel)
+        if (t.role == TextRole::TotalsLabel)
             shown << t.text;
-        else if (t.role == TextRole::TotalAmount)
+        else if (t.role == TextRole::Totals)
             amounts << t.text;
     QCOMPARE(shown, labels);
     if (labels.size() == 3) // page 1 held 51 lines, page 2 holds 9, one unreadable
