@@ -260,10 +260,18 @@ private Q_SLOTS:
             qint64 pageSum = 0;
             QHash<double, QString> labelAt, amountAt, footerAt;
             double lastLineY = 0;
+            QMap<int, double> rowY; // the lines of the detail area, detail and totals alike
             for (const PageText& t : page->texts) {
-                if (t.role == TextRole::TotalsLabel)
+                if (t.role == TextRole::Detail || t.role == TextRole::TotalsLabel ||
+                    t.role == TextRole::Totals) {
+                    QCOMPARE(rowY.value(t.row, t.yMm), t.yMm);
+                    rowY.insert(t.row, t.yMm);
+                }
+                if (t.role == TextRole::TotalsLabel) {
+                    QCOMPARE(t.column, -1);
                     labelAt.insert(t.yMm, t.text);
-                else if (t.role == TextRole::Totals) {
+                } else if (t.role == TextRole::Totals) {
+                    QCOMPARE(t.column, 3);
                     QCOMPARE(t.weight, 700);
                     QCOMPARE(t.align, TextAlign::Decimal);
                     QCOMPARE(t.xMm, FieldXMm);
@@ -275,6 +283,10 @@ private Q_SLOTS:
                 } else if (t.yMm == 267 && t.xMm >= 30 && t.xMm <= 100)
                     footerAt.insert(t.xMm, t.text);
             }
+            // Rows count the page's lines from 0, top to bottom, without a gap.
+            QCOMPARE(rowY.firstKey(), 0);
+            QCOMPARE(rowY.lastKey(), rowY.size() - 1);
+            QVERIFY(std::is_sorted(rowY.cbegin(), rowY.cend()));
             const bool last = p == pages;
             if (byForm) {
                 QVERIFY(labelAt.isEmpty() && amountAt.isEmpty());

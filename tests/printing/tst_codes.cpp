@@ -49,6 +49,18 @@ QImage screenRaster(const PageDescription& page, int dpi)
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
+// The document's objects uncompressed, one after another (qpdf's QDF form).
+QByteArray pdfObjects(const QString& pdf, const QTemporaryDir& dir)
+{
+    const QString qdf = dir.filePath(QStringLiteral("codes.qdf"));
+    QProcess p;
+    p.start(QStringLiteral("qpdf"),
+            {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+    p.waitForFinished(60000);
+    QFile file(qdf);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TstCodes : public QObject
@@ -59,6 +71,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (const QString missing = missingPdfTools(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        if (const QString missing = missingQpdf(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         for (const char* tool : {"zbarimg", "dmtxread"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -115,6 +129,16 @@ private Q_SLOTS:
         QVERIFY(!fromPdf.isNull());
         QCOMPARE(decode(fromPdf, s, dir), decoded);
         QCOMPARE(decode(screenRaster(stored.value(), 150), s, dir), decoded);
+
+        // In the tagged document the code is one figure that says its encoded text, its bars
+        // inside the figure's marked content rather than artifacts.
+        const QByteArray objects = pdfObjects(pdf, dir);
+        QCOMPARE(objects.count("/S /Figure"), 1);
+        if (!text.contains(QLatin1Char('\n')))
+            QVERIFY(objects.contains("/Alt (" + text.toLatin1() + ")"));
+        QVERIFY(objects.contains("/Figure <<\n  /MCID 0\n>>") ||
+                objects.contains("/Figure<</MCID 0>>"));
+        QVERIFY(!objects.contains("/Artifact"));
     }
 
     void impossibleTextsAreRefused_data()
