@@ -227,7 +227,10 @@ PdfResources::Picture PdfResources::picture(const QString& path)
 }
 
 PdfDocumentWriter::PdfDocumentWriter(QIODevice& out, PdfResources& resources, PdfDocumentInfo info)
-    : m_file(std::make_unique<pdf::File>(out)), m_resources(resources), m_info(std::move(info))
+    : m_file(std::make_unique<pdf::File>(
+          out,
+          [](QByteArrayView data) { return deflateBytes(data, pdfinternal::PackedDeflateLevel); })),
+      m_resources(resources), m_info(std::move(info))
 {
     // Tagged and archival documents use what PDF 1.7 defines (associated files need no more:
     // PDF/A-3 states them for 1.7 files).
@@ -254,7 +257,7 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
     f.endStream(page.content);
     const int pageObject = f.reserve();
     const bool structured = m_info.tagged && !page.marks.isEmpty();
-    pdf::Syntax& o = f.beginObject(pageObject)
+    pdf::Syntax& o = f.beginPacked(pageObject)
                          .beginDict()
                          .key("Type")
                          .name("Page")
@@ -274,7 +277,7 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
     if (structured)
         o.key("StructParents").integer(m_parentTree.size());
     o.endDict();
-    f.endObject();
+    f.endPacked();
     if (structured) {
         const int entry = f.reserve();
         writePageStructure(page, pageObject, entry);
