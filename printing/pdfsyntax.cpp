@@ -542,7 +542,18 @@ Syntax& File::beginTrailer()
             else
                 put(2, (-at - 2) / PackedPerStream, int((-at - 2) % PackedPerStream));
         }
-        m_xrefData = m_compress(table);
+        // The PNG predictor "Up" on rows of one entry (a type byte 2, then each byte less the
+        // one above it): consecutive entries differ in few bytes, which compress to little.
+        const qsizetype row = 3 + w;
+        QByteArray predicted(count * (row + 1), '\0');
+        for (qsizetype r = 0; r < count; ++r) {
+            char* out = predicted.data() + r * (row + 1);
+            const char* in = table.constData() + r * row;
+            out[0] = 2;
+            for (qsizetype i = 0; i < row; ++i)
+                out[1 + i] = char(quint8(in[i]) - (r ? quint8(in[i - row]) : 0));
+        }
+        m_xrefData = m_compress(predicted);
         beginObject(self)
             .beginDict()
             .key("Type")
@@ -561,7 +572,14 @@ Syntax& File::beginTrailer()
             .integer(2)
             .endArray()
             .key("Filter")
-            .name("FlateDecode");
+            .name("FlateDecode")
+            .key("DecodeParms")
+            .beginDict()
+            .key("Columns")
+            .integer(row)
+            .key("Predictor")
+            .integer(12)
+            .endDict();
         return m_syntax;
     }
     m_xref = offset();

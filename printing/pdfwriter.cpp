@@ -531,7 +531,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
 void PdfDocumentWriter::writeType0Font(int object, const EmbeddedFont& font, int cidFont,
                                        int toUnicode)
 {
-    m_file->beginObject(object)
+    m_file->beginPacked(object)
         .beginDict()
         .key("Type")
         .name("Font")
@@ -548,13 +548,13 @@ void PdfDocumentWriter::writeType0Font(int object, const EmbeddedFont& font, int
         .key("ToUnicode")
         .ref(toUnicode)
         .endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writeCidFont(int object, const EmbeddedFont& font, int descriptor,
                                      const QList<quint32>& glyphs, const QList<double>& advances)
 {
-    pdf::Syntax& o = m_file->beginObject(object)
+    pdf::Syntax& o = m_file->beginPacked(object)
                          .beginDict()
                          .key("Type")
                          .name("Font")
@@ -586,7 +586,7 @@ void PdfDocumentWriter::writeCidFont(int object, const EmbeddedFont& font, int d
         i = j;
     }
     o.endArray().endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font,
@@ -596,7 +596,7 @@ void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font
     const QByteArray post = tableOf(face.file, "post");
     const double italic = post.size() >= 8 ? s16At(post, 4) + quint16(s16At(post, 6)) / 65536.0 : 0;
     const double scale = font.scale;
-    m_file->beginObject(object)
+    m_file->beginPacked(object)
         .beginDict()
         .key("Type")
         .name("FontDescriptor")
@@ -624,7 +624,7 @@ void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font
         .key(font.cff ? "FontFile3" : "FontFile2")
         .ref(fontFile)
         .endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use, int imageObject)
@@ -738,7 +738,7 @@ Status PdfDocumentWriter::finish()
         if (!m_info.attachments.isEmpty())
             attached = writeAttachments(&names);
     }
-    pdf::Syntax& catalog = m_file->beginObject(CatalogObject)
+    pdf::Syntax& catalog = m_file->beginPacked(CatalogObject)
                                .beginDict()
                                .key("Type")
                                .name("Catalog")
@@ -771,7 +771,7 @@ Status PdfDocumentWriter::finish()
         catalog.endArray();
     }
     catalog.endDict();
-    m_file->endObject();
+    m_file->endPacked();
     pdf::Syntax& trailer =
         m_file->beginTrailer().key("Root").ref(CatalogObject).key("Info").ref(InformationObject);
     if (m_info.archival) {
@@ -785,7 +785,7 @@ Status PdfDocumentWriter::finish()
 void PdfDocumentWriter::writeResources(const QList<QPair<QByteArray, int>>& fonts,
                                        const QList<QPair<QByteArray, int>>& pictures)
 {
-    pdf::Syntax& o = m_file->beginObject(ResourcesObject)
+    pdf::Syntax& o = m_file->beginPacked(ResourcesObject)
                          .beginDict()
                          .key("ProcSet")
                          .beginArray()
@@ -805,7 +805,7 @@ void PdfDocumentWriter::writeResources(const QList<QPair<QByteArray, int>>& font
     named("Font", fonts);
     named("XObject", pictures);
     o.endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writePageTree()

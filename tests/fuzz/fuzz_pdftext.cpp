@@ -71,16 +71,27 @@ bool crossReferencesHold(const QByteArray& pdf)
     if (!ok || xref <= 0 || xref >= pdf.size())
         return false;
     QByteArray dict;
-    const QByteArray table = streamAt(pdf, xref, &dict);
+    const QByteArray predicted = streamAt(pdf, xref, &dict);
     const qint64 size = entryOf(dict, "Size");
     const qsizetype w = dict.indexOf("/W[1 ");
     if (!dict.contains("/Type/XRef") || size < 1 || w < 0 ||
         !dict.contains("/Index[0 " + QByteArray::number(size) + "]"))
         return false;
     const int width = dict.mid(w + 5, 1).toInt(&ok);
+    const qsizetype row = 3 + width;
     if (!ok || width < 1 || !dict.mid(w + 6).startsWith(" 2]") ||
-        table.size() != size * (3 + width))
+        !dict.contains("/DecodeParms<</Columns " + QByteArray::number(row) + "/Predictor 12>>") ||
+        predicted.size() != size * (row + 1))
         return false;
+    // Undoes the PNG predictor "Up" of each row.
+    QByteArray table(size * row, '\0');
+    for (qint64 r = 0; r < size; ++r) {
+        if (predicted.at(r * (row + 1)) != 2)
+            return false;
+        for (qsizetype i = 0; i < row; ++i)
+            table[r * row + i] = char(quint8(predicted.at(r * (row + 1) + 1 + i)) +
+                                      (r ? quint8(table.at((r - 1) * row + i)) : 0));
+    }
     const auto field = [&](qint64 n, int from, int bytes) {
         qint64 v = 0;
         for (int i = 0; i < bytes; ++i)

@@ -285,32 +285,22 @@ private Q_SLOTS:
             file.endTrailer();
         }
         const QByteArray objects = "2 0 1 20 <</Contents 3 0 R>>\n<</Type/Catalog>>\n";
-        const QByteArray table = QByteArray::fromHex("00"
-                                                     "00"
-                                                     "ffff"
-                                                     "02"
-                                                     "04"
-                                                     "0001"
-                                                     "02"
-                                                     "04"
-                                                     "0000"
-                                                     "01"
-                                                     "0f"
-                                                     "0000"
-                                                     "01"
-                                                     "41"
-                                                     "0000"
-                                                     "01"
-                                                     "cb"
-                                                     "0000");
+        // Entries (type, offset or stream, generation or index) under the predictor "Up":
+        // 00 00 ffff, 02 04 0001, 02 04 0000, 01 0f 0000, 01 41 0000, 01 cb 0000.
+        const QByteArray table = QByteArray::fromHex("020000ffff"
+                                                     "0202040102"
+                                                     "02000000ff"
+                                                     "02ff0b0000"
+                                                     "0200320000"
+                                                     "02008a0000");
         const QByteArray expected =
             "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
             "3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n"
             "4 0 obj\n<</Type/ObjStm/N 2/First 9/Filter/FlateDecode/Length 47>>\nstream\n" +
             objects +
             "\nendstream\nendobj\n"
-            "5 0 obj\n<</Type/XRef/Size 6/Index[0 6]/W[1 1 2]/Filter/FlateDecode/Root 1 0 R"
-            "/Length 24>>\nstream\n" +
+            "5 0 obj\n<</Type/XRef/Size 6/Index[0 6]/W[1 1 2]/Filter/FlateDecode"
+            "/DecodeParms<</Columns 4/Predictor 12>>/Root 1 0 R/Length 30>>\nstream\n" +
             table + "\nendstream\nendobj\nstartxref\n203\n%%EOF\n";
         QCOMPARE(device.data(), expected);
         QCOMPARE(expected.indexOf("3 0 obj"), 0x0f);
