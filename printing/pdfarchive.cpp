@@ -263,7 +263,7 @@ int PdfDocumentWriter::writeOutputIntent()
     m_file->beginStream(profileObject).key("N").integer(3).key("Filter").name("FlateDecode");
     m_file->endStream(profile);
     const int intent = m_file->reserve();
-    m_file->beginObject(intent)
+    m_file->beginPacked(intent)
         .beginDict()
         .key("Type")
         .name("OutputIntent")
@@ -276,7 +276,7 @@ int PdfDocumentWriter::writeOutputIntent()
         .key("DestOutputProfile")
         .ref(profileObject)
         .endDict();
-    m_file->endObject();
+    m_file->endPacked();
     return intent;
 }
 

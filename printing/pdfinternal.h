@@ -14,7 +14,11 @@ constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
 // are written once per job and get the thorough level.
 constexpr int PageDeflateLevel = 1;
 constexpr int DeflateLevel = 9;
-constexpr int PictureDeflateLevel = 6; // pictures can be large: thorough enough, quick enough
+constexpr int PictureDeflateLevel = 6;
+// Object streams (structure elements, pages): alike small dictionaries, written as they fill.
+constexpr int PackedDeflateLevel = 6;
+constexpr int PictureDeflateLevel_unused =
+    0; // pictures can be large: thorough enough, quick enough
 
 // zlib-format (FlateDecode) compression with libdeflate, one compressor per level and thread;
 // empty when it fails.

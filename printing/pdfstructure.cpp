@@ -23,10 +23,13 @@ bool inTable(Kind kind)
     return kind == Kind::Heading || kind == Kind::Cell || kind == Kind::RowHeading;
 }
 
-// The element's entries that every element has: its type and its parent.
-pdf::Syntax& element(pdf::File& file, int object, const char* type, int parent)
+// The element's entries that every element has: its type and its parent. A page's elements
+// are small and many: they go into object streams (ended with endPacked()); the elements
+// that hold every page (ended with endObject()) are written in pieces as plain objects.
+pdf::Syntax& element(pdf::File& file, int object, const char* type, int parent, bool packed = true)
 {
-    return file.beginObject(object).beginDict().key("S").name(type).key("P").ref(parent);
+    pdf::Syntax& o = packed ? file.beginPacked(object) : file.beginObject(object);
+    return o.beginDict().key("S").name(type).key("P").ref(parent);
 }
 
 } // namespace
@@ -62,12 +65,12 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
         for (const qsizetype i : headings)
             elementOf[size_t(i)] = f.reserve();
         element(f, head, "THead", table()).key("K").ref(row).endDict();
-        f.endObject();
+        f.endPacked();
         pdf::Syntax& o = element(f, row, "TR", head).key("K").beginArray();
         for (const qsizetype i : headings)
             o.ref(elementOf[size_t(i)]);
         o.endArray().endDict();
-        f.endObject();
+        f.endPacked();
         const bool first = m_headingColumns.isEmpty();
         for (const qsizetype i : headings) {
             content(element(f, elementOf[size_t(i)], "TH", row), i)
@@ -79,7 +82,7 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
                 .name("Column")
                 .endDict()
                 .endDict();
-            f.endObject();
+            f.endPacked();
             if (first)
                 m_headingColumns.append(marks.at(i).column);
         }
@@ -100,7 +103,7 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
         for (const int r : rowObjects)
             o.ref(r);
         o.endArray().endDict();
-        f.endObject();
+        f.endPacked();
         size_t r = 0;
         for (auto& [line, cells] : rows) {
             // The label first, then the columns in order; a column the header heads that the
@@ -138,7 +141,7 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
             for (const Cell& cell : ordered)
                 tr.ref(cell.object);
             tr.endArray().endDict();
-            f.endObject();
+            f.endPacked();
             for (const Cell& cell : ordered) {
                 if (cell.mark < 0) {
                     element(f, cell.object, "TD", rowObject).endDict();
@@ -155,9 +158,8 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
                 } else {
                     content(element(f, cell.object, "TD", rowObject), cell.mark).endDict();
                 }
-                f.endObject();
+                f.endPacked();
             }
-            f.sendIfLarge();
         }
         m_tableKids.append(body);
     }
@@ -178,19 +180,19 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
         if (m.kind == Kind::Figure)
             o.key("Alt").textString(m.alt);
         content(o, i).endDict();
-        f.endObject();
+        f.endPacked();
         m_documentKids.append(object);
     }
 
     // The parent tree's entry of the page: each MCID's element.
-    pdf::Syntax& o = f.beginObject(parentTreeEntry).beginArray();
+    pdf::Syntax& o = f.beginPacked(parentTreeEntry).beginArray();
     for (qsizetype i = 0; i < marks.size(); ++i) {
         if (i && i % 16 == 0)
             o.newline();
         o.ref(elementOf[size_t(i)]);
     }
     o.endArray();
-    f.endObject();
+    f.endPacked();
 }
 
 void PdfDocumentWriter::writeStructureTree()
@@ -209,10 +211,10 @@ void PdfDocumentWriter::writeStructureTree()
         return o.endArray();
     };
     if (m_tableElement) {
-        kids(element(f, m_tableElement, "Table", m_documentElement), m_tableKids).endDict();
+        kids(element(f, m_tableElement, "Table", m_documentElement, false), m_tableKids).endDict();
         f.endObject();
     }
-    kids(element(f, m_documentElement, "Document", m_structRoot), m_documentKids).endDict();
+    kids(element(f, m_documentElement, "Document", m_structRoot, false), m_documentKids).endDict();
     f.endObject();
     const int parentTree = f.reserve();
     pdf::Syntax& o = f.beginObject(parentTree).beginDict().key("Nums").beginArray();
@@ -224,7 +226,7 @@ void PdfDocumentWriter::writeStructureTree()
     }
     o.endArray().endDict();
     f.endObject();
-    f.beginObject(m_structRoot)
+    f.beginPacked(m_structRoot)
         .beginDict()
         .key("Type")
         .name("StructTreeRoot")
@@ -235,7 +237,7 @@ void PdfDocumentWriter::writeStructureTree()
         .key("ParentTreeNextKey")
         .integer(m_parentTree.size())
         .endDict();
-    f.endObject();
+    f.endPacked();
 }
 
 } // namespace colvane

@@ -409,7 +409,10 @@ Syntax& Syntax::textString(QStringView text)
 
 // File
 
-File::File(QIODevice& out) : m_out(out), m_buffer(SendAt + 4096) {}
+File::File(QIODevice& out, Compress compress)
+    : m_out(out), m_buffer(SendAt + 4096), m_compress(compress)
+{
+}
 
 void File::send()
 {
@@ -444,6 +447,54 @@ void File::endObject()
     send();
 }
 
+Syntax& File::beginPacked(int number)
+{
+    if (!m_compress)
+        return beginObject(number);
+    m_packedNumbers.append(number);
+    m_packedStarts.append(m_packed.size());
+    return m_packedSyntax;
+}
+
+void File::endPacked()
+{
+    if (!m_compress) {
+        endObject();
+        return;
+    }
+    m_packed.ch('\n');
+    if (m_packedNumbers.size() >= PackedPerStream)
+        flushPacked();
+}
+
+void File::flushPacked()
+{
+    if (m_packedNumbers.isEmpty())
+        return;
+    const int stream = reserve();
+    // "number offset" pairs, then the objects: /First is where the objects begin.
+    Buffer index;
+    for (qsizetype i = 0; i < m_packedNumbers.size(); ++i) {
+        index.integer(m_packedNumbers.at(i)).ch(' ').integer(m_packedStarts.at(i)).ch(' ');
+        m_offsets[m_packedNumbers.at(i) - 1] = -(2 + qint64(stream) * PackedPerStream + i);
+    }
+    index.raw(m_packed.view());
+    const QByteArray data = m_compress(index.view());
+    beginStream(stream)
+        .key("Type")
+        .name("ObjStm")
+        .key("N")
+        .integer(m_packedNumbers.size())
+        .key("First")
+        .integer(index.size() - m_packed.size())
+        .key("Filter")
+        .name("FlateDecode");
+    endStream(data);
+    m_packed.clear();
+    m_packedNumbers.clear();
+    m_packedStarts.clear();
+}
+
 Syntax& File::beginStream(int number)
 {
     return beginObject(number).beginDict();
@@ -462,6 +513,75 @@ void File::endStream(QByteArrayView data)
 
 Syntax& File::beginTrailer()
 {
+    if (m_compress) {
+        flushPacked();
+        const int self = reserve();
+        m_xref = offset();
+        m_offsets[self - 1] = m_xref;
+        // Entries of 1 + w + 2 bytes: the type (0 free, 1 at an offset, 2 in an object
+        // stream), the offset or the stream's number, the generation or the index.
+        int w = 1;
+        while (w < 8 && (m_xref >> (8 * w)) != 0)
+            ++w;
+        const qsizetype count = m_offsets.size() + 1;
+        QByteArray table(count * (3 + w), '\0');
+        char* e = table.data();
+        const auto put = [&](int type, qint64 field, int last) {
+            *e++ = char(type);
+            for (int b = w - 1; b >= 0; --b)
+                *e++ = char((field >> (8 * b)) & 0xFF);
+            *e++ = char((last >> 8) & 0xFF);
+            *e++ = char(last & 0xFF);
+        };
+        put(0, 0, 0xFFFF);
+        for (const qint64 at : std::as_const(m_offsets)) {
+            if (at >= 0)
+                put(1, at, 0);
+            else if (at == -1)
+                put(0, 0, 0);
+            else
+                put(2, (-at - 2) / PackedPerStream, int((-at - 2) % PackedPerStream));
+        }
+        // The PNG predictor "Up" on rows of one entry (a type byte 2, then each byte less the
+        // one above it): consecutive entries differ in few bytes, which compress to little.
+        const qsizetype row = 3 + w;
+        QByteArray predicted(count * (row + 1), '\0');
+        for (qsizetype r = 0; r < count; ++r) {
+            char* out = predicted.data() + r * (row + 1);
+            const char* in = table.constData() + r * row;
+            out[0] = 2;
+            for (qsizetype i = 0; i < row; ++i)
+                out[1 + i] = char(quint8(in[i]) - (r ? quint8(in[i - row]) : 0));
+        }
+        m_xrefData = m_compress(predicted);
+        beginObject(self)
+            .beginDict()
+            .key("Type")
+            .name("XRef")
+            .key("Size")
+            .integer(count)
+            .key("Index")
+            .beginArray()
+            .integer(0)
+            .integer(count)
+            .endArray()
+            .key("W")
+            .beginArray()
+            .integer(1)
+            .integer(w)
+            .integer(2)
+            .endArray()
+            .key("Filter")
+            .name("FlateDecode")
+            .key("DecodeParms")
+            .beginDict()
+            .key("Columns")
+            .integer(row)
+            .key("Predictor")
+            .integer(12)
+            .endDict();
+        return m_syntax;
+    }
     m_xref = offset();
     m_buffer.raw("xref\n0 ").integer(m_offsets.size() + 1).raw("\n0000000000 65535 f \n");
     for (const qint64 at : std::as_const(m_offsets)) {
@@ -479,6 +599,14 @@ Syntax& File::beginTrailer()
 
 void File::endTrailer()
 {
+    if (m_compress) {
+        m_syntax.key("Length").integer(m_xrefData.size()).endDict();
+        m_buffer.raw("\nstream\n").raw(m_xrefData).raw("\nendstream\nendobj\n");
+        m_buffer.raw("startxref\n").integer(m_xref).raw("\n%%EOF\n");
+        send();
+        m_xrefData.clear();
+        return;
+    }
     m_syntax.endDict();
     m_buffer.raw("\nstartxref\n").integer(m_xref).raw("\n%%EOF\n");
     send();

@@ -226,10 +226,20 @@ private:
 // written, the cross-reference table and the trailer. Object numbers are given out by
 // reserve() and may be written in any order; each is written once. A failed write of the
 // device is the caller's to notice.
+//
+// With a compressor (a file of PDF 1.5 or later), small objects begun with beginPacked() go
+// into object streams of up to PackedPerStream objects, each compressed and written when it
+// fills, and the cross-reference table is a compressed cross-reference stream whose
+// dictionary holds the trailer's entries. Without one, packed objects are plain indirect
+// objects and the table is the classic one.
 class File
 {
 public:
-    explicit File(QIODevice& out);
+    // zlib-format compression of the bytes; empty when it fails.
+    using Compress = QByteArray (*)(QByteArrayView);
+    static constexpr int PackedPerStream = 200;
+
+    explicit File(QIODevice& out, Compress compress = nullptr);
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -241,6 +251,12 @@ public:
     // "n 0 obj": the object's syntax follows in syntax(); endObject() ends it and sends it.
     Syntax& beginObject(int number);
     void endObject();
+    // An object that is no stream and is written whole: into the open object stream, where
+    // there is a compressor. Its syntax follows in the returned Syntax; endPacked() ends it.
+    Syntax& beginPacked(int number);
+    void endPacked();
+    // Writes the open object stream now (also done when it fills and before the trailer).
+    void flushPacked();
     // A stream object: its dictionary's entries go into syntax() after beginStream();
     // endStream() adds /Length and the data, written as they are.
     Syntax& beginStream(int number);
@@ -254,7 +270,8 @@ public:
     }
 
     // The cross-reference table of every reserved object, then the trailer's dictionary with
-    // /Size; its further entries go into syntax() until endTrailer() ends the file.
+    // /Size; its further entries go into syntax() until endTrailer() ends the file. With a
+    // compressor both are one cross-reference stream (/Type/XRef) of its own object number.
     Syntax& beginTrailer();
     void endTrailer();
 
@@ -268,8 +285,17 @@ private:
     Buffer m_buffer;
     Syntax m_syntax{m_buffer};
     qint64 m_written = 0;
-    QList<qint64> m_offsets; // by object number - 1; -1 until written
+    // By object number - 1: the offset of a written object, -1 until written, or for an
+    // object in an object stream -(2 + the stream's number * PackedPerStream + its index).
+    QList<qint64> m_offsets;
     qint64 m_xref = 0;
+    Compress m_compress = nullptr;
+    // The open object stream: the objects' bytes, and each object's number and start.
+    Buffer m_packed;
+    Syntax m_packedSyntax{m_packed};
+    QList<int> m_packedNumbers;
+    QList<qint64> m_packedStarts;
+    QByteArray m_xrefData; // the compressed cross-reference stream, until endTrailer()
 };
 
 } // namespace colvane::pdf

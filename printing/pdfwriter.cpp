@@ -227,7 +227,10 @@ PdfResources::Picture PdfResources::picture(const QString& path)
 }
 
 PdfDocumentWriter::PdfDocumentWriter(QIODevice& out, PdfResources& resources, PdfDocumentInfo info)
-    : m_file(std::make_unique<pdf::File>(out)), m_resources(resources), m_info(std::move(info))
+    : m_file(std::make_unique<pdf::File>(
+          out,
+          [](QByteArrayView data) { return deflateBytes(data, pdfinternal::PackedDeflateLevel); })),
+      m_resources(resources), m_info(std::move(info))
 {
     // Tagged and archival documents use what PDF 1.7 defines (associated files need no more:
     // PDF/A-3 states them for 1.7 files).
@@ -254,7 +257,7 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
     f.endStream(page.content);
     const int pageObject = f.reserve();
     const bool structured = m_info.tagged && !page.marks.isEmpty();
-    pdf::Syntax& o = f.beginObject(pageObject)
+    pdf::Syntax& o = f.beginPacked(pageObject)
                          .beginDict()
                          .key("Type")
                          .name("Page")
@@ -274,7 +277,7 @@ void PdfDocumentWriter::addPage(const PdfPage& page)
     if (structured)
         o.key("StructParents").integer(m_parentTree.size());
     o.endDict();
-    f.endObject();
+    f.endPacked();
     if (structured) {
         const int entry = f.reserve();
         writePageStructure(page, pageObject, entry);
@@ -528,7 +531,7 @@ Status PdfDocumentWriter::writeFont(const QByteArray& name, const PdfResources::
 void PdfDocumentWriter::writeType0Font(int object, const EmbeddedFont& font, int cidFont,
                                        int toUnicode)
 {
-    m_file->beginObject(object)
+    m_file->beginPacked(object)
         .beginDict()
         .key("Type")
         .name("Font")
@@ -545,13 +548,13 @@ void PdfDocumentWriter::writeType0Font(int object, const EmbeddedFont& font, int
         .key("ToUnicode")
         .ref(toUnicode)
         .endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writeCidFont(int object, const EmbeddedFont& font, int descriptor,
                                      const QList<quint32>& glyphs, const QList<double>& advances)
 {
-    pdf::Syntax& o = m_file->beginObject(object)
+    pdf::Syntax& o = m_file->beginPacked(object)
                          .beginDict()
                          .key("Type")
                          .name("Font")
@@ -583,7 +586,7 @@ void PdfDocumentWriter::writeCidFont(int object, const EmbeddedFont& font, int d
         i = j;
     }
     o.endArray().endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font,
@@ -593,7 +596,7 @@ void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font
     const QByteArray post = tableOf(face.file, "post");
     const double italic = post.size() >= 8 ? s16At(post, 4) + quint16(s16At(post, 6)) / 65536.0 : 0;
     const double scale = font.scale;
-    m_file->beginObject(object)
+    m_file->beginPacked(object)
         .beginDict()
         .key("Type")
         .name("FontDescriptor")
@@ -621,7 +624,7 @@ void PdfDocumentWriter::writeFontDescriptor(int object, const EmbeddedFont& font
         .key(font.cff ? "FontFile3" : "FontFile2")
         .ref(fontFile)
         .endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writePicture(const QString& path, const PictureUse& use, int imageObject)
@@ -735,7 +738,7 @@ Status PdfDocumentWriter::finish()
         if (!m_info.attachments.isEmpty())
             attached = writeAttachments(&names);
     }
-    pdf::Syntax& catalog = m_file->beginObject(CatalogObject)
+    pdf::Syntax& catalog = m_file->beginPacked(CatalogObject)
                                .beginDict()
                                .key("Type")
                                .name("Catalog")
@@ -768,7 +771,7 @@ Status PdfDocumentWriter::finish()
         catalog.endArray();
     }
     catalog.endDict();
-    m_file->endObject();
+    m_file->endPacked();
     pdf::Syntax& trailer =
         m_file->beginTrailer().key("Root").ref(CatalogObject).key("Info").ref(InformationObject);
     if (m_info.archival) {
@@ -782,7 +785,7 @@ Status PdfDocumentWriter::finish()
 void PdfDocumentWriter::writeResources(const QList<QPair<QByteArray, int>>& fonts,
                                        const QList<QPair<QByteArray, int>>& pictures)
 {
-    pdf::Syntax& o = m_file->beginObject(ResourcesObject)
+    pdf::Syntax& o = m_file->beginPacked(ResourcesObject)
                          .beginDict()
                          .key("ProcSet")
                          .beginArray()
@@ -802,7 +805,7 @@ void PdfDocumentWriter::writeResources(const QList<QPair<QByteArray, int>>& font
     named("Font", fonts);
     named("XObject", pictures);
     o.endDict();
-    m_file->endObject();
+    m_file->endPacked();
 }
 
 void PdfDocumentWriter::writePageTree()

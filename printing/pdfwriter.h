@@ -245,6 +245,7 @@ private:
     void writeResources(const QList<QPair<QByteArray, int>>& fonts,
                         const QList<QPair<QByteArray, int>>& pictures);
     void writePageTree();
+    // A plain object, not packed: its texts stay readable in the bytes of the file.
     void writeInformation();
     // Tagged documents: the structure elements of a page's marks (written with the page, so
     // memory stays the same at any length), and the tree's root and its parent tree at the end.

@@ -261,6 +261,53 @@ private Q_SLOTS:
         QCOMPARE(expected.indexOf("xref"), 117);
     }
 
+    // With a compressor, packed objects go into an object stream (its index of "number
+    // offset" pairs, then the objects) and the cross-reference table is a stream whose
+    // dictionary holds the trailer's entries. The compressor here keeps the bytes as they
+    // are, so the test reads them.
+    void packedFile()
+    {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        {
+            pdf::File file(device, [](QByteArrayView data) { return data.toByteArray(); });
+            file.header("1.7");
+            const int catalog = file.reserve();
+            const int page = file.reserve();
+            const int contents = file.reserve();
+            file.beginStream(contents);
+            file.endStream("xyz");
+            file.beginPacked(page).beginDict().key("Contents").ref(contents).endDict();
+            file.endPacked();
+            file.beginPacked(catalog).beginDict().key("Type").name("Catalog").endDict();
+            file.endPacked();
+            file.beginTrailer().key("Root").ref(catalog);
+            file.endTrailer();
+        }
+        const QByteArray objects = "2 0 1 20 <</Contents 3 0 R>>\n<</Type/Catalog>>\n";
+        // Entries (type, offset or stream, generation or index) under the predictor "Up":
+        // 00 00 ffff, 02 04 0001, 02 04 0000, 01 0f 0000, 01 41 0000, 01 cb 0000.
+        const QByteArray table = QByteArray::fromHex("020000ffff"
+                                                     "0202040102"
+                                                     "02000000ff"
+                                                     "02ff0b0000"
+                                                     "0200320000"
+                                                     "02008a0000");
+        const QByteArray expected =
+            "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
+            "3 0 obj\n<</Length 3>>\nstream\nxyz\nendstream\nendobj\n"
+            "4 0 obj\n<</Type/ObjStm/N 2/First 9/Filter/FlateDecode/Length 47>>\nstream\n" +
+            objects +
+            "\nendstream\nendobj\n"
+            "5 0 obj\n<</Type/XRef/Size 6/Index[0 6]/W[1 1 2]/Filter/FlateDecode"
+            "/DecodeParms<</Columns 4/Predictor 12>>/Root 1 0 R/Length 30>>\nstream\n" +
+            table + "\nendstream\nendobj\nstartxref\n203\n%%EOF\n";
+        QCOMPARE(device.data(), expected);
+        QCOMPARE(expected.indexOf("3 0 obj"), 0x0f);
+        QCOMPARE(expected.indexOf("4 0 obj"), 0x41);
+        QCOMPARE(expected.indexOf("5 0 obj"), 0xcb);
+    }
+
     // A long array is sent in pieces and stays one array: no two tokens run together where
     // a piece ends.
     void longArrayInPieces()
