@@ -540,7 +540,8 @@ private Q_SLOTS:
     }
 
     // The format is fixed: the page files of the fuzz corpus (an empty page, a report page, a
-    // page at the limits) are encoded again byte for byte.
+    // page at the limits, dotted rules, a totals line and a code) are encoded again byte for
+    // byte.
     void corpusPagesEncodeByteForByte_data()
     {
         QTest::addColumn<QString>("name");
@@ -549,6 +550,7 @@ private Q_SLOTS:
         QTest::newRow("report page with roles") << "report-page-roles.cvp";
         QTest::newRow("limits") << "limits.cvp";
         QTest::newRow("dotted rules") << "dotted-rules.cvp";
+        QTest::newRow("totals line and code") << "totals-and-code.cvp";
     }
     void corpusPagesEncodeByteForByte()
     {
