@@ -32,9 +32,10 @@ def tool(name):
     return name
 
 
-def ini_run(folder, name="out.pdf", records=120, texts=None, **options):
-    """The demo's INI layout over `records` lines (three pages at 120)."""
-    (folder / "Kovo.Ini").write_text(DEMO_INI)
+def ini_run(folder, name="out.pdf", records=120, texts=None, ini="", **options):
+    """The demo's INI layout, with the keys `ini` adds, over `records` lines (three pages at
+    120)."""
+    (folder / "Kovo.Ini").write_text(DEMO_INI + ini)
     with colvane.Report("Browse the *** File", pdf=str(folder / name), now=NOW,
                         **options) as report:
         report.call(".Ini", ".\\Kovo.Ini")
@@ -179,6 +180,15 @@ def test_attached_xml_makes_pdfa3(private_folder):
         assert stream.read_bytes() == xml.read_bytes()
         names = pdf.Root.Names.EmbeddedFiles.Names
         assert [str(names[i]) for i in range(0, len(names), 2)] == ["factur-x.xml", "lines.csv"]
+
+
+def test_totals_lines_are_rows_headed_by_their_label(private_folder):
+    path = ini_run(private_folder, records=3, ini="Totals=4:page,report\n")
+    rows = struct_rows(path)
+    assert [r[3] for r in rows[1:4]] == ["1.50", "2.50", "3.50"]
+    assert rows[4:] == [["Page total", "7.50"], ["Total", "7.50"]]
+    with pikepdf.open(path) as pdf:
+        every_mcid_reached(pdf)
 
 
 def test_attaching_a_missing_file_is_refused(private_folder):
