@@ -15,8 +15,10 @@ constexpr double PointsPerPixel = 72.0 / PdfDocumentWriter::LayoutDpi;
 constexpr int PageDeflateLevel = 1;
 constexpr int DeflateLevel = 9;
 constexpr int PictureDeflateLevel = 6;
-// Object streams (structure elements, pages): alike small dictionaries, written as they fill.
-constexpr int PackedDeflateLevel = 6;
+// Object streams (structure elements, pages): alike small dictionaries, written as they fill;
+// the fastest level keeps a tagged flush as quick as before (level 6 saves a sixth of the bytes
+// at about half again the time).
+constexpr int PackedDeflateLevel = 1;
 constexpr int PictureDeflateLevel_unused =
     0; // pictures can be large: thorough enough, quick enough
 
