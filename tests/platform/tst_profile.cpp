@@ -737,7 +737,8 @@ private Q_SLOTS:
         const bool written = profile::writeString(QStringLiteral("S"), QStringLiteral("k"),
                                                   QStringLiteral("v"), link, &error);
         ::chmod(folder.constData(), 0700);
-        ::chown(folder.constData(), ::geteuid(), ::getegid());
+        const int given = ::chown(folder.constData(), ::geteuid(), ::getegid());
+        QCOMPARE(given, 0); // the folder is the test's own again
         QCOMPARE(written, message.isEmpty());
         message.replace(QStringLiteral("%1"), link)
             .replace(QStringLiteral("%2"), links)
