@@ -566,36 +566,26 @@ bool isMissing(const RunFaces::Face& face, quint32 glyph)
     return !face.usable || glyph == 0;
 }
 
-// What each glyph of `runs` shows: each grapheme cluster's characters go on the cluster's
-// first glyph, nothing on its others. Occurrences of one glyph take the clusters that show it
-// in the order the text reads. Missing glyphs show nothing; their clusters go to `missing`.
-QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& runs,
-                                QTextLayout& layout, RunFaces& faces,
-                                QList<MissingCluster>& missing)
+// The grapheme clusters of `text` that `layout` could not show in full (a glyph of them is
+// .notdef or comes from a face that cannot be drawn), in the order the text reads.
+QList<MissingCluster> missingClustersOf(const QString& text, QTextLayout& layout, RunFaces& faces)
 {
-    QHash<QPair<QString, quint32>, QStringList> shown; // (face, glyph) -> texts, in turn
+    QList<MissingCluster> missing;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    QList<QPair<QString, quint32>> previousKeys;
     qsizetype from = 0;
     while (from < text.size()) {
         qsizetype to = graphemes.toNextBoundary();
         if (to <= from)
             to = text.size();
-        const QString cluster = text.mid(from, to - from);
-        QList<QPair<QString, quint32>> keys;
         std::optional<MissingCluster> lacking;
         QList<QRawFont> clusterFaces;
         for (const QGlyphRun& run : layout.glyphRuns(int(from), int(to - from))) {
             const RunFaces::Face& face = faces.of(run.rawFont());
             const QList<quint32> glyphs = run.glyphIndexes();
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                if (isMissing(face, glyphs.at(i))) {
-                    if (!lacking)
-                        lacking = MissingCluster{cluster, from, run.positions().value(i), {}};
-                    continue;
-                }
-                keys.append({face.key, glyphs.at(i)});
-            }
+            for (qsizetype i = 0; i < glyphs.size() && !lacking; ++i)
+                if (isMissing(face, glyphs.at(i)))
+                    lacking = MissingCluster{
+                        text.mid(from, to - from), from, run.positions().value(i), {}};
             if (face.usable && !clusterFaces.contains(face.font))
                 clusterFaces.append(face.font);
         }
@@ -603,28 +593,9 @@ QList<QStringList> glyphTextsOf(const QString& text, const QList<QGlyphRun>& run
             lacking->faces = clusterFaces;
             missing.append(*lacking);
         }
-        if (!keys.isEmpty() && keys == previousKeys) {
-            // A ligature over several clusters: its glyph shows all of them.
-            shown[keys.first()].last() += cluster;
-        } else {
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                shown[keys.at(i)].append(i == 0 ? cluster : QString());
-        }
-        previousKeys = keys;
         from = to;
     }
-    QList<QStringList> texts;
-    for (const QGlyphRun& run : runs) {
-        const RunFaces::Face& face = faces.of(run.rawFont());
-        QStringList perGlyph;
-        for (const quint32 glyph : run.glyphIndexes()) {
-            QStringList& queue = shown[{face.key, glyph}];
-            perGlyph.append(isMissing(face, glyph) || queue.isEmpty() ? QString()
-                                                                      : queue.takeFirst());
-        }
-        texts.append(perGlyph);
-    }
-    return texts;
+    return missing;
 }
 
 // Glyphs that draw what the layout could not (showMissing), in layout coordinates, each with
@@ -880,8 +851,7 @@ Shaped shape(const QString& text, PageFonts::Entry& entry, QPaintDevice* device)
     const QPointF shift(0, -line.ascent());
     const QList<QGlyphRun> laidOut = layout.glyphRuns();
     RunFaces faces;
-    QList<MissingCluster> missing;
-    glyphTextsOf(text, laidOut, layout, faces, missing); // the clusters no face shows
+    const QList<MissingCluster> missing = missingClustersOf(text, layout, faces);
     // The glyphs that can be drawn.
     for (QGlyphRun run : laidOut) {
         const RunFaces::Face& face = faces.of(run.rawFont());
