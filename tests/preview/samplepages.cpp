@@ -2,6 +2,8 @@
 #include "samplepages.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFont>
 #include <algorithm>
 
 namespace colvane::testing {
@@ -73,6 +75,21 @@ PageQueue writeSamplePages(const QString& folder, int count, QString* error)
         queue.append(path);
     }
     return queue;
+}
+
+PageQueue prepareWindowTest(const QString& folder, int count, QString* error)
+{
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("config"))));
+    const QString pages = QDir(folder).filePath(QStringLiteral("pages"));
+    if (!QDir().mkpath(pages)) {
+        if (error)
+            *error = QStringLiteral("cannot make ") + pages;
+        return {};
+    }
+    return writeSamplePages(pages, count, error);
 }
 
 } // namespace colvane::testing

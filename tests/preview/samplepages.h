@@ -17,4 +17,9 @@ PageDescription samplePage(int pageNumber, int detailLines = 12);
 // Returns an empty queue and sets `error` on failure.
 PageQueue writeSamplePages(const QString& folder, int count, QString* error = nullptr);
 
+// The surroundings of a preview window test in `folder`: the free typefaces standing in for
+// the form's, `count` sample pages in <folder>/pages, and a private configuration folder
+// (<folder>/config, where the remembered view lives). An empty queue and `error` on failure.
+PageQueue prepareWindowTest(const QString& folder, int count, QString* error);
+
 } // namespace colvane::testing

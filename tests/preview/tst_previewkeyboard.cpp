@@ -124,14 +124,9 @@ private:
 void TestPreviewKeyboard::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QString error;
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("pages"))));
-    m_pages = testing::writeSamplePages(m_dir.filePath(QStringLiteral("pages")), 20, &error);
+    m_pages = testing::prepareWindowTest(m_dir.path(), 20, &error);
     QVERIFY2(!m_pages.isEmpty(), qPrintable(error));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
 }
 
 void TestPreviewKeyboard::zoomStepsBySize_data()

@@ -42,13 +42,9 @@ private:
 void TestZoomView::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QString error;
-    m_pages = testing::writeSamplePages(m_dir.path(), 20, &error);
+    m_pages = testing::prepareWindowTest(m_dir.path(), 20, &error);
     QVERIFY2(!m_pages.isEmpty(), qPrintable(error));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
 }
 
 void TestZoomView::pagesStackedWithAGap()
