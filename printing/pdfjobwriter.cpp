@@ -303,14 +303,19 @@ void PdfJobWriter::work()
         m_waiting.wait(lock, [this] { return m_stopWorkers || !m_unclaimed.empty(); });
         if (m_stopWorkers)
             return;
-        const std::shared_ptr<Pending> next = m_unclaimed.front();
-        m_unclaimed.pop_front();
-        lock.unlock();
-        build(*next);
-        lock.lock();
-        next->done = true;
-        m_built.notify_all();
+        buildOldestUnclaimed(lock);
     }
+}
+
+void PdfJobWriter::buildOldestUnclaimed(std::unique_lock<std::mutex>& lock)
+{
+    const std::shared_ptr<Pending> next = m_unclaimed.front();
+    m_unclaimed.pop_front();
+    lock.unlock();
+    build(*next);
+    lock.lock();
+    next->done = true;
+    m_built.notify_all();
 }
 
 bool PdfJobWriter::dispatch(const std::shared_ptr<Pending>& pending)
@@ -372,13 +377,7 @@ bool PdfJobWriter::writeFinished(bool all)
                 // Rather than wait, build the oldest page no worker has taken: the writing
                 // thread never idles while the window holds unstarted work.
                 if (!m_unclaimed.empty()) {
-                    const std::shared_ptr<Pending> next = m_unclaimed.front();
-                    m_unclaimed.pop_front();
-                    lock.unlock();
-                    build(*next);
-                    lock.lock();
-                    next->done = true;
-                    m_built.notify_all();
+                    buildOldestUnclaimed(lock);
                     continue;
                 }
                 m_built.wait(lock, [this] { return m_pending.front()->done; });

@@ -94,6 +94,8 @@ private:
     void work();
     // Builds one page (reading its file first); a page that runs out of memory fails the job.
     void build(Pending& pending);
+    // Takes the oldest page no worker has started and builds it, the lock let go meanwhile.
+    void buildOldestUnclaimed(std::unique_lock<std::mutex>& lock);
     // Places the finished file at `path` (platform/placefile.h); 0 or the errno.
     int placeAt(const QString& path, Placing how);
 
