@@ -268,16 +268,25 @@ int intAttribute(ipp_t* response, const char* name)
     return attribute ? ippGetInteger(attribute, 0) : 0;
 }
 
+// A request about the queue of `destination`, with its printer-uri and the requesting user;
+// `uri` receives the printer-uri.
+ipp_t* queueRequest(ipp_op_t operation, const DestinationName& destination,
+                    char (&uri)[HTTP_MAX_URI])
+{
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", destination.name.constData());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
 AcceptedJobState queryState(http_t* http, const DestinationName& destination, int jobId)
 {
     AcceptedJobState state;
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", destination.name.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, destination, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state");
     if (ipp_t* response = cupsDoRequest(http, request, "/")) {
@@ -285,11 +294,8 @@ AcceptedJobState queryState(http_t* http, const DestinationName& destination, in
         ippDelete(response);
     }
 
-    request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    request = queueRequest(IPP_OP_GET_JOB_ATTRIBUTES, destination, uri);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "job-state");
     if (ipp_t* response = cupsDoRequest(http, request, "/")) {
@@ -306,12 +312,7 @@ int createJob(http_t* http, const DestinationName& destination, const QByteArray
               int optionCount, cups_option_t* options)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", destination.name.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, destination, uri);
     if (!title.isEmpty())
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                      title.constData());
