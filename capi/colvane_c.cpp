@@ -8,21 +8,20 @@
 #include "capi/logrouting.h"
 #include "capi/observedui.h"
 #include "capi/recordingprinter.h"
+#include "capi/windowmodule.h"
 #include "engine/pagestore.h"
 #include "engine/reportform.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/options.h"
-#include "preview/window/reportpreview.h"
 #include "printing/printers.h"
 #include "report/colvane.h"
 #include "ui/scriptedui.h"
 #include "ui/uiport.h"
-#include "ui/widgets/qtuiport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -76,7 +75,7 @@ struct Session
     RecentTexts texts;
     EventStream events;
     FindingUiPort scripted;
-    std::unique_ptr<QtUiPort> qtPort;
+    std::unique_ptr<UiPort> qtPort; // the window module's Qt Widgets port
     std::unique_ptr<ObservedUiPort> observed;
     bool strict = false; // the option "strict": a stop message fails the run
 };
@@ -162,8 +161,17 @@ void installDefaultPrinter()
     installPrinter([] { return makeDefaultPrinter(); });
 }
 
-// Creates the application object the mode needs, or says why there can be none.
-int ensureApplication(int mode)
+// The window module, or COLVANE_UNAVAILABLE with the reason.
+int loadWindowModule(const WindowModule** module)
+{
+    QString why;
+    *module = windowModule(&why);
+    return *module ? COLVANE_OK : fail(COLVANE_UNAVAILABLE, why);
+}
+
+// Creates the application object the mode needs, or says why there can be none. For
+// COLVANE_WINDOWS, `module` is the window module, loaded here.
+int ensureApplication(int mode, const WindowModule** module)
 {
     QCoreApplication* existing = QCoreApplication::instance();
     if (existing) {
@@ -171,7 +179,7 @@ int ensureApplication(int mode)
             return fail(COLVANE_WRONG_THREAD,
                         QStringLiteral("colvane_init must be called from the thread of the "
                                        "program's Qt application object."));
-        if (mode == COLVANE_WINDOWS && !qobject_cast<QApplication*>(existing))
+        if (mode == COLVANE_WINDOWS && !existing->inherits("QApplication"))
             return fail(COLVANE_UNAVAILABLE,
                         QStringLiteral("COLVANE_WINDOWS needs a QApplication; this program's "
                                        "application object is a %1.")
@@ -181,7 +189,7 @@ int ensureApplication(int mode)
                         QStringLiteral("Colvane needs a QGuiApplication (it draws pages with "
                                        "fonts); this program's application object is a %1.")
                             .arg(QLatin1String(existing->metaObject()->className())));
-        return COLVANE_OK;
+        return mode == COLVANE_WINDOWS ? loadWindowModule(module) : COLVANE_OK;
     }
 
     // Made once and kept until the process ends, so that a later session finds it.
@@ -199,7 +207,9 @@ int ensureApplication(int mode)
             return fail(COLVANE_UNAVAILABLE,
                         QStringLiteral("COLVANE_WINDOWS needs a display, and neither DISPLAY "
                                        "nor WAYLAND_DISPLAY is set."));
-        new QApplication(argc, argv);
+        if (const int status = loadWindowModule(module); status != COLVANE_OK)
+            return status;
+        (*module)->makeApplication(argc, argv);
     }
     return COLVANE_OK;
 }
@@ -399,7 +409,8 @@ int startSession(int mode, bool* claimed)
     }
     *claimed = true;
     startLogRouting(QCoreApplication::instance() != nullptr);
-    if (const int status = ensureApplication(mode); status != COLVANE_OK) {
+    const WindowModule* module = nullptr;
+    if (const int status = ensureApplication(mode, &module); status != COLVANE_OK) {
         stopLogRouting();
         g_owner.store(std::thread::id());
         return status;
@@ -415,8 +426,7 @@ int startSession(int mode, bool* claimed)
         s.scripted.setKeepEvents(false);
         s.scripted.setEventSink(&deliver);
     } else {
-        s.qtPort = std::make_unique<QtUiPort>();
-        s.qtPort->setPreviewProcedure(&REPORTPREVIEW);
+        s.qtPort = module->makeUiPort();
         s.observed = std::make_unique<ObservedUiPort>(*s.qtPort, &deliver, [] {
             // The selection made the chosen printer current: report its jobs too.
             const std::shared_ptr<PrinterPort> chosen = currentPrinterShared();

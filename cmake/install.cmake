@@ -3,7 +3,7 @@
 # for callers of the library, and the Debian package that CPack builds from the same rules.
 
 # Four components, one Debian package each (Debian's split of a library):
-#   libcolvane0      the SONAMEd library
+#   libcolvane0      the SONAMEd library and its window module
 #   libcolvane-dev   the headers, the libcolvane.so link, colvane.pc, the CMake package, colvane(3)
 #   python3-colvane  the Python package over the C API, with its example
 #   colvane          colvane-run, the demonstration program, their manual pages, menu entry, icon
@@ -11,6 +11,9 @@ install(TARGETS colvane_library EXPORT ColvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libcolvane0
           NAMELINK_COMPONENT libcolvane-dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The window module, a private module that the library loads from the folder beside it.
+install(TARGETS colvane_windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/colvane
+  COMPONENT libcolvane0)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/colvane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT libcolvane-dev)
 install(TARGETS colvane-run colvane_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -171,6 +174,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS $<TARGET_FILE_DIR:colvane_librar
 # What can only be known once the library is built (its dpkg-shlibdeps dependencies).
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackOptions.cmake CONTENT "
 set(COLVANE_LIBRARY_FILE \"$<TARGET_FILE:colvane_library>\")
+set(COLVANE_WINDOW_MODULE_FILE \"$<TARGET_FILE:colvane_windows>\")
 set(COLVANE_LIBRARY_RUNTIME_DEPENDS \"${COLVANE_LIBRARY_RUNTIME_DEPENDS}\")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS \"$<TARGET_FILE_DIR:colvane_library>\")
 include(\"${PROJECT_SOURCE_DIR}/packaging/cpackoptions.cmake\")

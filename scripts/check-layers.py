@@ -43,6 +43,7 @@ LAYERS = {
     "preview": (4, "preview", ["colvane_preview"]),
     "app": (5, "app", ["colvane_app", "colvane_demo"]),
     "capi": (5, "capi", ["colvane_library"]),
+    "capi-windows": (6, "capi/windows", ["colvane_windows"]),
     "tools": (6, "tools", ["colvane-run"]),
 }
 

@@ -521,9 +521,13 @@ void TestCApi::exportsOnlyThePublicApi()
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || fields.at(1) != "T")
             continue; // data and weak symbols: template and inline instances of Qt and std
-        // Every one under the library's symbol version (docs/abi.md).
-        exported << QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3))
-                        .remove(QStringLiteral("@@COLVANE_0"));
+        // Every one under the library's symbol version, or under the private one that only
+        // the window module may use (docs/abi.md; tst_package compares it with the module).
+        const QString symbol = QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
+        if (symbol.endsWith(QLatin1String("@@COLVANE_PRIVATE")))
+            continue;
+        QVERIFY2(symbol.endsWith(QLatin1String("@@COLVANE_0")), qPrintable(symbol));
+        exported << symbol.chopped(int(qstrlen("@@COLVANE_0")));
     }
     exported.sort();
     const QStringList expected = {

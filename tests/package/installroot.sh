@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages of DEB_DIR with apt-get into a throwaway root, runs what a user
 # runs (colvane-run, the Python example with Debian's python3, a C program built through
-# pkg-config), each writing a PDF, then purges the packages and lists what they left.
+# pkg-config), each writing a PDF, and a windowed start that loads the window module, then
+# purges the packages and lists what they left.
 # The root is the machine's own root under an overlay, in a private mount namespace: every
 # write lands in WORK_DIR/upper and the machine's /usr is never touched.
 # Usage (as root): unshare --mount --propagation private sh installroot.sh DEB_DIR WORK_DIR SOURCE_DIR
@@ -42,6 +43,11 @@ inside 'python3 /usr/share/doc/python3-colvane/examples/invoice_list.py \
   { cat "$work/out/py.out"; fail "the Python example"; }
 inside 'pdftotext -layout py.pdf - | grep -q "INV-1003"' || fail "the Python example's PDF"
 echo "ok: the Python example wrote py.pdf"
+# A windowed start (on the offscreen platform) loads the window module from its installed
+# folder beside the library.
+inside 'QT_QPA_PLATFORM=offscreen python3 -c "import colvane; colvane.init(windows=True); colvane.shutdown()" >win.out 2>&1' ||
+  { cat "$work/out/win.out"; fail "a windowed start"; }
+echo "ok: a windowed start loaded the window module"
 
 inside 'cc -std=c99 -Wall -Werror cprogram.c -o cprogram $(pkg-config --cflags --libs colvane) &&
   test "$(pkg-config --variable=prefix colvane)" = /usr && ./cprogram c.pdf >c.out 2>&1' ||

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void terminalAnswers();
     void stagedInstall();
     void exportedSymbols();
+    void windowModuleSharesTheLibrary();
     void debianPackages();
 };
 
@@ -233,32 +235,94 @@ void TestPackage::stagedInstall()
 
 // Exactly the symbols that packaging/libcolvane0.symbols lists leave the library, each under
 // the version COLVANE_0; a change of the ABI shows here first (docs/abi.md).
+// The dynamic symbols of `file` (nm --dynamic, defined or undefined), as name@version.
+QStringList dynamicSymbols(const QString& file, bool defined)
+{
+    const Ran nm = runProgram(
+        QStringLiteral("nm"),
+        {QStringLiteral("--dynamic"),
+         defined ? QStringLiteral("--defined-only") : QStringLiteral("--undefined-only"), file});
+    if (nm.exitCode != 0)
+        return {QStringLiteral("nm failed: ") + describe(nm)};
+    QStringList symbols;
+    for (const QString& line : nm.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString symbol = line.simplified()
+                             .section(QLatin1Char(' '), -1)
+                             .replace(QStringLiteral("@@"), QStringLiteral("@"));
+        if (!symbol.contains(QLatin1Char('@'))) // the version's own symbol
+            symbol += QLatin1Char('@') + symbol;
+        symbols << symbol;
+    }
+    symbols.sort();
+    return symbols;
+}
+
+// The public exports are those of packaging/libcolvane0.symbols; the symbols file covers the
+// private node with one (symver) pattern, and what the library exports under it is exactly
+// what the window module takes from it.
 void TestPackage::exportedSymbols()
 {
     if (const QString tool = missingTool({QStringLiteral("nm")}); !tool.isEmpty())
         QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
-    const Ran nm = runProgram(QStringLiteral("nm"),
-                              {QStringLiteral("--dynamic"), QStringLiteral("--defined-only"),
-                               QStringLiteral(COLVANE_LIBRARY_PATH)});
-    QVERIFY2(nm.exitCode == 0, qPrintable(describe(nm)));
-    QStringList exported;
-    for (const QString& line : nm.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString symbol =
-            line.section(QLatin1Char(' '), 2).replace(QStringLiteral("@@"), QStringLiteral("@"));
-        if (!symbol.contains(QLatin1Char('@'))) // the version's own symbol
-            symbol += QLatin1Char('@') + symbol;
-        exported << symbol;
-    }
-    exported.sort();
+    const QString privateVersion = QStringLiteral("@COLVANE_PRIVATE");
+    QStringList exported, exportedPrivate;
+    for (const QString& symbol : dynamicSymbols(QStringLiteral(COLVANE_LIBRARY_PATH), true))
+        (symbol.endsWith(privateVersion) ? exportedPrivate : exported) << symbol;
 
     QFile symbolsFile(QStringLiteral(COLVANE_SOURCE_DIR "/packaging/libcolvane0.symbols"));
     QVERIFY(symbolsFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QStringList listed;
+    QStringList listed, patterns;
     for (const QString& line : QString::fromUtf8(symbolsFile.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1Char(' ')))
+        if (line.startsWith(QStringLiteral(" (symver)")))
+            patterns
+                << line.trimmed().section(QLatin1Char(' '), 0, 0).mid(int(qstrlen("(symver)")));
+        else if (line.startsWith(QLatin1Char(' ')))
             listed << line.trimmed().section(QLatin1Char(' '), 0, 0);
     listed.sort();
     QCOMPARE(exported, listed);
+    QCOMPARE(patterns, QStringList{QStringLiteral("COLVANE_PRIVATE")});
+
+    QStringList taken;
+    for (const QString& symbol : dynamicSymbols(QStringLiteral(COLVANE_WINDOW_MODULE_PATH), false))
+        if (symbol.endsWith(privateVersion))
+            taken << symbol;
+    taken << QStringLiteral("COLVANE_PRIVATE") + privateVersion;
+    taken.sort();
+    QCOMPARE(exportedPrivate, taken);
+}
+
+// The window module holds no copy of the layers inside the library: no symbol that their
+// archives define for good (code and data, not the inline and template instances every
+// object may have) is defined in the module too.
+void TestPackage::windowModuleSharesTheLibrary()
+{
+    if (const QString tool = missingTool({QStringLiteral("nm")}); !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    const QStringList archives =
+        QStringLiteral(COLVANE_CORE_ARCHIVES).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QVERIFY(!archives.isEmpty());
+    const Ran core = runProgram(
+        QStringLiteral("nm"),
+        QStringList{QStringLiteral("--defined-only"), QStringLiteral("--extern-only")} + archives);
+    QVERIFY2(core.exitCode == 0, qPrintable(describe(core)));
+    QSet<QString> strong;
+    for (const QString& line : core.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() == 3 && QStringLiteral("TDBR").contains(fields.at(1)))
+            strong.insert(fields.at(2));
+    }
+    QVERIFY(strong.size() > 100);
+    const Ran module =
+        runProgram(QStringLiteral("nm"),
+                   {QStringLiteral("--defined-only"), QStringLiteral(COLVANE_WINDOW_MODULE_PATH)});
+    QVERIFY2(module.exitCode == 0, qPrintable(describe(module)));
+    QStringList copied;
+    for (const QString& line : module.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString name = line.simplified().section(QLatin1Char(' '), 2, 2);
+        if (strong.contains(name))
+            copied << name;
+    }
+    QVERIFY2(copied.isEmpty(), qPrintable(copied.join(QLatin1Char(' '))));
 }
 
 void TestPackage::debianPackages()
