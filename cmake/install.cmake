@@ -113,8 +113,9 @@ set(COLVANE_VERSION_DEPENDS "libcolvane0 (= ${PROJECT_VERSION})")
 # libcolvane0: its library dependencies come from dpkg-shlibdeps at packaging time
 # (packaging/cpackoptions.cmake), its symbols and shlibs files from packaging/, and the
 # dynamic linker's cache is refreshed by dpkg's ldconfig trigger (no maintainer script).
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the faces that stand in for the
-# Windows fonts and the face that draws fallback glyphs. Qt's platform plugins (offscreen,
+# Loaded at run time, so dpkg-shlibdeps cannot see them: libcups (on the first CUPS job or
+# destination list), the faces that stand in for the Windows fonts and the face that draws
+# fallback glyphs. Qt's platform plugins (offscreen,
 # xcb) and print support plugin come with libqt6gui6 and libqt6printsupport6.
 set(CPACK_DEBIAN_LIBCOLVANE0_PACKAGE_NAME libcolvane0)
 set(CPACK_DEBIAN_LIBCOLVANE0_PACKAGE_SECTION libs)
@@ -122,7 +123,7 @@ set(CPACK_DEBIAN_LIBCOLVANE0_PACKAGE_SHLIBDEPS OFF)
 string(CONCAT CPACK_DEBIAN_LIBCOLVANE0_DESCRIPTION
     "report builder library with preview, PDF and CUPS printing\n${COLVANE_ABOUT}"
     "\nThis package holds the shared library.")
-set(COLVANE_LIBRARY_RUNTIME_DEPENDS "fonts-liberation, fonts-dejavu-core")
+set(COLVANE_LIBRARY_RUNTIME_DEPENDS "libcups2 (>= 2.2), fonts-liberation, fonts-dejavu-core")
 set(CPACK_DEBIAN_LIBCOLVANE0_PACKAGE_SUGGESTS "cups")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/libcolvane0.symbols
   ${PROJECT_BINARY_DIR}/packaging/libcolvane0/symbols COPYONLY)

@@ -117,6 +117,8 @@ QString schedulerTimeoutReason()
 
 void refreshCupsServer()
 {
+    if (!cupsLoaded(nullptr))
+        return;
     // libcups keeps its settings per thread; so does this.
     thread_local std::optional<QByteArray> seen;
     const QByteArray now = qEnvironmentVariableIsSet("CUPS_SERVER") ? qgetenv("CUPS_SERVER")
@@ -131,6 +133,8 @@ void refreshCupsServer()
 CupsConnection::CupsConnection(const std::atomic<bool>* interrupt)
     : m_interrupt(interrupt), m_timeout(cupsTimeoutSeconds())
 {
+    if (!cupsLoaded(&m_error))
+        return;
     refreshCupsServer();
     const char* server = cupsServer();
     m_server = QString::fromUtf8(server);

@@ -6,12 +6,15 @@
 //
 // Every wait on the scheduler is bounded: a connection that stalls for the scheduler timeout
 // (COLVANE_CUPS_TIMEOUT seconds, 30 by default) fails the call in progress, and timedOut()
-// then says so. A flag given to the constructor interrupts waits early from another thread.
+// then says so. The first connection loads libcups (printing/cupsapi.h); when it cannot be
+// loaded, the connection is not open and error() says why. A flag given to the constructor
+// interrupts waits early from another thread.
+#include "printing/cupsapi.h"
+
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cups/cups.h>
 #include <functional>
 #include <memory>
 #include <mutex>

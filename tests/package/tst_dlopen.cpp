@@ -2,8 +2,9 @@
 // A host that loads libcolvane.so.0 only while it needs it: ten rounds of dlopen, a headless
 // report into a PDF through the C API, colvane_shutdown and dlclose, after each of which the
 // library must be gone from the process (nothing in it may pin it: no unique symbols, no
-// thread or handler of its own left behind). A headless session loads neither Qt Widgets
-// nor Qt Print Support; a library without its window module says so when asked for windows.
+// thread or handler of its own left behind). A headless session that prints into PDF files
+// loads neither Qt Widgets, Qt Print Support nor libcups; a library without its window module
+// says so when asked for windows.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,6 +100,7 @@ void TestDlopen::loadUseUnloadTenTimes()
         QVERIFY(!mapped("libcolvane-windows.so"));
         QVERIFY(!mapped("libQt6Widgets"));
         QVERIFY(!mapped("libQt6PrintSupport"));
+        QVERIFY(!mapped("libcups.so")); // a PDF file needs no scheduler
         QCOMPARE(shutdown(), 0);
         QVERIFY(QFile::exists(QString::fromUtf8(pdf)));
         QCOMPARE(dlclose(handle), 0);
