@@ -86,8 +86,9 @@ typedef void (*colvane_event_callback)(const char* event_json, void* user_data);
 /* Starts the library. Creates the Qt application object when the process has none (a
  * QGuiApplication on Qt's offscreen platform for COLVANE_HEADLESS unless QT_QPA_PLATFORM
  * is set, a QApplication for COLVANE_WINDOWS) and never a second one. COLVANE_WINDOWS
- * in a process whose application object is not a QApplication, or without a display,
- * gives COLVANE_UNAVAILABLE. A second colvane_init without colvane_shutdown returns
+ * in a process whose application object is not a QApplication, without a display, or
+ * without the library's window module (colvane/libcolvane-windows.so beside it) gives
+ * COLVANE_UNAVAILABLE. A second colvane_init without colvane_shutdown returns
  * COLVANE_OK when the mode is the same and COLVANE_BAD_ARGUMENT otherwise. */
 COLVANE_EXPORT int colvane_init(int mode);
 
