@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The C API in COLVANE_WINDOWS mode inside a program with its own QApplication: the real
-// dialogs are shown (and closed here as a person would), and each still arrives as the
-// same event the headless mode gives.
+// dialogs and the preview window of the library's window module are shown (and closed here
+// as a person would), and each still arrives as the same event the headless mode gives.
 #include <QApplication>
 #include <QDialog>
 #include <QJsonDocument>
@@ -63,6 +63,22 @@ void TestCApiWindows::dialogsBecomeEvents()
         R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"cancel"})",
     };
     QCOMPARE(g_events, expected);
+
+    // The preview window (the library's window module) shows the run's page; closing it is
+    // Exit.
+    g_events.clear();
+    shown.clear();
+    QCOMPARE(colvane_call(".Open", "Windows preview", "0"), int(COLVANE_OK));
+    QCOMPARE(colvane_call(".XPos", "1", "1"), int(COLVANE_OK));
+    QCOMPARE(colvane_call(".Fld", "Previewed", "1"), int(COLVANE_OK));
+    QCOMPARE(colvane_call(".Print", nullptr, nullptr), int(COLVANE_OK));
+    closer.start(20);
+    QCOMPARE(colvane_call(".Preview", nullptr, nullptr), int(COLVANE_OK));
+    closer.stop();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(g_events.contains(R"({"event":"preview","pages":1,"answer":"exit"})"),
+             qPrintable(g_events.join(QLatin1Char('\n'))));
+    colvane_call(".Close", nullptr, nullptr);
     QCOMPARE(colvane_shutdown(), int(COLVANE_OK));
     // The program's own application object is left as it was.
     QVERIFY(qobject_cast<QApplication*>(QCoreApplication::instance()));
