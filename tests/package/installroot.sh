@@ -42,7 +42,7 @@ echo "ok: byte-compiled"
 inside 'readelf -d /usr/bin/colvane | grep -q "(NEEDED).*\[libcolvane\.so\.0\]"' ||
   fail "the demo program does not NEED libcolvane.so.0"
 inside 'ldd /usr/bin/colvane' >"$work/out/ldd.out" 2>&1 &&
-  grep -q "libcolvane\.so\.0 => /usr/lib/.*/libcolvane\.so\.0 " "$work/out/ldd.out" ||
+  grep -q "libcolvane\.so\.0 => \(/usr\)\{0,1\}/lib/[^ ]*/libcolvane\.so\.0 (" "$work/out/ldd.out" ||
   { cat "$work/out/ldd.out"; fail "the demo program does not load the installed libcolvane.so.0"; }
 inside 'nm -D --undefined-only /usr/bin/colvane | grep -q " U colvane_init@COLVANE_0$" &&
   nm -D --undefined-only /usr/bin/colvane | grep -q " U _ZN7colvane7Colvane.*@COLVANE_0$"' ||
