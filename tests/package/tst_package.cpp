@@ -2,7 +2,8 @@
 // The product as a user installs it: the programs' own answers on a terminal; an install
 // into a staging folder (DESTDIR) used by a separate C++17 CMake project, a C program built
 // with pkg-config and the Python example, each printing a PDF read back with pdftotext; the
-// library's exports against packaging/libcolvane0.symbols; and the four Debian packages
+// library's exports against packaging/libcolvane0.symbols; the demo program built on the
+// library with no builder of its own; and the four Debian packages
 // built by CPack, checked by lintian and installed with apt-get into a throwaway root
 // (tests/package/installroot.sh), never into the machine's own.
 #include <QDir>
