@@ -39,6 +39,15 @@ struct EngineRun
 
     bool open() { return bool(engine.open(&queue, &store)); }
 
+    // Prints `count` detail lines as they stand; false at the first the engine refuses.
+    bool printDetails(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!engine.printDetail())
+                return false;
+        return true;
+    }
+
     QList<PageDescription> pages() const
     {
         QList<PageDescription> out;

@@ -7,6 +7,7 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "support/skipwithout.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -70,10 +71,7 @@ class TstCodes : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         for (const char* tool : {"zbarimg", "dmtxread"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh --tests)")

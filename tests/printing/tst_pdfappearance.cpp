@@ -6,6 +6,7 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,10 +197,7 @@ class TstPdfAppearance : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         if (!QFontDatabase::families().contains(QStringLiteral("Liberation Serif")))
             QSKIP("fonts-liberation is not installed (scripts/setup.sh installs it)");
     }

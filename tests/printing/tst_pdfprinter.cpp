@@ -5,6 +5,7 @@
 #include "printing/pdfjobwriter.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,11 +149,7 @@ class TstPdfPrinter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-    }
+    void initTestCase() { COLVANE_SKIP_WITHOUT(missingPdfTools()); }
 
     void writesEveryPageWithItsText()
     {
