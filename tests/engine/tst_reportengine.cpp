@@ -382,8 +382,7 @@ private Q_SLOTS:
     {
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
+        QVERIFY(run.openWithOneColumn());
         QVERIFY(run.printDetails(120));
         QVERIFY(run.engine.endPage());
         QCOMPARE(run.queue.count(), 3);
@@ -557,8 +556,7 @@ private Q_SLOTS:
         QFETCH(int, afterLines);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
+        QVERIFY(run.openWithOneColumn());
         const QString field = QStringLiteral("1234");
         run.engine.bindVariable(13, &field);
         for (int i = 0; i < 113; ++i) {
@@ -621,8 +619,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
+        QVERIFY(run.openWithOneColumn());
         QVERIFY(run.printDetails(150));
         QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
         QVERIFY(run.engine.endPage());

@@ -44,6 +44,17 @@ QList<PageDescription> threePages()
             pageWith(3, QStringLiteral("Third page"))};
 }
 
+// The three pages sent into `job` and the job finished; a failure naming the page the job
+// refused instead.
+PrintJobResult printThreePages(PrintJob& job)
+{
+    for (const PageDescription& page : threePages())
+        if (!job.addPage(page))
+            return {PrintJobResult::Outcome::Failed, 0,
+                    QStringLiteral("page %1 was refused").arg(page.pageNumber)};
+    return job.finish();
+}
+
 // Points CUPS_SERVER elsewhere for one test and back afterwards.
 class ServerOverride
 {
@@ -130,9 +141,7 @@ private Q_SLOTS:
         Result<std::unique_ptr<PrintJob>> job =
             printer->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY2(job, qPrintable(job.error()));
-        for (const PageDescription& page : threePages())
-            QVERIFY(job.value()->addPage(page));
-        const PrintJobResult result = job.value()->finish();
+        const PrintJobResult result = printThreePages(*job.value());
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(result.pages, 3);
@@ -443,9 +452,7 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         Result<std::unique_ptr<PrintJob>> job = startJobOfRow();
         QVERIFY2(job, qPrintable(job.error()));
-        for (const PageDescription& page : threePages())
-            QVERIFY(job.value()->addPage(page));
-        const PrintJobResult result = job.value()->finish();
+        const PrintJobResult result = printThreePages(*job.value());
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
 

@@ -6,13 +6,13 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "screenraster.h"
 #include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -86,17 +86,6 @@ QString print(const QList<PageDescription>& pages, const QString& path,
     return result.outcome == PrintJobResult::Outcome::Printed ? QString() : result.reason;
 }
 
-// The renderer's picture of `page` for the screen, in grey, at `dpi`.
-QImage screenRaster(const PageDescription& page, const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Whether image `b` has a pixel close in grey to a's pixel (x, y) within one pixel of it.
 bool hasNear(const QImage& a, const QImage& b, int x, int y)
 {
@@ -143,13 +132,8 @@ PageDescription textPage(const QString& family, const QStringList& lines)
     page.fontFamily = family;
     double y = 20;
     for (const QString& line : lines) {
-        PageText t;
-        t.xMm = 20;
-        t.yMm = y;
-        t.widthMm = 150;
-        t.pointSize = 12;
-        t.text = line;
-        page.texts.append(t);
+        page.texts.append(
+            PageText{.xMm = 20, .yMm = y, .widthMm = 150, .pointSize = 12, .text = line});
         y += 10;
     }
     return page;

@@ -32,12 +32,7 @@ PageDescription pageWith(int pageNumber, const QStringList& lines)
     page.pageNumber = pageNumber;
     double yMm = 20;
     for (const QString& line : lines) {
-        PageText text;
-        text.xMm = 20;
-        text.yMm = yMm;
-        text.pointSize = 11;
-        text.text = line;
-        page.texts.append(text);
+        page.texts.append(PageText{.xMm = 20, .yMm = yMm, .pointSize = 11, .text = line});
         yMm += 6;
     }
     PageRule rule;
