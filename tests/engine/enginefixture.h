@@ -55,6 +55,8 @@ struct EngineRun
                 return false;
         return true;
     }
+    // Prints `count` detail lines and ends the page, so that every page is in the queue.
+    bool printPages(int count) { return printDetails(count) && engine.endPage(); }
 
     QList<PageDescription> pages() const
     {

@@ -142,8 +142,7 @@ private Q_SLOTS:
         QVERIFY(run.engine.printDetail());
         run.engine.setHidden(13, true);
         QVERIFY(run.engine.printDetail());
-        QVERIFY(run.printDetails(53));
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(53));
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 2);
         QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
@@ -383,8 +382,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.openWithOneColumn());
-        QVERIFY(run.printDetails(120));
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(120));
         QCOMPARE(run.queue.count(), 3);
         QList<int> progress;
         QVERIFY(run.engine.flushPreview(
@@ -514,8 +512,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        QVERIFY(run.printDetails(160));
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(160));
         QCOMPARE(run.queue.count(), 4);
         PrintJobRequest request;
         request.choices.pages = PageRange::parse(range).value();
@@ -584,8 +581,7 @@ private Q_SLOTS:
             run.place(column, column * 19, QStringLiteral("Col"));
             run.engine.setText(column + 12, huge);
         }
-        QVERIFY(run.printDetails(113));
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(113));
         QCOMPARE(run.pages().size(), 3);
         QVERIFY(run.engine.flushPreview(printer, {}));
         QCOMPARE(run.engine.close()->outcome, PrintJobResult::Outcome::Printed);
@@ -707,8 +703,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        QVERIFY(run.printDetails(120));
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(120));
         QVERIFY(run.engine.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
         QVERIFY(run.queue.isEmpty());
         QVERIFY(run.engine.printDetail());
