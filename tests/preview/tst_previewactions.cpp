@@ -48,7 +48,6 @@
 #include <functional>
 
 using namespace colvane;
-using colvane::testing::pdfLayoutPages;
 using colvane::testing::whenModalUp;
 namespace pc = colvane::PreviewControl;
 
@@ -196,7 +195,7 @@ void TestPreviewActions::saveRangeAsPdf()
     window.action(pc::SavePdfItem)->trigger(); // returns when the file is written
     QVERIFY(saw);
     QVERIFY2(QFileInfo::exists(path), qPrintable(window.statusBar()->currentMessage()));
-    QCOMPARE(samplePagesOf(pdfLayoutPages(path)), pages);
+    QCOMPARE(samplePagesOf(testing::pdfLayoutPages(path)), pages);
     QCOMPARE(testing::pdfTitle(path), procedure);
     // Saving neither prints nor closes the preview.
     QVERIFY(!window.isFinished());
@@ -593,7 +592,7 @@ void TestPreviewActions::printRangeReachesTheQueue()
     Colvane(QStringLiteral(".Close"));
     const QString job = cups.waitForJobFile(60000);
     QVERIFY2(!job.isEmpty(), qPrintable(cups.log()));
-    const QStringList pages = pdfLayoutPages(job);
+    const QStringList pages = testing::pdfLayoutPages(job);
     QCOMPARE(pages.size(), 2);
     const auto has = [](const QString& page, int line) {
         return page.contains(QRegularExpression(QStringLiteral("\\bLine %1\\b").arg(line)));

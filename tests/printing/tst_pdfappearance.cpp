@@ -302,8 +302,7 @@ private Q_SLOTS:
         QFETCH(QString, mupdf);
         if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
             QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
-        if (const QString missing = missingMutool(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingMutool());
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("shaped.pdf"));
         const QString latin = QStringLiteral("plain latin");
@@ -429,8 +428,7 @@ private Q_SLOTS:
     // line with none.
     void dottedRulesPrintDotted()
     {
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingQpdf());
         PageDescription page;
         page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
         QTemporaryDir dir;
