@@ -517,19 +517,28 @@ void TestCApi::exportsOnlyThePublicApi()
     if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
         QSKIP("nm (binutils) is not installed");
     QStringList exported;
+    QStringList privateOnes;
     for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || fields.at(1) != "T")
             continue; // data and weak symbols: template and inline instances of Qt and std
-        // Every one under the library's symbol version, or under the private one that only
-        // the window module may use (docs/abi.md; tst_package compares it with the module).
-        const QString symbol = QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
-        if (symbol.endsWith(QLatin1String("@@COLVANE_PRIVATE")))
+        // Every one under the library's symbol version, the demo program's private one, or
+        // the one that only the window module may use (docs/abi.md; tst_package compares it
+        // with what the module takes).
+        QString symbol = QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
+        if (symbol.endsWith(QLatin1String("@@COLVANE_WINDOW_MODULE")))
             continue;
+        if (symbol.endsWith(QLatin1String("@@COLVANE_PRIVATE_0"))) {
+            privateOnes << symbol.remove(QStringLiteral("@@COLVANE_PRIVATE_0"));
+            continue;
+        }
         QVERIFY2(symbol.endsWith(QLatin1String("@@COLVANE_0")), qPrintable(symbol));
-        exported << symbol.chopped(int(qstrlen("@@COLVANE_0")));
+        exported << symbol.remove(QStringLiteral("@@COLVANE_0"));
     }
     exported.sort();
+    privateOnes.sort();
+    QCOMPARE(privateOnes, QStringList({"colvane::privateabi::previewOutcome()",
+                                       "colvane::privateabi::setPreviewOutcome(int)"}));
     const QStringList expected = {
         "colvane::Colvane(QString const&, std::optional<QString> const&, std::optional<QString> "
         "const&)",
