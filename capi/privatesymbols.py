@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes libcolvane.so's version script: the public nodes of capi/libcolvane.map, then the
+"""Writes libcolvane.so's version script: the nodes of capi/libcolvane.map, then the
 node COLVANE_WINDOW_MODULE with every symbol that the window module's archives take from the
 layers inside the library (defined in a --core archive, undefined in the --window archives
 and defined in none of them). So the module calls the library's one copy of the engine,
