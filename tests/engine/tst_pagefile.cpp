@@ -570,7 +570,7 @@ private Q_SLOTS:
         PageDescription solid = samplePage();
         solid.rules.append(PageRule{20, 50, 198, 50});
         PageDescription dotted = solid;
-        dotted.rules[1].style = RuleStyle::Dotted;
+        dotted.rules[1].style = *ruleStyleNamed(u"dotted");
         const QByteArray plain = encodePage(solid, 7);
         QByteArray styled = encodePage(dotted, 7);
         QCOMPARE(plain.mid(6, 2), QByteArray("\0\0", 2));

@@ -450,7 +450,8 @@ private Q_SLOTS:
         if (const QString missing = missingQpdf(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         PageDescription page;
-        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
+        page.rules = {PageRule{20, 30, 190, 30},
+                      PageRule{20, 60, 190, 60, *ruleStyleNamed(u"dotted")}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rules.pdf"));
         QCOMPARE(print({page}, path), QString());

@@ -359,8 +359,8 @@ private Q_SLOTS:
         PdfResources resources;
         PdfPage uses;
         PageDescription page = a4();
-        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, RuleStyle::Dotted},
-                      PageRule{0, 20, 25, 20, RuleStyle::Dotted}, PageRule{0, 30, 25, 30}};
+        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, *ruleStyleNamed(u"dotted")},
+                      PageRule{0, 20, 25, 20, *ruleStyleNamed(u"dotted")}, PageRule{0, 30, 25, 30}};
         QCOMPARE(contentOf(page, resources, uses),
                  QByteArray("0 w\n0 842 m 71.97 842 l\nS\n[1 2] 0 d\n"
                             "0 813.2 m 71.97 813.2 l\n0 784.39 m 71.97 784.39 l\nS\n"
