@@ -74,6 +74,7 @@ struct RuleStyleRow
 inline constexpr RuleStyleRow ruleStyles[] = {
     {"solid", {}, "a solid line"},
     {"dotted", {1, 2}, "a line of dots"},
+    {"dashed", {4, 2}, "a line of dashes"},
 };
 constexpr quint8 RuleStyleCount = quint8(std::size(ruleStyles));
 
