@@ -177,6 +177,19 @@ inline constexpr Option table[] = {
              library.printChoices().sides = *sidesFromName(value);
              return QString();
          }},
+    {.name = "reverse",
+     .kind = Kind::Flag,
+     .where = Both,
+     .value = "",
+     .byDefault = "off: first page first",
+     .help = "print the pages last first (the printer reverses its output, or the job sends "
+             "them so)",
+     .emptyResets = true,
+     .set =
+         [](Target& library, const QString& value) {
+             library.printChoices().reverse = value == QLatin1String("1");
+             return QString();
+         }},
     {.name = "find",
      .kind = Kind::Text,
      .where = Both,

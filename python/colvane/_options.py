@@ -15,6 +15,8 @@ OPTIONS = {
         "print only these pages, as \"1-3, 7\""),
     "sides": ("str",
         "one-sided, or two-sided bound on the long or the short edge"),
+    "reverse": ("bool",
+        "print the pages last first (the printer reverses its output, or the job sends them so)"),
     "find": ("str",
         "find TEXT in every preview: a \"find\" event per match (page, box in form millimetres: x, y, width, height), then \"find-count\""),
     "find_match": ("str",
