@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The zoomed page's context menu: Copy and Select None act on the texts selected by a drag,
 // and neither is offered without a selection.
+#include "modalanswer.h"
 #include "preview/pages/zoompagewidget.h"
 #include "samplepages.h"
 
@@ -10,7 +11,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace colvane;
 
@@ -21,8 +21,8 @@ namespace {
 void withMenu(ZoomPageWidget& page, const QPoint& at, const std::function<void(QMenu&)>& act)
 {
     bool shown = false;
-    QTimer::singleShot(0, &page, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    testing::whenModalUp([&](QWidget* up) {
+        auto* menu = qobject_cast<QMenu*>(up);
         if (!menu)
             return;
         shown = true;
