@@ -337,8 +337,8 @@ struct FormReport
     double makeSeconds = 0;
 };
 
-// `pages` pages on `form`: five columns headed as the INI demo's (invoice number, date,
-// status, amount, hidden text), four fields a detail line, the five page texts bound.
+// `pages` pages on `form`: four columns headed as the INI demo's first four (invoice number,
+// date, status, amount), their four fields on each detail line, the five page texts bound.
 bool makeFormReport(const FormDef& form, int pages, FormReport& report, QString* error)
 {
     QElapsedTimer clock;
