@@ -326,6 +326,18 @@ void TestPackage::windowModuleSharesTheLibrary()
             copied << name;
     }
     QVERIFY2(copied.isEmpty(), qPrintable(copied.join(QLatin1Char(' '))));
+
+    // Nor may a program that also links static parts export one of them: the module would
+    // bind to the program's copy, as the program comes first in the loader's scope.
+    QStringList windowNode;
+    for (const QString& symbol : dynamicSymbols(QStringLiteral(COLVANE_LIBRARY_PATH), true))
+        if (symbol.endsWith(QLatin1String("@COLVANE_WINDOW_MODULE")))
+            windowNode << symbol.section(QLatin1Char('@'), 0, 0);
+    QStringList exportedByDemo;
+    for (const QString& symbol : dynamicSymbols(QStringLiteral(COLVANE_DEMO_PATH), true))
+        if (windowNode.contains(symbol.section(QLatin1Char('@'), 0, 0)))
+            exportedByDemo << symbol;
+    QVERIFY2(exportedByDemo.isEmpty(), qPrintable(exportedByDemo.join(QLatin1Char(' '))));
 }
 
 // The demo program is built on libcolvane.so.0 (it NEEDs it and imports its entry points)
