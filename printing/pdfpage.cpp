@@ -196,6 +196,8 @@ PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt
       m_headingsAreHeader(page.pageNumber == resources.headingPage())
 {
     m_buffer.clear();
+    if (m_tagged)
+        m_uses.marks.reserve(page.texts.size()); // a mark at most per text and picture
 }
 
 void PdfPageSink::beginDecoration()

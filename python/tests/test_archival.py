@@ -237,3 +237,56 @@ def test_untagged_and_no_pdfa_leave_them_out(private_folder):
             assert pdf.pdf_version == "1.5"
     finally:
         colvane.set_options(untagged=False, no_pdfa=False)
+
+
+def demo_run(folder, hardcoded):
+    """The demo's two runs as its invoice list makes them: "Print 1" (the INI layout, amounts
+    through a number picture) and "Print 2-NoIni" (positions, headings and page texts set by
+    calls), over ten invoices."""
+    name = "Hardcoded Xpos and Headings" if hardcoded else "Browse the *** File"
+    (folder / "Kovo.Ini").write_text(DEMO_INI)
+    invoices = [("Field - %d" % n, "%02d Dec 2026" % (17 - n), 10000 + 977 * n,
+                 "Hidden - %d" % n) for n in range(1, 11)]
+    path = folder / ("print2.pdf" if hardcoded else "print1.pdf")
+    with colvane.Report(name, pdf=str(path), now=NOW) as report:
+        if hardcoded:
+            for column, x in enumerate(("1", "40", "80", "160"), 1):
+                report.call(".XPos", x, column)
+            for column, head in enumerate(("Invoice No", "Recon Date", "Amount", "cccccc"), 1):
+                report.call(".Head", head, column)
+            for var, text in (("V_L", "BotLeft"), ("V_R", "BotRight"), ("V_H", "HEAD...."),
+                              ("V_F", "FOOT....")):
+                report.call(".Var", var, text)
+        else:
+            report.call(".Ini", ".\\Kovo.Ini")
+        for number, date, amount, hidden in invoices:
+            report.fld(number, 1)
+            report.fld(date, 2)
+            report.fld(str(amount) if hardcoded else "R{:,}.00".format(amount).rjust(13), 3)
+            report.fld(hidden, 4)
+            report.print_line()
+        report.preview()
+        report.flush()
+    assert [e["ok"] for e in report.events if e["event"] == "print-job"] == [True]
+    return path, invoices
+
+
+@pytest.mark.parametrize("hardcoded", [False, True], ids=["Print 1", "Print 2-NoIni"])
+def test_the_demos_two_runs_are_tagged_and_archival(private_folder, hardcoded):
+    path, invoices = demo_run(private_folder, hardcoded)
+    qpdf_clean(path)
+    with pikepdf.open(path) as pdf:
+        assert pdf.open_metadata()["pdfaid:part"] == "2"
+        assert pdf.Root.MarkInfo.Marked is True
+        every_mcid_reached(pdf)
+    rows = [[cell.strip() for cell in row] for row in struct_rows(path)]
+    if hardcoded:
+        assert rows[0] == ["Invoice No", "Recon Date", "Amount", "cccccc"]
+    else:
+        assert rows[0] == ["Invoice No", "Recon Date", "Status", "Amount", "Hidden"]
+    assert len(rows) == 1 + len(invoices), "headings once, every invoice a row"
+    for row, (number, date, amount, hidden) in zip(rows[1:], invoices):
+        assert row[:2] == [number, date]
+        assert row[2].replace(",", "").lstrip("R").startswith(str(amount))
+        if hardcoded:
+            assert row[3] == hidden
