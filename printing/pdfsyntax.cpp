@@ -4,10 +4,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace colvane::pdf {
 
@@ -412,76 +409,9 @@ Syntax& Syntax::textString(QStringView text)
 
 // File
 
-// A thread that compresses one object stream at a time.
-class File::Packer
-{
-public:
-    explicit Packer(Compress compress) : m_compress(compress), m_thread([this] { run(); }) {}
-    ~Packer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    void start(QByteArray data)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_in = std::move(data);
-            m_given = true;
-        }
-        m_changed.notify_all();
-    }
-    QByteArray take()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_done; });
-        m_done = false;
-        return std::move(m_out);
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_given || m_stop; });
-            if (!m_given)
-                return;
-            const QByteArray in = std::move(m_in);
-            m_given = false;
-            lock.unlock();
-            QByteArray out = m_compress(in);
-            lock.lock();
-            m_out = std::move(out);
-            m_done = true;
-            m_changed.notify_all();
-        }
-    }
-    Compress m_compress;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QByteArray m_in, m_out;
-    bool m_given = false, m_done = false, m_stop = false;
-    std::thread m_thread;
-};
-
 File::File(QIODevice& out, Compress compress)
     : m_out(out), m_buffer(SendAt + 4096), m_compress(compress)
 {
-}
-
-File::~File() = default;
-
-void File::setPackedInBackground(bool on)
-{
-    if (on && m_compress && !m_packer)
-        m_packer = std::make_unique<Packer>(m_compress);
-    else if (!on)
-        m_packer.reset();
 }
 
 void File::send()
@@ -550,41 +480,20 @@ void File::flushPacked()
         m_offsets[m_packedNumbers.at(i) - 1] = -(2 + qint64(stream) * PackedPerStream + i);
     }
     index.raw(m_packed.view());
-    const qsizetype count = m_packedNumbers.size();
-    const qsizetype first = index.size() - m_packed.size();
-    if (m_packer) {
-        writeWaitingPacked();
-        m_packer->start(QByteArray(index.data(), index.size()));
-        m_waiting = Waiting{stream, count, first};
-    } else {
-        writePacked(stream, count, first, m_compress(index.view()));
-    }
-    m_packed.clear();
-    m_packedNumbers.clear();
-    m_packedStarts.clear();
-}
-
-void File::writeWaitingPacked()
-{
-    if (!m_waiting)
-        return;
-    const Waiting w = *m_waiting;
-    m_waiting.reset();
-    writePacked(w.stream, w.count, w.first, m_packer->take());
-}
-
-void File::writePacked(int stream, qsizetype count, qsizetype first, QByteArrayView data)
-{
+    const QByteArray data = m_compress(index.view());
     beginStream(stream)
         .key("Type")
         .name("ObjStm")
         .key("N")
-        .integer(count)
+        .integer(m_packedNumbers.size())
         .key("First")
-        .integer(first)
+        .integer(index.size() - m_packed.size())
         .key("Filter")
         .name("FlateDecode");
     endStream(data);
+    m_packed.clear();
+    m_packedNumbers.clear();
+    m_packedStarts.clear();
 }
 
 Syntax& File::beginStream(int number)
@@ -607,8 +516,6 @@ Syntax& File::beginTrailer()
 {
     if (m_compress) {
         flushPacked();
-        if (m_packer)
-            writeWaitingPacked();
         const int self = reserve();
         m_xref = offset();
         m_offsets[self - 1] = m_xref;

@@ -17,8 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
-#include <optional>
 
 class QIODevice;
 
@@ -242,7 +240,6 @@ public:
     static constexpr int PackedPerStream = 200;
 
     explicit File(QIODevice& out, Compress compress = nullptr);
-    ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -260,11 +257,6 @@ public:
     void endPacked();
     // Writes the open object stream now (also done when it fills and before the trailer).
     void flushPacked();
-    // Object streams compressed on a thread of their own while the file goes on (a file of
-    // many packed objects, whose compression would hold up the thread that writes the file):
-    // each is written where the next one ends or the cross-reference table begins, so the
-    // bytes are the same however the threads run. Set before the first packed object.
-    void setPackedInBackground(bool on);
     // A stream object: its dictionary's entries go into syntax() after beginStream();
     // endStream() adds /Length and the data, written as they are.
     Syntax& beginStream(int number);
@@ -288,9 +280,6 @@ public:
 private:
     static constexpr qsizetype SendAt = 64 * 1024;
     void send();
-    void writePacked(int stream, qsizetype count, qsizetype first, QByteArrayView data);
-    void writeWaitingPacked();
-    class Packer;
 
     QIODevice& m_out;
     Buffer m_buffer;
@@ -306,15 +295,8 @@ private:
     Syntax m_packedSyntax{m_packed};
     QList<int> m_packedNumbers;
     QList<qint64> m_packedStarts;
-    Buffer m_packedIndex;             // the stream's data as it is compressed: kept for its memory
-    QByteArray m_xrefData;            // the compressed cross-reference stream, until endTrailer()
-    std::unique_ptr<Packer> m_packer; // compresses in the background, where set
-    struct Waiting                    // the object stream the packer compresses
-    {
-        int stream = 0;
-        qsizetype count = 0, first = 0;
-    };
-    std::optional<Waiting> m_waiting;
+    Buffer m_packedIndex;  // the stream's data as it is compressed: kept for its memory
+    QByteArray m_xrefData; // the compressed cross-reference stream, until endTrailer()
 };
 
 } // namespace colvane::pdf

@@ -235,9 +235,6 @@ PdfDocumentWriter::PdfDocumentWriter(QIODevice& out, PdfResources& resources, Pd
     // Tagged and archival documents use what PDF 1.7 defines (associated files need no more:
     // PDF/A-3 states them for 1.7 files).
     m_file->header(m_info.tagged || m_info.archival ? "1.7" : "1.5");
-    // A tagged page's elements fill an object stream or two: compressing them on another
-    // thread keeps the thread that writes the file on the pages.
-    m_file->setPackedInBackground(m_info.tagged);
     // 1 catalog, 2 page tree, 3 document information, 4 the resources every page shares.
     for (int i = 0; i < 4; ++i)
         m_file->reserve();

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <vector>
 
 using namespace colvane;
 using namespace colvane::testing;
@@ -265,22 +264,13 @@ private Q_SLOTS:
     // With a compressor, packed objects go into an object stream (its index of "number
     // offset" pairs, then the objects) and the cross-reference table is a stream whose
     // dictionary holds the trailer's entries. The compressor here keeps the bytes as they
-    // are, so the test reads them. Compressed in the background, the stream is written where
-    // the cross-reference table begins: the same bytes here.
-    void packedFile_data()
-    {
-        QTest::addColumn<bool>("background");
-        QTest::newRow("on the writing thread") << false;
-        QTest::newRow("in the background") << true;
-    }
+    // are, so the test reads them.
     void packedFile()
     {
-        QFETCH(bool, background);
         QBuffer device;
         device.open(QIODevice::WriteOnly);
         {
             pdf::File file(device, [](QByteArrayView data) { return data.toByteArray(); });
-            file.setPackedInBackground(background);
             file.header("1.7");
             const int catalog = file.reserve();
             const int page = file.reserve();
@@ -316,63 +306,6 @@ private Q_SLOTS:
         QCOMPARE(expected.indexOf("3 0 obj"), 0x0f);
         QCOMPARE(expected.indexOf("4 0 obj"), 0x41);
         QCOMPARE(expected.indexOf("5 0 obj"), 0xcb);
-    }
-
-    // An object stream compressed in the background is written once the next one is begun,
-    // after what the file wrote meanwhile, and the table finds each object where it is.
-    void packedInBackgroundAfterLaterObjects()
-    {
-        QBuffer device;
-        device.open(QIODevice::WriteOnly);
-        {
-            pdf::File file(device, [](QByteArrayView data) { return data.toByteArray(); });
-            file.setPackedInBackground(true);
-            file.header("1.7");
-            const int first = file.reserve();
-            const int plain = file.reserve();
-            const int second = file.reserve();
-            file.beginPacked(first).integer(1);
-            file.endPacked();
-            file.flushPacked(); // object 4: compressed while object 2 is written
-            file.beginStream(plain);
-            file.endStream("xyz");
-            file.beginPacked(second).integer(2);
-            file.endPacked();
-            file.beginTrailer(); // object 5, then the table
-            file.endTrailer();
-        }
-        const QByteArray data = device.data();
-        const qsizetype plainAt = data.indexOf("2 0 obj\n");
-        const qsizetype firstStream = data.indexOf("4 0 obj\n<</Type/ObjStm/N 1/First 4");
-        const qsizetype secondStream = data.indexOf("5 0 obj\n<</Type/ObjStm/N 1/First 4");
-        QVERIFY(plainAt > 0 && firstStream > plainAt && secondStream > firstStream);
-        QVERIFY(data.indexOf("1 0 1\n", firstStream) > 0); // "number offset", the object
-        QVERIFY(data.indexOf("3 0 2\n", secondStream) > 0);
-        // The table (the compressor keeps it as it is: rows under the predictor Up) gives each
-        // stream its offset and each packed object its stream and index.
-        const qsizetype w = data.indexOf("/W[1 ");
-        const int wide = data.at(w + 5) - '0';
-        const qsizetype table = data.indexOf("stream\n", data.indexOf("/Type/XRef")) + 7;
-        const int row = 3 + wide;
-        std::vector<std::vector<int>> entries; // type, field, last
-        std::vector<int> above(size_t(row), 0);
-        for (int n = 0; n < 6; ++n) {
-            std::vector<int> bytes(static_cast<size_t>(row), 0);
-            for (int b = 0; b < row; ++b)
-                bytes[size_t(b)] =
-                    (quint8(data.at(table + n * (row + 1) + 1 + b)) + above[size_t(b)]) & 0xFF;
-            above = bytes;
-            int field = 0;
-            for (int b = 1; b <= wide; ++b)
-                field = field << 8 | bytes[size_t(b)];
-            entries.push_back(
-                {bytes[0], field, bytes[size_t(wide) + 1] << 8 | bytes[size_t(wide) + 2]});
-        }
-        QCOMPARE(entries[1], (std::vector<int>{2, 4, 0}));
-        QCOMPARE(entries[2], (std::vector<int>{1, int(plainAt), 0}));
-        QCOMPARE(entries[3], (std::vector<int>{2, 5, 0}));
-        QCOMPARE(entries[4], (std::vector<int>{1, int(firstStream), 0}));
-        QCOMPARE(entries[5], (std::vector<int>{1, int(secondStream), 0}));
     }
 
     // A long array is sent in pieces and stays one array: no two tokens run together where
