@@ -290,3 +290,61 @@ def test_the_demos_two_runs_are_tagged_and_archival(private_folder, hardcoded):
         assert row[2].replace(",", "").lstrip("R").startswith(str(amount))
         if hardcoded:
             assert row[3] == hidden
+
+
+def glyph_codes(pdf):
+    """Every two-byte glyph code the pages show (Identity-H: the code is the glyph's number)."""
+    for page in pdf.pages:
+        for operands, op in pikepdf.parse_content_stream(page):
+            strings = operands if str(op) == "Tj" else operands[0] if str(op) == "TJ" else []
+            for s in strings:
+                if isinstance(s, pikepdf.String):
+                    data = bytes(s)
+                    yield from (int.from_bytes(data[i:i + 2], "big")
+                                for i in range(0, len(data), 2))
+
+
+def embedded_advances(font_file):
+    """Glyph number -> advance width in font units, and units per em, of a TrueType font
+    program (its head, hhea and hmtx tables)."""
+    import struct
+    count = struct.unpack(">H", font_file[4:6])[0]
+    tables = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack(">4sIII", font_file[12 + 16 * i:28 + 16 * i])
+        tables[tag] = font_file[offset:offset + length]
+    units = struct.unpack(">H", tables[b"head"][18:20])[0]
+    metrics = struct.unpack(">H", tables[b"hhea"][34:36])[0]
+    hmtx = tables[b"hmtx"]
+    advances = [struct.unpack(">H", hmtx[4 * g:4 * g + 2])[0] for g in range(metrics)]
+    return advances, units
+
+
+def test_no_notdef_and_widths_equal_the_font_programs(private_folder):
+    """PDF/A-2: no text shows glyph 0 (.notdef), also where no face has a character (the
+    replacement mark is a face's glyph), and each width of the font dictionaries is the
+    advance of the embedded program."""
+    path = ini_run(private_folder, records=3,
+                   texts=lambda n: ["\u05e9\u05dc\u05d5\u05dd", "A\U0010fffdB", "caf\u00e9",
+                                    "%d.50" % n])
+    with pikepdf.open(path) as pdf:
+        codes = list(glyph_codes(pdf))
+        assert codes and 0 not in codes
+        checked = 0
+        fonts = pdf.pages[0].Resources.Font
+        for font in (fonts[key] for key in fonts.keys()):
+            cid = font.DescendantFonts[0]
+            if "/FontFile2" not in cid.FontDescriptor:
+                continue
+            advances, units = embedded_advances(cid.FontDescriptor.FontFile2.read_bytes())
+            w = list(cid.W)
+            i = 0
+            while i < len(w):
+                first, widths = int(w[i]), w[i + 1]
+                for k, width in enumerate(widths):
+                    glyph = first + k
+                    advance = advances[min(glyph, len(advances) - 1)]
+                    assert abs(float(width) - advance * 1000.0 / units) < 0.01, (glyph, width)
+                    checked += 1
+                i += 2
+        assert checked > 10
