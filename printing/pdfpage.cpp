@@ -197,7 +197,7 @@ PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt
 {
     m_buffer.clear();
     if (m_tagged)
-        m_uses.marks.reserve(page.texts.size()); // a mark at most per text and picture
+        m_uses.marks.reserve(page.texts.size()); // at most a mark a text, and the figures
 }
 
 void PdfPageSink::beginDecoration()
