@@ -66,4 +66,14 @@ void ObservedUiPort::endProgress()
     m_progressTotal = 0;
 }
 
+bool ObservedUiPort::keepWaiting(const QString& label)
+{
+    return m_inner.keepWaiting(label);
+}
+
+void ObservedUiPort::endWaiting()
+{
+    m_inner.endWaiting();
+}
+
 } // namespace colvane

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A UiPort that passes everything to the port it wraps (the Qt Widgets port) and reports
-// each act as the same event the scripted port records (message, printer-selection,
-// preview, progress), after the person answered. A confirmed printer selection has
+// A UiPort that passes everything to the port it wraps (the Qt Widgets port, so that its
+// progress and waiting windows show as well) and reports each act as the same event the
+// scripted port records (message, printer-selection, preview, progress), after the person
+// answered. A confirmed printer selection has
 // replaced the current printer; `printerChosen` is called then, so that the library can
 // keep reporting that printer's jobs.
 #include "ui/uiport.h"
@@ -25,6 +26,8 @@ public:
     void beginProgress(const QString& label, int total) override;
     bool stepProgress(int done) override;
     void endProgress() override;
+    bool keepWaiting(const QString& label) override;
+    void endWaiting() override;
     void warning(const QString& text) override;
 
 private:

@@ -38,6 +38,25 @@ struct EngineRun
     }
 
     bool open() { return bool(engine.open(&queue, &store)); }
+    // Opens the run with one column shown: column 1 at 1 mm, headed "No".
+    bool openWithOneColumn()
+    {
+        if (!open())
+            return false;
+        place(1, 1, QStringLiteral("No"));
+        return true;
+    }
+
+    // Prints `count` detail lines as they stand; false at the first the engine refuses.
+    bool printDetails(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!engine.printDetail())
+                return false;
+        return true;
+    }
+    // Prints `count` detail lines and ends the page, so that every page is in the queue.
+    bool printPages(int count) { return printDetails(count) && engine.endPage(); }
 
     QList<PageDescription> pages() const
     {

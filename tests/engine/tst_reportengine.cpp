@@ -142,9 +142,7 @@ private Q_SLOTS:
         QVERIFY(run.engine.printDetail());
         run.engine.setHidden(13, true);
         QVERIFY(run.engine.printDetail());
-        for (int i = 0; i < 53; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(53));
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 2);
         QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
@@ -383,11 +381,8 @@ private Q_SLOTS:
     {
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
-        for (int i = 0; i < 120; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.openWithOneColumn());
+        QVERIFY(run.printPages(120));
         QCOMPARE(run.queue.count(), 3);
         QList<int> progress;
         QVERIFY(run.engine.flushPreview(
@@ -399,8 +394,7 @@ private Q_SLOTS:
         QVERIFY(run.queue.isEmpty());
         QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
         QCOMPARE(printer.log->documentName, QString());
-        for (int i = 0; i < 60; ++i) // straight to the job now
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.printDetails(60)); // straight to the job now
         QVERIFY(run.queue.isEmpty());
         const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
@@ -518,9 +512,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        for (int i = 0; i < 160; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(160));
         QCOMPARE(run.queue.count(), 4);
         PrintJobRequest request;
         request.choices.pages = PageRange::parse(range).value();
@@ -561,8 +553,7 @@ private Q_SLOTS:
         QFETCH(int, afterLines);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
+        QVERIFY(run.openWithOneColumn());
         const QString field = QStringLiteral("1234");
         run.engine.bindVariable(13, &field);
         for (int i = 0; i < 113; ++i) {
@@ -590,9 +581,7 @@ private Q_SLOTS:
             run.place(column, column * 19, QStringLiteral("Col"));
             run.engine.setText(column + 12, huge);
         }
-        for (int i = 0; i < 113; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(113));
         QCOMPARE(run.pages().size(), 3);
         QVERIFY(run.engine.flushPreview(printer, {}));
         QCOMPARE(run.engine.close()->outcome, PrintJobResult::Outcome::Printed);
@@ -626,10 +615,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
-        for (int i = 0; i < 150; ++i)
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.openWithOneColumn());
+        QVERIFY(run.printDetails(150));
         QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
         QVERIFY(run.engine.endPage());
         const QString first = run.queue.pageFile(pages.first());
@@ -653,8 +640,7 @@ private Q_SLOTS:
         QVERIFY(run.engine.flushPreview(printer, {}));
         QVERIFY(run.queue.isEmpty());
         QCOMPARE(run.engine.lostPages(), pages);
-        for (int i = 0; i < 60; ++i) // pages after the flush do not print either
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.printDetails(60)); // pages after the flush do not print either
         const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
@@ -717,9 +703,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        for (int i = 0; i < 120; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(120));
         QVERIFY(run.engine.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
         QVERIFY(run.queue.isEmpty());
         QVERIFY(run.engine.printDetail());

@@ -6,12 +6,13 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "screenraster.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -85,17 +86,6 @@ QString print(const QList<PageDescription>& pages, const QString& path,
     return result.outcome == PrintJobResult::Outcome::Printed ? QString() : result.reason;
 }
 
-// The renderer's picture of `page` for the screen, in grey, at `dpi`.
-QImage screenRaster(const PageDescription& page, const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Whether image `b` has a pixel close in grey to a's pixel (x, y) within one pixel of it.
 bool hasNear(const QImage& a, const QImage& b, int x, int y)
 {
@@ -142,13 +132,8 @@ PageDescription textPage(const QString& family, const QStringList& lines)
     page.fontFamily = family;
     double y = 20;
     for (const QString& line : lines) {
-        PageText t;
-        t.xMm = 20;
-        t.yMm = y;
-        t.widthMm = 150;
-        t.pointSize = 12;
-        t.text = line;
-        page.texts.append(t);
+        page.texts.append(
+            PageText{.xMm = 20, .yMm = y, .widthMm = 150, .pointSize = 12, .text = line});
         y += 10;
     }
     return page;
@@ -196,10 +181,7 @@ class TstPdfAppearance : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         if (!QFontDatabase::families().contains(QStringLiteral("Liberation Serif")))
             QSKIP("fonts-liberation is not installed (scripts/setup.sh installs it)");
     }
@@ -320,8 +302,7 @@ private Q_SLOTS:
         QFETCH(QString, mupdf);
         if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
             QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
-        if (const QString missing = missingMutool(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingMutool());
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("shaped.pdf"));
         const QString latin = QStringLiteral("plain latin");
@@ -447,8 +428,7 @@ private Q_SLOTS:
     // line with none.
     void dottedRulesPrintDotted()
     {
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingQpdf());
         PageDescription page;
         page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
         QTemporaryDir dir;

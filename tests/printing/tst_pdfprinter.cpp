@@ -5,6 +5,7 @@
 #include "printing/pdfjobwriter.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,12 +32,7 @@ PageDescription pageWith(int pageNumber, const QStringList& lines)
     page.pageNumber = pageNumber;
     double yMm = 20;
     for (const QString& line : lines) {
-        PageText text;
-        text.xMm = 20;
-        text.yMm = yMm;
-        text.pointSize = 11;
-        text.text = line;
-        page.texts.append(text);
+        page.texts.append(PageText{.xMm = 20, .yMm = yMm, .pointSize = 11, .text = line});
         yMm += 6;
     }
     PageRule rule;
@@ -148,11 +144,7 @@ class TstPdfPrinter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-    }
+    void initTestCase() { COLVANE_SKIP_WITHOUT(missingPdfTools()); }
 
     void writesEveryPageWithItsText()
     {
