@@ -129,7 +129,7 @@ def analyse(path, pages):
     rows.append(("  stream dictionaries and framing",
                  totals["objstm: stream dictionaries and framing"], None))
     for k in sorted(packed, key=lambda k: -deflated[k]):
-        rows.append(("  %s (%d objects)" % (k, len(packed[k]) if k != "index" else 0),
+        rows.append((("  %s (%d objects)" % (k, len(packed[k])) if k != "index" else "  index"),
                      deflated[k] * scale, raw[k]))
     rows.append(("cross-reference stream and trailer", totals["xref"], None))
     rows.append(("rest (fonts, metadata, intent, page tree, information)", totals["rest"], None))
