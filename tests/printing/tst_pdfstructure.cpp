@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <map>
 #include <optional>
 
 using namespace colvane;
@@ -85,12 +84,20 @@ public:
     QByteArray object(int number)
     {
         const Entry& e = m_entries.at(size_t(number));
+        if (e.type == 2)
+            return packed(number).toByteArray();
         if (e.type == 1) {
             const qsizetype start = m_data.indexOf(" 0 obj\n", e.field) + 7;
             const qsizetype stream = m_data.indexOf("stream\n", start);
             const qsizetype end = m_data.indexOf("\nendobj", start);
             return m_data.mid(start, (stream >= 0 && stream < end ? stream : end) - start);
         }
+        return {};
+    }
+    // The bytes of packed object `number`, good until the next object is read.
+    QByteArrayView packed(int number)
+    {
+        const Entry& e = m_entries.at(size_t(number));
         if (e.type != 2)
             return {};
         if (m_streamNumber != e.field) {
@@ -106,7 +113,9 @@ public:
             m_starts.push_back(m_stream.size());
         }
         const qint64 start = m_starts.at(size_t(e.index));
-        return m_stream.mid(start, m_starts.at(size_t(e.index) + 1) - start).trimmed();
+        return QByteArrayView(m_stream)
+            .sliced(start, m_starts.at(size_t(e.index) + 1) - start)
+            .trimmed();
     }
     // The data of the stream object at `offset`, inflated or as it is.
     QByteArray streamData(qint64 offset) const
@@ -124,18 +133,22 @@ public:
     static QByteArray inflate(const QByteArray& zlib)
     {
         QByteArray sized(4, '\0'); // qUncompress takes the size first: a guess, it grows
-        const quint32 guess = quint32(zlib.size()) * 64;
+        const quint32 guess = quint32(zlib.size()) * 8;
         for (int i = 0; i < 4; ++i)
             sized[i] = char(guess >> (24 - 8 * i));
         return qUncompress(sized + zlib);
     }
-    static int numberAfter(const QByteArray& bytes, const char* key)
+    // The number after `key` and a space; -1 where there is no such key.
+    static int numberAfter(QByteArrayView bytes, const char* key)
     {
-        const qsizetype at = bytes.indexOf(QByteArray(key) + ' ');
+        const qsizetype length = qsizetype(qstrlen(key));
+        qsizetype at = bytes.indexOf(QByteArrayView(key, length));
+        while (at >= 0 && (at + length >= bytes.size() || bytes.at(at + length) != ' '))
+            at = bytes.indexOf(QByteArrayView(key, length), at + 1);
         if (at < 0)
             return -1;
         int n = 0;
-        for (qsizetype i = at + qsizetype(qstrlen(key)) + 1; i < bytes.size(); ++i) {
+        for (qsizetype i = at + length + 1; i < bytes.size(); ++i) {
             if (bytes.at(i) < '0' || bytes.at(i) > '9')
                 break;
             n = n * 10 + (bytes.at(i) - '0');
@@ -147,10 +160,7 @@ public:
         const qsizetype at = bytes.indexOf(QByteArray(key) + '[');
         return at < 0 ? QByteArray() : bytes.mid(at + qstrlen(key) + 1).split(']').value(0);
     }
-    static int refAfter(const QByteArray& bytes, const char* key)
-    {
-        return numberAfter(bytes, key);
-    }
+    static int refAfter(QByteArrayView bytes, const char* key) { return numberAfter(bytes, key); }
     // The object numbers of an array of references ("[3 0 R 4 0 R]").
     static QList<int> refs(const QByteArray& array)
     {
@@ -179,14 +189,14 @@ private:
 };
 
 // The structure type of an element ("<</S/TD/P ...": "TD").
-QByteArray typeOf(const QByteArray& element)
+QByteArrayView typeOf(QByteArrayView element)
 {
     if (!element.startsWith("<</S/"))
         return {};
     qsizetype end = 5;
     while (end < element.size() && QChar::isLetter(element.at(end)))
         ++end;
-    return element.mid(5, end - 5);
+    return element.sliced(5, end - 5);
 }
 
 } // namespace
@@ -238,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), Pages);
 
         // Every MCID of every page: its element names the page and has the MCID as content.
-        std::map<QByteArray, qint64> elements; // by structure type
+        qint64 cells = 0, headings = 0, others = 0; // elements reached, by structure type
         for (int p = 0; p < Pages; ++p) {
             const QByteArray page = pdf.object(pages.at(p));
             const int key = PdfObjects::numberAfter(page, "/StructParents");
@@ -247,39 +257,40 @@ private Q_SLOTS:
             const QByteArray content = pdf.streamOf(PdfObjects::refAfter(page, "/Contents"));
             QCOMPARE(qsizetype(content.count("/MCID ")), reached.size());
             for (qsizetype mcid = 0; mcid < reached.size(); ++mcid) {
-                const QByteArray element = pdf.object(reached.at(mcid));
+                const QByteArrayView element = pdf.packed(reached.at(mcid));
                 if (PdfObjects::numberAfter(element, "/K") != mcid ||
                     PdfObjects::refAfter(element, "/Pg") != pages.at(p))
                     QFAIL(qPrintable(QStringLiteral("page %1, MCID %2: %3")
                                          .arg(p + 1)
                                          .arg(mcid)
                                          .arg(QString::fromLatin1(element))));
-                ++elements[typeOf(element)];
+                const QByteArrayView type = typeOf(element);
+                ++(type == "TD" ? cells : type == "TH" ? headings : others);
             }
         }
-        QCOMPARE(elements[QByteArrayLiteral("TH")], qint64(Columns));
-        QCOMPARE(elements[QByteArrayLiteral("TD")], qint64(Pages) * Lines * Columns);
-        QCOMPARE(qsizetype(elements.size()), qsizetype(2));
+        QCOMPARE(headings, qint64(Columns));
+        QCOMPARE(cells, qint64(Pages) * Lines * Columns);
+        QCOMPARE(others, qint64(0));
 
         // The table: the header row and a body per page, each body a row per line.
         const QByteArray document = pdf.object(PdfObjects::refAfter(root, "/K"));
-        QCOMPARE(typeOf(document), QByteArrayLiteral("Document"));
+        QCOMPARE(typeOf(document).toByteArray(), QByteArrayLiteral("Document"));
         const QList<int> documentKids = PdfObjects::refs(PdfObjects::arrayAfter(document, "/K"));
         QCOMPARE(documentKids.size(), 1);
         const QByteArray table = pdf.object(documentKids.at(0));
-        QCOMPARE(typeOf(table), QByteArrayLiteral("Table"));
+        QCOMPARE(typeOf(table).toByteArray(), QByteArrayLiteral("Table"));
         const QList<int> parts = PdfObjects::refs(PdfObjects::arrayAfter(table, "/K"));
         QCOMPARE(parts.size(), 1 + Pages);
-        QCOMPARE(typeOf(pdf.object(parts.at(0))), QByteArrayLiteral("THead"));
+        QCOMPARE(typeOf(pdf.object(parts.at(0))).toByteArray(), QByteArrayLiteral("THead"));
         qint64 rows = 0;
         for (qsizetype i = 1; i < parts.size(); i += 997) { // bodies across the report
             const QByteArray body = pdf.object(parts.at(i));
-            QCOMPARE(typeOf(body), QByteArrayLiteral("TBody"));
+            QCOMPARE(typeOf(body).toByteArray(), QByteArrayLiteral("TBody"));
             const QList<int> lines = PdfObjects::refs(PdfObjects::arrayAfter(body, "/K"));
             QCOMPARE(lines.size(), Lines);
             for (const int line : lines) {
                 const QByteArray row = pdf.object(line);
-                QCOMPARE(typeOf(row), QByteArrayLiteral("TR"));
+                QCOMPARE(typeOf(row).toByteArray(), QByteArrayLiteral("TR"));
                 QCOMPARE(PdfObjects::refs(PdfObjects::arrayAfter(row, "/K")).size(), Columns);
                 ++rows;
             }
