@@ -4,6 +4,7 @@
 // selection replaces it, and every later run prints there. Implementations live in
 // printing/ (CUPS destinations, the PDF-file printer); tests use fakes.
 #include "engine/pagefile.h"
+#include "platform/options.h"
 #include "platform/printchoices.h"
 #include "platform/status.h"
 
@@ -59,16 +60,7 @@ public:
     virtual void interrupt() {}
 };
 
-// What every PDF of the process says of itself and the standards it keeps: the library
-// options author, subject, keywords, lang, attach, tagged and archival (platform/options.h).
-struct DocumentOptions
-{
-    QString author, subject, keywords;
-    QString language;        // BCP 47 ("de-DE"); empty: the process locale's, "en" without one
-    QStringList attachments; // files each PDF carries (absolute paths), in order
-    bool tagged = true;      // PDF/UA-1: the structure tree
-    bool archival = true;    // PDF/A-2b (PDF/A-3b with attachments)
-};
+// What every PDF of the process says of itself (DocumentOptions, platform/options.h).
 DocumentOptions documentOptions();
 void setDocumentOptions(const DocumentOptions& options);
 

@@ -38,6 +38,12 @@ inline const QString NotifyKind = QStringLiteral("Report");
 inline const QString NotifyPrinted = QStringLiteral("Printed:");
 inline const QString NotifyCancelled = QStringLiteral("Cancel from Preview");
 
+// "Report not printed on:<device>: <reason>", the stop message of a job that failed.
+inline QString notPrintedOn(const QString& device, const QString& reason)
+{
+    return NotPrintedOn + device + QStringLiteral(": ") + reason;
+}
+
 // A stop message box, caption "PRINT" unless given.
 inline void showStop(const QString& text, const QString& caption = PrintCaption)
 {

@@ -429,7 +429,7 @@ private Q_SLOTS:
         QList<RuleStyle> styles;
         for (const PageRule& r : page->rules)
             styles.append(r.style);
-        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, RuleStyle::Dotted}));
+        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, *ruleStyleNamed(u"dotted")}));
         engine.close();
     }
 

@@ -423,14 +423,24 @@ private Q_SLOTS:
         QVERIFY(contentOf(first) == contentOf(second));
     }
 
-    // A dotted rule prints as dots: the content stream sets a dash pattern for it ("d"), and
-    // the printed page and the screen's picture show gaps along it, where a solid rule is one
-    // line with none.
-    void dottedRulesPrintDotted()
+    // A rule of a style with a dash pattern prints as its dashes: the content stream sets the
+    // pattern ("d"), and the printed page and the screen's picture show as many dashes along
+    // it as the pattern's length fits in (its lengths are points in print and pixels on the
+    // screen), where a solid rule is one line with none.
+    void styledRulesPrintTheirDashes_data()
     {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QByteArray>("dash");
+        QTest::newRow("dotted") << "dotted" << QByteArray("[1 2] 0 d\n");
+        QTest::newRow("dashed") << "dashed" << QByteArray("[4 2] 0 d\n");
+    }
+    void styledRulesPrintTheirDashes()
+    {
+        QFETCH(QString, style);
+        QFETCH(QByteArray, dash);
         COLVANE_SKIP_WITHOUT(missingQpdf());
         PageDescription page;
-        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
+        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, *ruleStyleNamed(style)}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rules.pdf"));
         QCOMPARE(print({page}, path), QString());
@@ -440,17 +450,25 @@ private Q_SLOTS:
         QVERIFY(qpdf.waitForFinished(60000));
         QCOMPARE(qpdf.exitCode(), 0);
         const QByteArray content = contentOf(plain);
-        QCOMPARE(content.count("[1 2] 0 d\n"), 1);
+        QCOMPARE(content.count(dash), 1);
 
         const QImage printed = pdfPageRaster(path, 1, RasterDpi);
         QVERIFY(!printed.isNull());
         const QImage screen = screenRaster(page, printed.size());
         const auto row = [](double yMm) { return int(std::lround(yMm / 25.0 * RasterDpi)); };
         const int x1 = row(25), x2 = row(185); // inside both rules' ends
-        for (const QImage& picture : {printed, screen}) {
+        int period = 0;
+        for (const quint8 length : dashPattern(*ruleStyleNamed(style)))
+            period += length;
+        const double printedPeriod = period * RasterDpi / 72.0; // pixels of a period in print
+        for (const auto& [picture, periodPx] :
+             {std::pair{printed, printedPeriod}, std::pair{screen, double(period)}}) {
             QCOMPARE(inkRunsAlong(picture, row(30), x1, x2), 1);
-            QVERIFY2(inkRunsAlong(picture, row(60), x1, x2) > 100,
-                     qPrintable(QString::number(inkRunsAlong(picture, row(60), x1, x2))));
+            const int dashes = inkRunsAlong(picture, row(60), x1, x2);
+            const double expected = (x2 - x1) / periodPx;
+            QVERIFY2(
+                std::abs(dashes - expected) <= expected / 10,
+                qPrintable(QStringLiteral("%1 dashes, %2 expected").arg(dashes).arg(expected)));
         }
     }
 

@@ -359,17 +359,28 @@ private Q_SLOTS:
                  QByteArray("0 w\n0 841.89 m 72 841.89 l\nS\n72 834.69 36 7.2 re f\n"));
     }
 
-    // Dotted rules are stroked as a path of their own with a dash pattern of dots; solid rules
-    // after them go back to a solid line, and a page of solid rules has no pattern at all.
-    void dottedRules()
+    // Rules of a style with a dash pattern are stroked as a path of their own with the pattern
+    // of their row, in points; solid rules after them go back to a solid line, and a page of
+    // solid rules has no pattern at all.
+    void styledRules_data()
     {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QByteArray>("dash");
+        QTest::newRow("dotted") << "dotted" << QByteArray("[1 2] 0 d\n");
+        QTest::newRow("dashed") << "dashed" << QByteArray("[4 2] 0 d\n");
+    }
+    void styledRules()
+    {
+        QFETCH(QString, style);
+        QFETCH(QByteArray, dash);
         PdfResources resources;
         PdfPage uses;
         PageDescription page = a4();
-        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, RuleStyle::Dotted},
-                      PageRule{0, 20, 25, 20, RuleStyle::Dotted}, PageRule{0, 30, 25, 30}};
+        const RuleStyle styled = *ruleStyleNamed(style);
+        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, styled},
+                      PageRule{0, 20, 25, 20, styled}, PageRule{0, 30, 25, 30}};
         QCOMPARE(contentOf(page, resources, uses),
-                 QByteArray("0 w\n0 842 m 71.97 842 l\nS\n[1 2] 0 d\n"
+                 QByteArray("0 w\n0 842 m 71.97 842 l\nS\n" + dash +
                             "0 813.2 m 71.97 813.2 l\n0 784.39 m 71.97 784.39 l\nS\n"
                             "[] 0 d\n0 755.59 m 71.97 755.59 l\nS\n"));
     }
