@@ -39,9 +39,11 @@ public:
     using LostPage = std::function<void(const QString& reason)>;
     // Adds the page stored in `pageFile`. A job may read it later and on a thread of its own,
     // keeping the order of its pages; a page that cannot be read is not added, and `lost` gets
-    // the reason (on any thread) before settlePages() returns. The default reads it now and
-    // adds it with addPage(). False as for addPage().
-    virtual bool addPageFile(const QString& pageFile, const LostPage& lost);
+    // the reason (on any thread) before settlePages() returns. `reportPages`, when above 0, is
+    // the report's page count: the page's page-count pictures are resolved for it as the page
+    // is read (resolvePageCounts); 0 adds the page as it is stored. The default reads it now
+    // and adds it with addPage(). False as for addPage().
+    virtual bool addPageFile(const QString& pageFile, const LostPage& lost, int reportPages = 0);
     // Returns once every page file handed over has been read or reported lost.
     virtual void settlePages() {}
     // Sends the job; nothing reaches the printer before this.

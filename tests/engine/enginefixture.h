@@ -97,6 +97,7 @@ public:
     struct Log
     {
         QList<PageDescription> pages; // pages of the finished job
+        QList<int> pageFileCounts;    // the report's page count given with each page file
         QString documentName;
         int jobsStarted = 0, finished = 0, abandoned = 0;
     };
@@ -122,6 +123,12 @@ private:
         {
             m_pending.append(page);
             return true;
+        }
+        bool addPageFile(const QString& pageFile, const LostPage& lost,
+                         int reportPages = 0) override
+        {
+            m_log->pageFileCounts.append(reportPages);
+            return PrintJob::addPageFile(pageFile, lost, reportPages);
         }
         PrintJobResult finish() override
         {

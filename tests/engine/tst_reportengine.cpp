@@ -486,12 +486,59 @@ private Q_SLOTS:
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(printer.log->pages.size(), 3);
+        // Kept until the count is known, the pages reach the job as their files with the
+        // count, for the job's own threads to read.
+        QCOMPARE(printer.log->pageFileCounts, QList<int>(3, 3));
         for (const PageDescription& page : std::as_const(printer.log->pages)) {
             QVERIFY(!hasPageCounts(page));
             QVERIFY2(
                 textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
                 qPrintable(textsOf(page).join(u'|')));
         }
+    }
+
+    // A form that shows the page count keeps its pages until the close and the job reads
+    // them there: a page file damaged meanwhile is lost, named in page order with its reason,
+    // and nothing prints.
+    void lostPagesOfACountFormFailTheJob_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("one page") << QList<int>{2} << "Page 2 was lost: ";
+        QTest::newRow("two pages") << QList<int>{3, 1} << "Pages 1, 3 were lost: ";
+    }
+    void lostPagesOfACountFormFailTheJob()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(QString, lost);
+        Result<FormDef> form =
+            loadReportForm(QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/letter-landscape.json"));
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        for (int line = 1; line <= 70; ++line)
+            QVERIFY(engine.printDetail());
+        QVERIFY(engine.endPage());
+        QCOMPARE(queue.count(), 3);
+        const QString first = queue.pageFile(*std::min_element(pages.begin(), pages.end()));
+        for (int n : pages) {
+            QByteArray bytes = readAll(queue.pageFile(n));
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+            QFile f(queue.pageFile(n));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        FakePrinter printer;
+        QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        const std::optional<PrintJobResult> result = engine.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(result->reason,
+                 lost + QStringLiteral("The page file %1 is damaged: the checksum does not match")
+                            .arg(first));
+        QCOMPARE(printer.log->finished, 0);
     }
 
     void flushSendsOnlyTheChosenPages_data()
