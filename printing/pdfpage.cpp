@@ -191,6 +191,8 @@ PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt
       m_headingsAreHeader(page.pageNumber == resources.headingPage())
 {
     m_buffer.clear();
+    if (m_tagged)
+        m_uses.marks.reserve(page.texts.size()); // at most a mark a text, and the figures
 }
 
 void PdfPageSink::beginDecoration()
@@ -401,12 +403,24 @@ PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, Glyp
         return a.y != b.y ? a.y > b.y : a.x < b.x;
     });
     if (tagged) { // each text's pieces together, where its first piece reads
-        QHash<int, qsizetype> rank;
+        int top = -1;
         for (const Piece& piece : p.pieces)
-            rank.insert(piece.text, rank.value(piece.text, qsizetype(rank.size())));
-        std::stable_sort(p.pieces.begin(), p.pieces.end(), [&](const Piece& a, const Piece& b) {
-            return rank.value(a.text) < rank.value(b.text);
-        });
+            top = std::max(top, piece.text);
+        std::vector<qsizetype> rank(size_t(top) + 2, -1); // by text + 1 (-1: no text)
+        const auto rankOf = [&](const Piece& piece) -> qsizetype& {
+            return rank[size_t(std::max(piece.text, -1) + 1)];
+        };
+        qsizetype next = 0;
+        bool together = true; // each text's pieces already follow each other
+        for (size_t i = 0; i < p.pieces.size(); ++i) {
+            qsizetype& r = rankOf(p.pieces[i]);
+            if (r < 0)
+                r = next++;
+            together = together && (i == 0 || r >= rankOf(p.pieces[i - 1]));
+        }
+        if (!together)
+            std::stable_sort(p.pieces.begin(), p.pieces.end(),
+                             [&](const Piece& a, const Piece& b) { return rankOf(a) < rankOf(b); });
     }
     return p;
 }

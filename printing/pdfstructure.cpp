@@ -9,7 +9,6 @@
 #include "printing/pdfwriter.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace colvane {
@@ -46,9 +45,30 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
         }
         return m_tableElement;
     };
-    // The content of an element: one marked-content sequence of this page.
-    const auto content = [&](pdf::Syntax& o, qsizetype mcid) -> pdf::Syntax& {
-        return o.key("Pg").ref(pageObject).key("K").integer(mcid);
+    // A cell, its row and the page's body are many on every page: their bytes are written
+    // whole ("<</S/TD/P 12 0 R/Pg 9 0 R/K 3>>", as the typed methods write them).
+    const auto cell = [&](int object, const char* type, int row, qsizetype mcid) {
+        pdf::Buffer& b = f.beginPacked(object).buffer();
+        b.raw("<</S/").raw(type).raw("/P ").integer(row).raw(" 0 R");
+        if (mcid >= 0)
+            b.raw("/Pg ").integer(pageObject).raw(" 0 R/K ").integer(mcid);
+        b.raw(">>");
+        f.endPacked();
+    };
+    const auto scoped = [&](int object, int row, qsizetype mcid, const char* scope) {
+        pdf::Buffer& b = f.beginPacked(object).buffer();
+        b.raw("<</S/TH/P ").integer(row).raw(" 0 R/Pg ").integer(pageObject).raw(" 0 R/K ");
+        b.integer(mcid).raw("/A<</O/Table/Scope/").raw(scope).raw(">>>>");
+        f.endPacked();
+    };
+    const auto parent = [&](int object, const char* type, int parentObject,
+                            const std::vector<int>& kids) {
+        pdf::Buffer& b = f.beginPacked(object).buffer();
+        b.raw("<</S/").raw(type).raw("/P ").integer(parentObject).raw(" 0 R/K[");
+        for (size_t i = 0; i < kids.size(); ++i)
+            b.raw(i ? " " : "").integer(kids[i]).raw(" 0 R");
+        b.raw("]>>");
+        f.endPacked();
     };
 
     // The header row: this page's column headings, in column order.
@@ -62,67 +82,66 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
         });
         const int head = f.reserve();
         const int row = f.reserve();
+        std::vector<int> cells;
         for (const qsizetype i : headings)
-            elementOf[size_t(i)] = f.reserve();
-        element(f, head, "THead", table()).key("K").ref(row).endDict();
-        f.endPacked();
-        pdf::Syntax& o = element(f, row, "TR", head).key("K").beginArray();
-        for (const qsizetype i : headings)
-            o.ref(elementOf[size_t(i)]);
-        o.endArray().endDict();
-        f.endPacked();
+            cells.push_back(elementOf[size_t(i)] = f.reserve());
+        {
+            const int tableObject = table();
+            pdf::Buffer& b = f.beginPacked(head).buffer();
+            b.raw("<</S/THead/P ").integer(tableObject).raw(" 0 R/K ").integer(row).raw(" 0 R>>");
+            f.endPacked();
+        }
+        parent(row, "TR", head, cells);
         const bool first = m_headingColumns.isEmpty();
         for (const qsizetype i : headings) {
-            content(element(f, elementOf[size_t(i)], "TH", row), i)
-                .key("A")
-                .beginDict()
-                .key("O")
-                .name("Table")
-                .key("Scope")
-                .name("Column")
-                .endDict()
-                .endDict();
-            f.endPacked();
+            scoped(elementOf[size_t(i)], row, i, "Column");
             if (first)
                 m_headingColumns.append(marks.at(i).column);
         }
         m_tableKids.append(head);
     }
 
-    // The lines: a row each, in the order of the page.
-    std::map<int, std::vector<qsizetype>> rows;
+    // The lines: a row each, in the order of the page; in a row the label first, then the
+    // columns in order.
+    std::vector<qsizetype> lineMarks;
     for (qsizetype i = 0; i < marks.size(); ++i)
         if (marks.at(i).kind == Kind::Cell || marks.at(i).kind == Kind::RowHeading)
-            rows[marks.at(i).row].push_back(i);
-    if (!rows.empty()) {
+            lineMarks.push_back(i);
+    if (!lineMarks.empty()) {
+        std::stable_sort(lineMarks.begin(), lineMarks.end(), [&](qsizetype a, qsizetype b) {
+            const PdfPage::Mark& x = marks.at(a);
+            const PdfPage::Mark& y = marks.at(b);
+            if (x.row != y.row)
+                return x.row < y.row;
+            if ((x.kind == Kind::RowHeading) != (y.kind == Kind::RowHeading))
+                return x.kind == Kind::RowHeading;
+            return x.column < y.column;
+        });
         const int body = f.reserve();
         std::vector<int> rowObjects;
-        for (size_t r = 0; r < rows.size(); ++r)
-            rowObjects.push_back(f.reserve());
-        pdf::Syntax& o = element(f, body, "TBody", table()).key("K").beginArray();
-        for (const int r : rowObjects)
-            o.ref(r);
-        o.endArray().endDict();
-        f.endPacked();
+        for (size_t i = 0; i < lineMarks.size(); ++i)
+            if (i == 0 || marks.at(lineMarks[i]).row != marks.at(lineMarks[i - 1]).row)
+                rowObjects.push_back(f.reserve());
+        parent(body, "TBody", table(), rowObjects);
+        struct Cell
+        {
+            qsizetype mark; // -1: empty
+            int object;
+        };
+        std::vector<Cell> ordered;
+        std::vector<int> objects;
         size_t r = 0;
-        for (auto& [line, cells] : rows) {
-            // The label first, then the columns in order; a column the header heads that the
-            // line leaves empty is an empty cell, so every cell stands under its heading.
-            std::stable_sort(cells.begin(), cells.end(), [&](qsizetype a, qsizetype b) {
-                const PdfPage::Mark& x = marks.at(a);
-                const PdfPage::Mark& y = marks.at(b);
-                if ((x.kind == Kind::RowHeading) != (y.kind == Kind::RowHeading))
-                    return x.kind == Kind::RowHeading;
-                return x.column < y.column;
-            });
-            struct Cell
-            {
-                qsizetype mark; // -1: empty
-                int object;
-            };
-            std::vector<Cell> ordered;
+        for (size_t first = 0; first < lineMarks.size(); ++r) {
+            const int line = marks.at(lineMarks[first]).row;
+            size_t end = first;
+            while (end < lineMarks.size() && marks.at(lineMarks[end]).row == line)
+                ++end;
+            // A column the header heads that the line leaves empty is an empty cell, so every
+            // cell stands under its heading.
+            ordered.clear();
             qsizetype next = 0;
-            for (const qsizetype i : cells) {
+            for (size_t k = first; k < end; ++k) {
+                const qsizetype i = lineMarks[k];
                 const PdfPage::Mark& m = marks.at(i);
                 if (m.kind == Kind::Cell)
                     for (; next < m_headingColumns.size() && m_headingColumns.at(next) < m.column;
@@ -136,30 +155,20 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
             }
             for (; next < m_headingColumns.size(); ++next)
                 ordered.push_back({-1, f.reserve()});
-            const int rowObject = rowObjects[r++];
-            pdf::Syntax& tr = element(f, rowObject, "TR", body).key("K").beginArray();
-            for (const Cell& cell : ordered)
-                tr.ref(cell.object);
-            tr.endArray().endDict();
-            f.endPacked();
-            for (const Cell& cell : ordered) {
-                if (cell.mark < 0) {
-                    element(f, cell.object, "TD", rowObject).endDict();
-                } else if (marks.at(cell.mark).kind == Kind::RowHeading) {
-                    content(element(f, cell.object, "TH", rowObject), cell.mark)
-                        .key("A")
-                        .beginDict()
-                        .key("O")
-                        .name("Table")
-                        .key("Scope")
-                        .name("Row")
-                        .endDict()
-                        .endDict();
-                } else {
-                    content(element(f, cell.object, "TD", rowObject), cell.mark).endDict();
-                }
-                f.endPacked();
+            const int rowObject = rowObjects[r];
+            objects.clear();
+            for (const Cell& c : ordered)
+                objects.push_back(c.object);
+            parent(rowObject, "TR", body, objects);
+            for (const Cell& c : ordered) {
+                if (c.mark < 0)
+                    cell(c.object, "TD", rowObject, -1);
+                else if (marks.at(c.mark).kind == Kind::RowHeading)
+                    scoped(c.object, rowObject, c.mark, "Row");
+                else
+                    cell(c.object, "TD", rowObject, c.mark);
             }
+            first = end;
         }
         m_tableKids.append(body);
     }
@@ -179,19 +188,17 @@ void PdfDocumentWriter::writePageStructure(const PdfPage& page, int pageObject, 
             element(f, object, m.kind == Kind::Figure ? "Figure" : "P", m_documentElement);
         if (m.kind == Kind::Figure)
             o.key("Alt").textString(m.alt);
-        content(o, i).endDict();
+        o.key("Pg").ref(pageObject).key("K").integer(i).endDict();
         f.endPacked();
         m_documentKids.append(object);
     }
 
     // The parent tree's entry of the page: each MCID's element.
-    pdf::Syntax& o = f.beginPacked(parentTreeEntry).beginArray();
-    for (qsizetype i = 0; i < marks.size(); ++i) {
-        if (i && i % 16 == 0)
-            o.newline();
-        o.ref(elementOf[size_t(i)]);
-    }
-    o.endArray();
+    pdf::Buffer& b = f.beginPacked(parentTreeEntry).buffer();
+    b.ch('[');
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        b.raw(i == 0 ? "" : i % 16 == 0 ? "\n" : " ").integer(elementOf[size_t(i)]).raw(" 0 R");
+    b.ch(']');
     f.endPacked();
 }
 

@@ -473,7 +473,8 @@ void File::flushPacked()
         return;
     const int stream = reserve();
     // "number offset" pairs, then the objects: /First is where the objects begin.
-    Buffer index;
+    Buffer& index = m_packedIndex;
+    index.clear();
     for (qsizetype i = 0; i < m_packedNumbers.size(); ++i) {
         index.integer(m_packedNumbers.at(i)).ch(' ').integer(m_packedStarts.at(i)).ch(' ');
         m_offsets[m_packedNumbers.at(i) - 1] = -(2 + qint64(stream) * PackedPerStream + i);

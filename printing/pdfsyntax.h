@@ -300,6 +300,7 @@ private:
     Syntax m_packedSyntax{m_packed};
     QList<int> m_packedNumbers;
     QList<qint64> m_packedStarts;
+    Buffer m_packedIndex;  // the stream's data as it is compressed: kept for its memory
     QByteArray m_xrefData; // the compressed cross-reference stream, until endTrailer()
 };
 

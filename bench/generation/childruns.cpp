@@ -134,10 +134,18 @@ int flushBesideDirect(int records, int order, const QString& workDir)
     return emit(out, run);
 }
 
-int wholeWay(int records, const QString& workDir)
+// `plain`: the PDF untagged and without PDF/A (the options untagged and no-pdfa), the flush
+// that tagging and archival metadata are measured against.
+int wholeWay(int records, bool plain, const QString& workDir)
 {
     const QString pdf = QDir(workDir).filePath(QStringLiteral("whole.pdf"));
     setCurrentPrinter(pdfPrinter(pdf));
+    if (plain) {
+        DocumentOptions options = documentOptions();
+        options.tagged = false;
+        options.archival = false;
+        setDocumentOptions(options);
+    }
     InvoiceRun run;
     run.setKeepPageFiles(false); // the builder's memory only
     QElapsedTimer timer;
@@ -168,6 +176,7 @@ int wholeWay(int records, const QString& workDir)
     const qint64 closePeak = reset ? peakResidentKb() : sampledClosePeak;
     QJsonObject out{{QStringLiteral("kind"), QStringLiteral("whole")},
                     {QStringLiteral("records"), records},
+                    {QStringLiteral("tagged"), !plain},
                     {QStringLiteral("wholeSeconds"), closed - (flushStart - generated)},
                     {QStringLiteral("genSeconds"), generated},
                     {QStringLiteral("flushSeconds"), flushed - flushStart},
@@ -347,7 +356,7 @@ int runChild(const QStringList& arguments)
     else if (kind == QLatin1String("flush"))
         status = flushBesideDirect(records, extra, work.path());
     else if (kind == QLatin1String("whole"))
-        status = wholeWay(records, work.path());
+        status = wholeWay(records, arguments.value(2) == QLatin1String("plain"), work.path());
     else if (kind == QLatin1String("direct"))
         status = directWay(records, work.path());
     else if (kind == QLatin1String("cairo"))

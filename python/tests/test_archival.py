@@ -228,3 +228,114 @@ def test_untagged_and_no_pdfa_leave_them_out(private_folder):
             assert pdf.pdf_version == "1.5"
     finally:
         colvane.set_options(untagged=False, no_pdfa=False)
+
+
+def demo_run(folder, hardcoded):
+    """The demo's two runs as its invoice list makes them: "Print 1" (the INI layout, amounts
+    through a number picture) and "Print 2-NoIni" (positions, headings and page texts set by
+    calls), over ten invoices."""
+    name = "Hardcoded Xpos and Headings" if hardcoded else "Browse the *** File"
+    (folder / "Kovo.Ini").write_text(DEMO_INI)
+    invoices = [("Field - %d" % n, "%02d Dec 2026" % (17 - n), 10000 + 977 * n,
+                 "Hidden - %d" % n) for n in range(1, 11)]
+    path = folder / ("print2.pdf" if hardcoded else "print1.pdf")
+    with colvane.Report(name, pdf=str(path), now=NOW) as report:
+        if hardcoded:
+            for column, x in enumerate(("1", "40", "80", "160"), 1):
+                report.call(".XPos", x, column)
+            for column, head in enumerate(("Invoice No", "Recon Date", "Amount", "cccccc"), 1):
+                report.call(".Head", head, column)
+            for var, text in (("V_L", "BotLeft"), ("V_R", "BotRight"), ("V_H", "HEAD...."),
+                              ("V_F", "FOOT....")):
+                report.call(".Var", var, text)
+        else:
+            report.call(".Ini", ".\\Kovo.Ini")
+        for number, date, amount, hidden in invoices:
+            report.fld(number, 1)
+            report.fld(date, 2)
+            report.fld(str(amount) if hardcoded else "R{:,}.00".format(amount).rjust(13), 3)
+            report.fld(hidden, 4)
+            report.print_line()
+        report.preview()
+        report.flush()
+    assert [e["ok"] for e in report.events if e["event"] == "print-job"] == [True]
+    return path, invoices
+
+
+@pytest.mark.parametrize("hardcoded", [False, True], ids=["Print 1", "Print 2-NoIni"])
+def test_the_demos_two_runs_are_tagged_and_archival(private_folder, hardcoded):
+    path, invoices = demo_run(private_folder, hardcoded)
+    qpdf_clean(path)
+    with pikepdf.open(path) as pdf:
+        assert pdf.open_metadata()["pdfaid:part"] == "2"
+        assert pdf.Root.MarkInfo.Marked is True
+        every_mcid_reached(pdf)
+    rows = [[cell.strip() for cell in row] for row in struct_rows(path)]
+    if hardcoded:
+        assert rows[0] == ["Invoice No", "Recon Date", "Amount", "cccccc"]
+    else:
+        assert rows[0] == ["Invoice No", "Recon Date", "Status", "Amount", "Hidden"]
+    assert len(rows) == 1 + len(invoices), "headings once, every invoice a row"
+    for row, (number, date, amount, hidden) in zip(rows[1:], invoices):
+        assert row[:2] == [number, date]
+        assert row[2].replace(",", "").lstrip("R").startswith(str(amount))
+        if hardcoded:
+            assert row[3] == hidden
+
+
+def glyph_codes(pdf):
+    """Every two-byte glyph code the pages show (Identity-H: the code is the glyph's number)."""
+    for page in pdf.pages:
+        for operands, op in pikepdf.parse_content_stream(page):
+            strings = operands if str(op) == "Tj" else operands[0] if str(op) == "TJ" else []
+            for s in strings:
+                if isinstance(s, pikepdf.String):
+                    data = bytes(s)
+                    yield from (int.from_bytes(data[i:i + 2], "big")
+                                for i in range(0, len(data), 2))
+
+
+def embedded_advances(font_file):
+    """Glyph number -> advance width in font units, and units per em, of a TrueType font
+    program (its head, hhea and hmtx tables)."""
+    import struct
+    count = struct.unpack(">H", font_file[4:6])[0]
+    tables = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack(">4sIII", font_file[12 + 16 * i:28 + 16 * i])
+        tables[tag] = font_file[offset:offset + length]
+    units = struct.unpack(">H", tables[b"head"][18:20])[0]
+    metrics = struct.unpack(">H", tables[b"hhea"][34:36])[0]
+    hmtx = tables[b"hmtx"]
+    advances = [struct.unpack(">H", hmtx[4 * g:4 * g + 2])[0] for g in range(metrics)]
+    return advances, units
+
+
+def test_no_notdef_and_widths_equal_the_font_programs(private_folder):
+    """PDF/A-2: no text shows glyph 0 (.notdef), also where no face has a character (the
+    replacement mark is a face's glyph), and each width of the font dictionaries is the
+    advance of the embedded program."""
+    path = ini_run(private_folder, records=3,
+                   texts=lambda n: ["\u05e9\u05dc\u05d5\u05dd", "A\U0010fffdB", "caf\u00e9",
+                                    "%d.50" % n])
+    with pikepdf.open(path) as pdf:
+        codes = list(glyph_codes(pdf))
+        assert codes and 0 not in codes
+        checked = 0
+        fonts = pdf.pages[0].Resources.Font
+        for font in (fonts[key] for key in fonts.keys()):
+            cid = font.DescendantFonts[0]
+            if "/FontFile2" not in cid.FontDescriptor:
+                continue
+            advances, units = embedded_advances(cid.FontDescriptor.FontFile2.read_bytes())
+            w = list(cid.W)
+            i = 0
+            while i < len(w):
+                first, widths = int(w[i]), w[i + 1]
+                for k, width in enumerate(widths):
+                    glyph = first + k
+                    advance = advances[min(glyph, len(advances) - 1)]
+                    assert abs(float(width) - advance * 1000.0 / units) < 0.01, (glyph, width)
+                    checked += 1
+                i += 2
+        assert checked > 10
