@@ -226,25 +226,25 @@ public:
     QString error;
 
     bool atEnd() const { return m_pos == m_data.size(); }
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return !m_failed; }
 
-    quint8 u8()
+    [[gnu::always_inline]] quint8 u8()
     {
         const char* p = take(1);
         return p ? quint8(*p) : 0;
     }
-    quint16 u16()
+    [[gnu::always_inline]] quint16 u16()
     {
         const char* p = take(2);
         return p ? qFromLittleEndian<quint16>(p) : 0;
     }
-    quint32 u32()
+    [[gnu::always_inline]] quint32 u32()
     {
         const char* p = take(4);
         return p ? qFromLittleEndian<quint32>(p) : 0;
     }
     qint32 i32() { return qint32(u32()); }
-    double f64(const char* what, double low, double high)
+    [[gnu::always_inline]] double f64(const char* what, double low, double high)
     {
         const char* p = take(8);
         if (!p)
@@ -252,10 +252,8 @@ public:
         const quint64 bits = qFromLittleEndian<quint64>(p);
         double v;
         std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v) || v < low || v > high) {
-            fail(QStringLiteral("%1 is out of range").arg(QLatin1String(what)));
-            return 0;
-        }
+        if (!std::isfinite(v) || v < low || v > high) [[unlikely]]
+            return outOfRange(what);
         return v;
     }
     QString str(const char* what)
@@ -299,26 +297,38 @@ public:
     }
     void fail(const QString& why)
     {
-        if (error.isEmpty())
+        if (!m_failed) {
+            m_failed = true;
             error = why;
+        }
     }
 
 private:
-    const char* take(quint32 n)
+    // Every item of a page is read through here, inlined into each reading (a page has
+    // thousands); the failures stay out of its way.
+    [[gnu::always_inline]] const char* take(quint32 n)
     {
-        if (!ok())
-            return nullptr;
-        if (quint64(n) > quint64(m_data.size() - m_pos)) {
-            fail(QStringLiteral("the file ends early"));
-            return nullptr;
-        }
+        if (m_failed || quint64(n) > quint64(m_data.size() - m_pos)) [[unlikely]]
+            return endsEarly();
         const char* p = m_data.data() + m_pos;
         m_pos += n;
         return p;
     }
+    [[gnu::cold, gnu::noinline]] const char* endsEarly()
+    {
+        if (!m_failed)
+            fail(QStringLiteral("the file ends early"));
+        return nullptr;
+    }
+    [[gnu::cold, gnu::noinline]] double outOfRange(const char* what)
+    {
+        fail(QStringLiteral("%1 is out of range").arg(QLatin1String(what)));
+        return 0;
+    }
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    bool m_failed = false; // `error` says why
 };
 
 } // namespace
