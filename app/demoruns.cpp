@@ -2,14 +2,14 @@
 #include "app/demoruns.h"
 
 #include "app/programwide.h"
+#include "capi/demoaccess.h"
 #include "platform/clock.h"
 #include "platform/daytime.h"
 #include "platform/pictures.h"
 #include "platform/profile.h"
-#include "platform/programvalues.h"
-#include "report/colvane.h"
 
 #include <QDebug>
+#include <colvane/Colvane>
 #include <utility>
 
 namespace colvane {
@@ -113,7 +113,7 @@ void Demo::printRecords(bool amountWithPicture)
 void Demo::previewFlushClose()
 {
     call(QStringLiteral(".Preview"));
-    if (PreviewOutcome == 1)
+    if (privateabi::previewOutcome() == 1)
         call(QStringLiteral(".Flush"));
     call(QStringLiteral(".Close"));
 }

@@ -3,10 +3,11 @@
 
 #include "app/browsewindow.h"
 #include "app/demoruns.h"
-#include "ui/uiport.h"
 #include "ui/windowform.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 
 namespace colvane {
 
@@ -17,7 +18,11 @@ MyKovo::MyKovo()
         std::make_unique<Demo>([this] { return m_window ? m_window->windowTitle() : QString(); });
     const Result<WindowForm> form = loadWindowForm(QStringLiteral(":/forms/browse.json"));
     if (!form) {
-        ui().message(form.error(), QStringLiteral("Kovo"), MessageIcon::Stop);
+        // A stop message, in the box the builder shows its own in.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Kovo"), form.error(),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return;
     }
     m_window = std::make_unique<BrowseWindow>(form.value(), *m_demo);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/programwide.h"
 
-#include "platform/programvalues.h"
+#include "capi/demoaccess.h"
 
 #include <QDateTime>
 #include <random>
@@ -44,7 +44,7 @@ void seedRandomGenerator(quint64 seed)
 void initialiseMainModule()
 {
     seedRandomGenerator(quint64(QDateTime::currentMSecsSinceEpoch()));
-    PreviewOutcome = 0;
+    privateabi::setPreviewOutcome(0);
 }
 
 qint32 randomInteger(qint32 low, qint32 high)

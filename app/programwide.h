@@ -3,8 +3,8 @@
 // Values and procedures of the demo program's main module, alive for the whole run:
 // `IniFile` (the INI report definition file of the demo runs), the program's
 // pseudo-random generator (seeded once at start-up) and REPORTNOTIFY, the notification
-// procedure the builder calls at every ".Close". PreviewOutcome lives in
-// platform/programvalues.h; DATETEXT and TIMETEXT in platform/daytime.h.
+// procedure the builder calls at every ".Close". PreviewOutcome is the builder's, read and
+// reset through capi/demoaccess.h; DATETEXT and TIMETEXT live in platform/daytime.h.
 #include <QString>
 #include <QtGlobal>
 
@@ -19,7 +19,7 @@ extern QString IniFile;
 void setIniFile(const QString& name);
 
 // Main-module start-up: seeds the generator from the current local date and time, then
-// sets PreviewOutcome to 0.
+// sets the builder's PreviewOutcome to 0.
 void initialiseMainModule();
 // Seeds the generator explicitly (tests).
 void seedRandomGenerator(quint64 seed);

@@ -4,12 +4,10 @@
 #include "app/mykovo.h"
 #include "app/programwide.h"
 #include "app/quillicon.h"
-#include "preview/window/reportpreview.h"
-#include "printing/printers.h"
-#include "report/colvane.h"
-#include "ui/uiport.h"
 
 #include <QApplication>
+#include <colvane/Colvane>
+#include <cstdio>
 
 namespace colvane {
 
@@ -21,9 +19,11 @@ ProgramStartup::ProgramStartup()
     // Modules, in their order. The print preview and the invoice browse need nothing
     // before their first window opens: their controls are Qt widgets.
     initialiseMainModule();
-    m_uiPort.setPreviewProcedure(&REPORTPREVIEW);
-    startReportBuilder(&m_uiPort, &REPORTNOTIFY);
-    installDefaultPrinterFactory();
+    if (colvane_init(COLVANE_WINDOWS) != COLVANE_OK) {
+        m_failure = QString::fromUtf8(colvane_last_error());
+        return;
+    }
+    setNotifyProcedure(&REPORTNOTIFY);
 
     // Main code, up to MYKOVO.
     setIniFile(QStringLiteral(".\\Kovo.Ini"));
@@ -31,13 +31,18 @@ ProgramStartup::ProgramStartup()
 
 ProgramStartup::~ProgramStartup()
 {
-    stopReportBuilder();
+    if (m_failure.isEmpty())
+        colvane_shutdown();
 }
 
 int runProgram(int argc, char** argv)
 {
     QApplication application(argc, argv); // the program has no options of its own
     const ProgramStartup startup;
+    if (!startup.failure().isEmpty()) {
+        std::fprintf(stderr, "colvane: %s\n", qPrintable(startup.failure()));
+        return 1;
+    }
     MYKOVO();
     return 0;
 }

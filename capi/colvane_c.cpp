@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -220,103 +219,87 @@ int printStatus()
     return COLVANE_OK;
 }
 
-// The options of what every PDF says of itself and the standards it keeps.
-int applyDocumentOption(const QString& name, const QString& text)
+// The library as its options reach it (options::Target): the print choices and the
+// documents' options a row's setter changes are read on first use and put back by commit().
+class SessionLibrary final : public options::Target
 {
-    DocumentOptions d = documentOptions();
-    if (name == QLatin1String("author")) {
-        d.author = text;
-    } else if (name == QLatin1String("subject")) {
-        d.subject = text;
-    } else if (name == QLatin1String("keywords")) {
-        d.keywords = text;
-    } else if (name == QLatin1String("lang")) {
-        const QString tag = text.trimmed();
-        static const QRegularExpression bcp47(
-            QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
-        if (!tag.isEmpty() && !bcp47.match(tag).hasMatch())
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"lang\" takes a language tag such as \"de-DE\", not "
-                                       "\"%1\".")
-                            .arg(text));
-        d.language = tag;
-    } else if (name == QLatin1String("attach")) {
-        if (text.isEmpty()) {
-            d.attachments.clear();
-        } else {
-            const QFileInfo file(text);
-            if (!file.isFile() || !file.isReadable())
-                return fail(COLVANE_BAD_ARGUMENT,
-                            QStringLiteral("The file %1 to attach cannot be read: %2.")
-                                .arg(text, file.exists()
-                                               ? QStringLiteral("it is not a readable file")
-                                               : QStringLiteral("it does not exist")));
-            d.attachments.append(file.absoluteFilePath());
-        }
-    } else if (name == QLatin1String("untagged")) {
-        d.tagged = text != QLatin1String("1");
-    } else if (name == QLatin1String("no-pdfa")) {
-        d.archival = text != QLatin1String("1");
-    } else {
-        return COLVANE_OK;
-    }
-    setDocumentOptions(d);
-    return COLVANE_OK;
-}
-
-// What the library option `name` does with `text`, a value its row of the option table
-// accepts (empty: the default again, for the options whose empty value resets).
-int applyOption(const QString& name, const QString& text)
-{
-    Session& s = *g_session;
-    if (name == QLatin1String("pages")) {
-        if (text.isEmpty()) {
+public:
+    QString keepPages(const QString& folder) override
+    {
+        if (folder.isEmpty()) {
             setKeptPagesFolder({});
-            return COLVANE_OK;
+            return {};
         }
-        if (!QDir().mkpath(text))
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("The page folder %1 cannot be created.").arg(text));
-        const QString folder = QFileInfo(text).absoluteFilePath();
-        if (const Status own = PageStore::checkKeptFolder(folder); !own)
-            return fail(COLVANE_BAD_ARGUMENT, own.message);
-        setKeptPagesFolder(folder);
-    } else if (name == QLatin1String("now")) {
-        setFixedNow(text.isEmpty() ? QDateTime() : options::parseDateTime(text));
-    } else if (name == QLatin1String("copies")) {
-        PrintChoices choices = confirmedChoices();
-        choices.copies = text.toInt();
-        return confirmChoices(choices);
-    } else if (name == QLatin1String("page-range")) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("The page folder %1 cannot be created.").arg(folder);
+        const QString absolute = QFileInfo(folder).absoluteFilePath();
+        if (const Status own = PageStore::checkKeptFolder(absolute); !own)
+            return own.message;
+        setKeptPagesFolder(absolute);
+        return {};
+    }
+    void setNow(const QDateTime& now) override { setFixedNow(now); }
+    PrintChoices& printChoices() override
+    {
+        if (!m_choices)
+            m_choices = confirmedChoices();
+        return *m_choices;
+    }
+    QString setPageRange(const QString& text) override
+    {
         const Result<PageRange> range = PageRange::parse(text);
         if (!range)
-            return fail(COLVANE_BAD_ARGUMENT,
-                        QStringLiteral("\"page-range\": %1").arg(range.error()));
-        PrintChoices choices = confirmedChoices();
-        choices.pages = range.value();
-        return confirmChoices(choices);
-    } else if (name == QLatin1String("sides")) {
-        PrintChoices choices = confirmedChoices();
-        choices.sides = *sidesFromName(text);
-        return confirmChoices(choices);
-    } else if (name == QLatin1String("find")) {
-        FindOptions find = s.scripted.findOptions();
-        find.text = text;
-        s.scripted.setFindOptions(find);
-    } else if (name == QLatin1String("find-match")) {
-        FindOptions find = s.scripted.findOptions();
-        find.matchCase = text.startsWith(QLatin1String("case"));
-        find.wholeWords = text.endsWith(QLatin1String("words"));
-        s.scripted.setFindOptions(find);
-    } else if (name == QLatin1String("form")) {
-        if (const Status chosen = setReportFormFile(text); !chosen)
-            return fail(COLVANE_BAD_ARGUMENT, chosen.message);
-    } else if (name == QLatin1String("strict")) {
-        s.strict = text == QLatin1String("1");
-    } else if (const int status = applyDocumentOption(name, text); status != COLVANE_OK) {
-        return status;
+            return QStringLiteral("\"page-range\": %1").arg(range.error());
+        printChoices().pages = range.value();
+        return {};
     }
-    return COLVANE_OK;
+    void setFindText(const QString& text) override
+    {
+        FindOptions find = g_session->scripted.findOptions();
+        find.text = text;
+        g_session->scripted.setFindOptions(find);
+    }
+    void setFindMatch(bool matchCase, bool wholeWords) override
+    {
+        FindOptions find = g_session->scripted.findOptions();
+        find.matchCase = matchCase;
+        find.wholeWords = wholeWords;
+        g_session->scripted.setFindOptions(find);
+    }
+    QString useForm(const QString& file) override
+    {
+        const Status chosen = setReportFormFile(file);
+        return chosen ? QString() : chosen.message;
+    }
+    void setStrict(bool strict) override { g_session->strict = strict; }
+    DocumentOptions& document() override
+    {
+        if (!m_document)
+            m_document = documentOptions();
+        return *m_document;
+    }
+
+    // Puts back what the setter changed.
+    int commit()
+    {
+        if (m_document)
+            setDocumentOptions(*m_document);
+        return m_choices ? confirmChoices(*m_choices) : COLVANE_OK;
+    }
+
+private:
+    std::optional<PrintChoices> m_choices;
+    std::optional<DocumentOptions> m_document;
+};
+
+// What the library option of row `option` does with `text`, a value the row accepts (empty:
+// the default again, for the options whose empty value resets).
+int applyOption(const options::Option& option, const QString& text)
+{
+    SessionLibrary library;
+    if (const QString why = option.set(library, text); !why.isEmpty())
+        return fail(COLVANE_BAD_ARGUMENT, why);
+    return library.commit();
 }
 
 // After a builder call: a failed print job, else the first stop message it showed, else
@@ -515,7 +498,7 @@ int colvane_set_option(const char* name, const char* value)
                 options::refusal(*row, text, QLatin1Char('"') + option + QLatin1Char('"'), false);
             !why.isEmpty())
             return fail(COLVANE_BAD_ARGUMENT, why + QLatin1Char('.'));
-    return applyOption(option, text);
+    return applyOption(*row, text);
 }
 
 const char* colvane_last_error(void)

@@ -30,14 +30,17 @@ public:
             ++m_pages;
         return ok;
     }
-    bool addPageFile(const QString& pageFile, const LostPage& lost) override
+    bool addPageFile(const QString& pageFile, const LostPage& lost, int reportPages = 0) override
     {
         // The inner job may read the file later, on a thread of its own; a lost page is taken
         // back from the count there.
-        const bool ok = m_inner->addPageFile(pageFile, [this, lost](const QString& reason) {
-            --m_pages;
-            lost(reason);
-        });
+        const bool ok = m_inner->addPageFile(
+            pageFile,
+            [this, lost](const QString& reason) {
+                --m_pages;
+                lost(reason);
+            },
+            reportPages);
         if (ok)
             ++m_pages;
         return ok;

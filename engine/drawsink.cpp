@@ -50,10 +50,7 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
     sink.endPage();
 }
 
-QPaintDevice* PainterSink::layoutDevice() const
-{
-    return m_painter.device();
-}
+PainterSink::PainterSink(QPainter& painter) : DrawSink(painter.device()), m_painter(painter) {}
 
 void PainterSink::beginPage(const QRectF&)
 {
@@ -78,13 +75,14 @@ void PainterSink::picture(const QString&, const QImage& picture, const QRectF& r
 
 void PainterSink::rule(const QPointF& from, const QPointF& to, RuleStyle style)
 {
-    if (style == RuleStyle::Solid) {
+    const std::span<const quint8> dash = dashPattern(style);
+    if (dash.empty()) {
         m_painter.drawLine(from, to);
         return;
     }
-    // Dots of one pixel with gaps of two, whatever the scale (the pen is cosmetic).
+    // The pattern in pixels whatever the scale: the pen is cosmetic, one pixel wide.
     QPen pen = m_painter.pen();
-    pen.setStyle(Qt::DotLine);
+    pen.setDashPattern(QList<qreal>(dash.begin(), dash.end()));
     m_painter.setPen(pen);
     m_painter.drawLine(from, to);
     pen.setStyle(Qt::SolidLine);

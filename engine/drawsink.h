@@ -29,15 +29,19 @@ struct PlacedRun;
 class DrawSink
 {
 public:
+    // `layoutDevice`: the device whose font resolution the page's texts are laid out with
+    // (nullptr: the screen's), the same for every page the sink draws.
+    explicit DrawSink(QPaintDevice* layoutDevice) : m_layoutDevice(layoutDevice) {}
     virtual ~DrawSink() = default;
-    // The device whose font resolution texts are laid out with (nullptr: the screen's).
-    virtual QPaintDevice* layoutDevice() const = 0;
-    // Before and after everything of one page that has paper.
-    virtual void beginPage(const QRectF& sheet) = 0;
+    QPaintDevice* layoutDevice() const { return m_layoutDevice; }
+    // Before and after everything of one page that has paper; a sink that keeps no state
+    // across the page needs no beginPage.
+    virtual void beginPage(const QRectF& sheet) { (void)sheet; }
     virtual void endPage() = 0;
     // The picture of the file `path` (decoded once per process), filling `rect`.
     virtual void picture(const QString& path, const QImage& picture, const QRectF& rect) = 0;
-    // A rule: the thinnest line the target draws, from `from` to `to`, solid or dotted.
+    // A rule: the thinnest line the target draws, from `from` to `to`, in the dash pattern of
+    // its style's row (dashPattern()).
     virtual void rule(const QPointF& from, const QPointF& to, RuleStyle style) = 0;
     // A filled black rectangle.
     virtual void fillRect(const QRectF& rect) = 0;
@@ -47,6 +51,9 @@ public:
     // not eyes; marks outside a figure are decoration. Sinks that only draw ignore them.
     virtual void beginFigure(const QString& alt) { (void)alt; }
     virtual void endFigure() {}
+
+private:
+    QPaintDevice* m_layoutDevice;
 };
 
 // Walks `page` into `sink` so that its sheet fills `sheetRect` (the sink's coordinates).
@@ -57,8 +64,7 @@ void drawPage(DrawSink& sink, const PageDescription& page, const QRectF& sheetRe
 class PainterSink : public DrawSink
 {
 public:
-    explicit PainterSink(QPainter& painter) : m_painter(painter) {}
-    QPaintDevice* layoutDevice() const override;
+    explicit PainterSink(QPainter& painter);
     void beginPage(const QRectF& sheet) override;
     void endPage() override;
     void picture(const QString& path, const QImage& picture, const QRectF& rect) override;

@@ -654,7 +654,7 @@ Result<PageDescription> decodePage(const QByteArray& bytes, quint64* run)
         rule.y2Mm = r.f64("a rule position", -MaxCoordinateMm, MaxCoordinateMm);
         if (styledRules) {
             const quint8 style = r.u8();
-            if (r.ok() && style > quint8(RuleStyle::Dotted))
+            if (r.ok() && style >= RuleStyleCount)
                 r.fail(QStringLiteral("a rule style is unknown"));
             rule.style = RuleStyle(style);
         }
@@ -995,6 +995,14 @@ const char* alignName(TextAlign a)
 }
 } // namespace
 
+std::optional<RuleStyle> ruleStyleNamed(QStringView name)
+{
+    for (quint8 code = 0; code < RuleStyleCount; ++code)
+        if (name == QLatin1String(ruleStyles[code].name))
+            return RuleStyle(code);
+    return std::nullopt;
+}
+
 QString describePage(const PageDescription& page)
 {
     QString out = QStringLiteral("page %1 font '%2' paper %3x%4\n")
@@ -1023,7 +1031,9 @@ QString describePage(const PageDescription& page)
     for (const PageRule& r : page.rules)
         out += QStringLiteral("rule %1,%2 %3,%4%5\n")
                    .arg(mm(r.x1Mm), mm(r.y1Mm), mm(r.x2Mm), mm(r.y2Mm),
-                        r.style == RuleStyle::Dotted ? QStringLiteral(" dotted") : QString());
+                        r.style == RuleStyle::Solid
+                            ? QString()
+                            : QLatin1Char(' ') + QLatin1String(ruleStyleRow(r.style).name));
     for (const PageImage& im : page.images)
         out += QStringLiteral("image %1,%2 %3x%4 '%5'\n")
                    .arg(mm(im.xMm), mm(im.yMm), mm(im.widthMm), mm(im.heightMm),

@@ -10,6 +10,11 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 
 namespace colvane {
 
@@ -50,8 +55,41 @@ struct PageText
     bool operator==(const PageText&) const = default;
 };
 
-// How a rule's line is drawn: solid, or dotted (dots and gaps of the thinnest pen's kind).
-enum class RuleStyle : quint8 { Solid = 0, Dotted = 1 };
+// How a rule's line is drawn: its row of ruleStyles, whose place there is its code in page
+// files. Solid, the first row, is the only style code names; the others are known by their row.
+enum class RuleStyle : quint8 { Solid = 0 };
+
+// One row a style of rule, the one place a style is added: the form reader takes its name
+// (docs/report-form.md), the page file its code (its place in the table), describePage its
+// name, and both sinks the same dash pattern: lengths on and off in turn, in widths of the
+// thinnest pen, which is one pixel on the screen (QPen::setDashPattern) and one point in PDF
+// (the d operator); no lengths is a solid line. docs/report-form.md and
+// docs/page-file-format.md list the rows (tests/engine/tst_pagefile.cpp checks them).
+struct RuleStyleRow
+{
+    const char* name;           // "dotted": the "style" of a rule in form files
+    std::array<quint8, 4> dash; // on, off, ... lengths; the first 0 ends the pattern
+    const char* description;    // what the documents say it draws
+};
+inline constexpr RuleStyleRow ruleStyles[] = {
+    {"solid", {}, "a solid line"},
+    {"dotted", {1, 2}, "a line of dots"},
+    {"dashed", {4, 2}, "a line of dashes"},
+};
+constexpr quint8 RuleStyleCount = quint8(std::size(ruleStyles));
+
+inline const RuleStyleRow& ruleStyleRow(RuleStyle style)
+{
+    return ruleStyles[quint8(style) < RuleStyleCount ? quint8(style) : 0];
+}
+// The dash lengths of the style's pattern (none: solid).
+inline std::span<const quint8> dashPattern(RuleStyle style)
+{
+    const std::array<quint8, 4>& dash = ruleStyleRow(style).dash;
+    return {dash.data(), size_t(std::find(dash.begin(), dash.end(), 0) - dash.begin())};
+}
+// The style named `name` in form files, or none.
+std::optional<RuleStyle> ruleStyleNamed(QStringView name);
 
 struct PageRule
 {

@@ -684,16 +684,30 @@ void Paginator::handOverDeferredPages()
 {
     // A page that could not be stored is lost (losePage), which fails the job with its reason.
     static_cast<void>(settleWrites(true));
+    // The job reads the files on its own threads, the count known, and says what it could
+    // not read; those pages are listed in page order once it has read them all.
     const int pageCount = m_pagesFinished;
+    std::mutex lostMutex;
+    QList<std::pair<int, QString>> lostInJob;
+    m_holdJobFailure = true; // every page lost here is named in the one failure
     for (int i = 0; i < m_deferred.count() && !m_jobAbandoned; ++i) {
-        Result<PageDescription> page = readPageFile(m_deferred.pageFile(i + 1));
-        if (!page) {
-            losePage(m_deferredNumbers.at(i), page.error());
-            continue;
-        }
-        resolvePageCounts(page.value(), pageCount);
-        m_job->addPage(page.value());
+        const int pageNumber = m_deferredNumbers.at(i);
+        m_job->addPageFile(
+            m_deferred.pageFile(i + 1),
+            [&, pageNumber](const QString& reason) {
+                const std::lock_guard<std::mutex> lock(lostMutex);
+                lostInJob.append({pageNumber, reason});
+            },
+            pageCount);
     }
+    if (!m_jobAbandoned)
+        m_job->settlePages();
+    std::sort(lostInJob.begin(), lostInJob.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [pageNumber, reason] : std::as_const(lostInJob))
+        losePage(pageNumber, reason);
+    m_holdJobFailure = false;
+    failJob();
     m_deferred.clear();
     m_deferredNumbers.clear();
 }

@@ -3,9 +3,10 @@
 
 namespace colvane {
 
-bool PrintJob::addPageFile(const QString& pageFile, const LostPage& lost)
+bool PrintJob::addPageFile(const QString& pageFile, const LostPage& lost, int reportPages)
 {
-    Result<PageDescription> page = readPageFile(pageFile);
+    Result<PageDescription> page =
+        reportPages > 0 ? readPageForDrawing(pageFile, reportPages) : readPageFile(pageFile);
     if (!page) {
         lost(page.error());
         return true;

@@ -4,6 +4,7 @@
 // selection replaces it, and every later run prints there. Implementations live in
 // printing/ (CUPS destinations, the PDF-file printer); tests use fakes.
 #include "engine/pagefile.h"
+#include "platform/options.h"
 #include "platform/printchoices.h"
 #include "platform/status.h"
 
@@ -38,9 +39,11 @@ public:
     using LostPage = std::function<void(const QString& reason)>;
     // Adds the page stored in `pageFile`. A job may read it later and on a thread of its own,
     // keeping the order of its pages; a page that cannot be read is not added, and `lost` gets
-    // the reason (on any thread) before settlePages() returns. The default reads it now and
-    // adds it with addPage(). False as for addPage().
-    virtual bool addPageFile(const QString& pageFile, const LostPage& lost);
+    // the reason (on any thread) before settlePages() returns. `reportPages`, when above 0, is
+    // the report's page count: the page's page-count pictures are resolved for it as the page
+    // is read (resolvePageCounts); 0 adds the page as it is stored. The default reads it now
+    // and adds it with addPage(). False as for addPage().
+    virtual bool addPageFile(const QString& pageFile, const LostPage& lost, int reportPages = 0);
     // Returns once every page file handed over has been read or reported lost.
     virtual void settlePages() {}
     // Sends the job; nothing reaches the printer before this.
@@ -59,16 +62,7 @@ public:
     virtual void interrupt() {}
 };
 
-// What every PDF of the process says of itself and the standards it keeps: the library
-// options author, subject, keywords, lang, attach, tagged and archival (platform/options.h).
-struct DocumentOptions
-{
-    QString author, subject, keywords;
-    QString language;        // BCP 47 ("de-DE"); empty: the process locale's, "en" without one
-    QStringList attachments; // files each PDF carries (absolute paths), in order
-    bool tagged = true;      // PDF/UA-1: the structure tree
-    bool archival = true;    // PDF/A-2b (PDF/A-3b with attachments)
-};
+// What every PDF of the process says of itself (DocumentOptions, platform/options.h).
 DocumentOptions documentOptions();
 void setDocumentOptions(const DocumentOptions& options);
 

@@ -946,16 +946,6 @@ double pixelSizeFor(const PageText& text, double pixelsPerMm)
 
 } // namespace
 
-QString substituteFamily(const QString& family)
-{
-    static const QHash<QString, QString> substitutes{
-        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
-        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")}};
-    return substitutes.value(family.trimmed().toLower(), family);
-}
-
 QList<char32_t> takeCharactersWithoutFace()
 {
     return CharacterFaces::instance().takeMissing();

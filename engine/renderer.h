@@ -101,6 +101,8 @@ QImage pagePicture(const QString& path);
 QRectF pictureRectMm(const PageImage& image, const QSize& picturePixels);
 
 // The family actually used for a requested typeface ("Times New Roman" -> Liberation Serif).
+// In familysubstitutes.cpp, on its own, so that a window that only names typefaces (the demo's
+// browse window) takes nothing else of the renderer from the static library.
 QString substituteFamily(const QString& family);
 
 } // namespace colvane

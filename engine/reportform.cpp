@@ -42,10 +42,14 @@ const QHash<QString, ControlKind>& controlKinds()
     return kinds;
 }
 
-const QHash<QString, RuleStyle>& ruleStyles()
+const QHash<QString, RuleStyle>& ruleStyleNames()
 {
-    static const QHash<QString, RuleStyle> styles{{QStringLiteral("solid"), RuleStyle::Solid},
-                                                  {QStringLiteral("dotted"), RuleStyle::Dotted}};
+    static const QHash<QString, RuleStyle> styles = [] {
+        QHash<QString, RuleStyle> named;
+        for (quint8 code = 0; code < RuleStyleCount; ++code)
+            named.insert(QLatin1String(colvane::ruleStyles[code].name), RuleStyle(code));
+        return named;
+    }();
     return styles;
 }
 
@@ -444,7 +448,7 @@ Result<FormDef> parseForm(const QJsonObject& root)
         c.pointSize = r.number(o, QStringLiteral("pointSize"), where, 0, 1, 200);
         c.weight = r.integer(o, QStringLiteral("weight"), where, 0, false, 100, 900);
         c.ruleStyle =
-            r.choice(o, QStringLiteral("style"), where, ruleStyles(), RuleStyle::Solid, false);
+            r.choice(o, QStringLiteral("style"), where, ruleStyleNames(), RuleStyle::Solid, false);
         if (c.kind != ControlKind::Rule && o.contains(QStringLiteral("style")))
             r.fail(where + QStringLiteral(": only rules have a style"));
         c.hidden = r.flag(o, QStringLiteral("hidden"), where);

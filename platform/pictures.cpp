@@ -7,7 +7,11 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace colvane {
 
@@ -18,6 +22,7 @@ const char* const MonthAbbreviations[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "
 
 constexpr int MaxFormatDigits = 5;  // s99999 is the widest string picture
 constexpr int MaxNumberWidth = 512; // wider than any double's digits with grouping
+constexpr int MaxDecimals = 15;     // the most decimals a number picture shows
 
 // The characters of `text` from the first, never splitting a surrogate pair.
 qsizetype unitsOfCharacters(const QString& text, qsizetype count)
@@ -68,69 +73,56 @@ QString fourDigits(int value)
     return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
 }
 
-QString dateText(int format, const QDate& date, bool zeroFill)
+// The layouts of the date pictures d1 to d12 and the time pictures t1 to t6. A letter stands
+// for a field, anything else for itself. Two digits: d day, m month, h hour, a hour of a
+// 12-hour clock (each with a leading blank, or a zero when the picture has one); D, M, H the
+// same always with a zero; y the year's last two digits, i the minutes, s the seconds. Y is
+// the year in four digits, N the month's abbreviation, x AM or PM.
+const char* const DateLayouts[12] = {"m/D/y", "m/D/Y", "N d, Y", "d.M.Y", "d/M/y", "d/M/Y",
+                                     "d N y", "d N Y", "y/M/D",  "Y/M/D", "yMD",   "YMD"};
+const char* const TimeLayouts[6] = {"h:i", "Hi", "a:ix", "h:i:s", "His", "a:i:sx"};
+constexpr char TwoDigitFields[] = "dmhaDMHyis"; // the first four follow the picture's fill
+constexpr qsizetype FilledFields = 4;
+
+QString layoutText(const char* layout, const QDate& date, const QTime& time, bool zeroFill)
 {
-    const QString dd = twoDigits(date.day(), zeroFill);
-    const QString mm = twoDigits(date.month(), zeroFill);
-    const QString yy = QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
-    const QString yyyy = fourDigits(date.year());
-    const QString mon = QLatin1String(MonthAbbreviations[date.month() - 1]);
-    const QString mmFilled = twoDigits(date.month(), true);
-    const QString ddFilled = twoDigits(date.day(), true);
-    switch (format) {
-    case 1:
-        return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yy;
-    case 2:
-        return mm + QLatin1Char('/') + ddFilled + QLatin1Char('/') + yyyy;
-    case 3:
-        return mon + QLatin1Char(' ') + dd + QStringLiteral(", ") + yyyy;
-    case 4:
-        return dd + QLatin1Char('.') + mmFilled + QLatin1Char('.') + yyyy;
-    case 5:
-        return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yy;
-    case 6:
-        return dd + QLatin1Char('/') + mmFilled + QLatin1Char('/') + yyyy;
-    case 7:
-        return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yy;
-    case 8:
-        return dd + QLatin1Char(' ') + mon + QLatin1Char(' ') + yyyy;
-    case 9:
-        return yy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
-    case 10:
-        return yyyy + QLatin1Char('/') + mmFilled + QLatin1Char('/') + ddFilled;
-    case 11:
-        return yy + mmFilled + ddFilled;
-    case 12:
-        return yyyy + mmFilled + ddFilled;
-    default:
-        return {};
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    // The numbers of TwoDigitFields, letter by letter.
+    const int numbers[] = {date.day(),    date.month(), time.hour(), hour12,
+                           date.day(),    date.month(), time.hour(), date.year() % 100,
+                           time.minute(), time.second()};
+    QString out;
+    for (const char* c = layout; *c; ++c) {
+        if (const char* field = std::strchr(TwoDigitFields, *c)) {
+            const qsizetype k = field - TwoDigitFields;
+            out += twoDigits(numbers[k], zeroFill || k >= FilledFields);
+        } else if (*c == 'Y') {
+            out += fourDigits(date.year());
+        } else if (*c == 'N') {
+            out += QLatin1String(MonthAbbreviations[date.month() - 1]);
+        } else if (*c == 'x') {
+            out += time.hour() < 12 ? QLatin1String("AM") : QLatin1String("PM");
+        } else {
+            out += QLatin1Char(*c);
+        }
     }
+    return out;
 }
 
+// The text of date picture `format` (1 to 12); empty for any other number.
+QString dateText(int format, const QDate& date, bool zeroFill)
+{
+    if (format < 1 || format > int(std::size(DateLayouts)))
+        return {};
+    return layoutText(DateLayouts[format - 1], date, QTime(), zeroFill);
+}
+
+// The text of time picture `format` (1 to 6); empty for any other number.
 QString timeText(int format, const QTime& time, bool zeroFill)
 {
-    const QString hh = twoDigits(time.hour(), zeroFill);
-    const QString mm = twoDigits(time.minute(), true);
-    const QString ss = twoDigits(time.second(), true);
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QString hh12 = twoDigits(hour12, zeroFill);
-    const QString xm = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-    switch (format) {
-    case 1:
-        return hh + QLatin1Char(':') + mm;
-    case 2:
-        return twoDigits(time.hour(), true) + mm;
-    case 3:
-        return hh12 + QLatin1Char(':') + mm + xm;
-    case 4:
-        return hh + QLatin1Char(':') + mm + QLatin1Char(':') + ss;
-    case 5:
-        return twoDigits(time.hour(), true) + mm + ss;
-    case 6:
-        return hh12 + QLatin1Char(':') + mm + QLatin1Char(':') + ss + xm;
-    default:
+    if (format < 1 || format > int(std::size(TimeLayouts)))
         return {};
-    }
+    return layoutText(TimeLayouts[format - 1], QDate(), time, zeroFill);
 }
 
 // Parsed form of "n[-][~prefix~][,]<width>[.<decimals>][~suffix~]".
@@ -143,6 +135,24 @@ struct NumberPicture
     bool grouping = false;
     bool zeroFill = false;
 };
+
+// Where the run of digits that starts at `from` ends.
+qsizetype digitsEnd(QStringView text, qsizetype from)
+{
+    while (from < text.size() && text[from].isDigit())
+        ++from;
+    return from;
+}
+
+// The decimals written after the point at `point` (three digits or more, or a number over
+// MaxDecimals, give MaxDecimals), and where their digits end.
+std::pair<int, qsizetype> decimalsAfter(QStringView picture, qsizetype point)
+{
+    const qsizetype end = digitsEnd(picture, point + 1);
+    const qsizetype digits = end - point - 1;
+    return {digits > 2 ? MaxDecimals : qMin(picture.mid(point + 1, digits).toInt(), MaxDecimals),
+            end};
+}
 
 NumberPicture parseNumberPicture(QStringView picture)
 {
@@ -163,30 +173,17 @@ NumberPicture parseNumberPicture(QStringView picture)
             p.grouping = true;
             ++i;
         } else if (c == QLatin1Char('.') && !widthSeen) {
-            qsizetype decEnd = i + 1;
-            while (decEnd < picture.size() && picture[decEnd].isDigit())
-                ++decEnd;
-            p.decimals =
-                decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
+            std::tie(p.decimals, i) = decimalsAfter(picture, i);
             widthSeen = true;
-            i = decEnd;
         } else if (c.isDigit() && !widthSeen) {
-            qsizetype end = i;
-            while (end < picture.size() && picture[end].isDigit())
-                ++end;
+            const qsizetype end = digitsEnd(picture, i);
             p.zeroFill = c == QLatin1Char('0') && end - i > 1;
             p.width = end - i > 3 ? MaxNumberWidth
                                   : qMin(picture.mid(i, end - i).toInt(), MaxNumberWidth);
             widthSeen = true;
             i = end;
-            if (i < picture.size() && picture[i] == QLatin1Char('.')) {
-                qsizetype decEnd = i + 1;
-                while (decEnd < picture.size() && picture[decEnd].isDigit())
-                    ++decEnd;
-                p.decimals =
-                    decEnd - i - 1 > 2 ? 15 : qMin(picture.mid(i + 1, decEnd - i - 1).toInt(), 15);
-                i = decEnd;
-            }
+            if (i < picture.size() && picture[i] == QLatin1Char('.'))
+                std::tie(p.decimals, i) = decimalsAfter(picture, i);
         } else {
             ++i; // '-' and other signs: a minus is always shown for negative numbers
         }

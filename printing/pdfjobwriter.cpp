@@ -83,13 +83,21 @@ int workersTheAddressSpaceHolds()
     return int(std::clamp<qint64>(left / 2 / perWorker, 0, 1024));
 }
 
+// The page stored in `pageFile`, its page-count pictures resolved for a report of
+// `reportPages` pages; 0: as stored.
+Result<PageDescription> readJobPage(const QString& pageFile, int reportPages)
+{
+    return reportPages > 0 ? readPageForDrawing(pageFile, reportPages) : readPageFile(pageFile);
+}
+
 } // namespace
 
 // One page handed to a worker; `built` and `done` are the worker's until `done` is set.
 struct PdfJobWriter::Pending
 {
     PageDescription page;
-    QString pageFile; // read by the worker when set
+    QString pageFile;    // read by the worker when set
+    int reportPages = 0; // the page file's page-count pictures are resolved for this count
     std::function<void(const QString&)> lost;
     PdfPage built;
     bool lostPage = false;    // nothing to write
@@ -230,13 +238,13 @@ bool PdfJobWriter::addPage(const PageDescription& page)
 }
 
 bool PdfJobWriter::addPageFile(const QString& pageFile,
-                               const std::function<void(const QString&)>& lost)
+                               const std::function<void(const QString&)>& lost, int reportPages)
 {
     if (!m_error.isEmpty() || m_finished || !m_sink)
         return false;
     try {
         if (m_threads <= 1 || (!m_parallel && m_pageCount < SmallJobPages)) {
-            Result<PageDescription> page = readPageFile(pageFile);
+            Result<PageDescription> page = readJobPage(pageFile, reportPages);
             if (!page) {
                 lost(page.error());
                 return true;
@@ -248,6 +256,7 @@ bool PdfJobWriter::addPageFile(const QString& pageFile,
         ++m_pageCount; // taken back when the page is lost
         auto pending = std::make_shared<Pending>();
         pending->pageFile = pageFile;
+        pending->reportPages = reportPages;
         pending->lost = lost;
         return dispatch(pending);
     } catch (const std::bad_alloc&) {
@@ -279,7 +288,7 @@ void PdfJobWriter::build(Pending& pending)
     // escape a worker: a page that does not fit in memory fails the job with the reason.
     try {
         if (!pending.pageFile.isEmpty()) {
-            Result<PageDescription> page = readPageFile(pending.pageFile);
+            Result<PageDescription> page = readJobPage(pending.pageFile, pending.reportPages);
             if (page)
                 pending.built = buildPdfPage(page.value(), *m_resources);
             else {

@@ -52,7 +52,10 @@ public:
     // Takes the page stored in `pageFile`, read now or later by the worker that builds it (so
     // that a page is made and dropped on one thread). A page that cannot be read is not added:
     // `lost` gets the reason, on whatever thread read it, before settlePages() returns.
-    bool addPageFile(const QString& pageFile, const std::function<void(const QString&)>& lost);
+    // `reportPages` above 0: the page's page-count pictures are resolved for a report of that
+    // many pages where it is read (PrintJob::addPageFile).
+    bool addPageFile(const QString& pageFile, const std::function<void(const QString&)>& lost,
+                     int reportPages = 0);
     // Waits until every page handed over is written or reported lost. False as for addPage().
     bool settlePages();
     int pageCount() const { return m_pageCount; }

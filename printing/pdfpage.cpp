@@ -24,11 +24,6 @@ pdf::Buffer& pageBuffer()
     return buffer;
 }
 
-// A dotted rule's dots and gaps in points: the screen's dotted pen (one pixel on, two off) as
-// it looks on a screen of about 72 to 96 dots an inch.
-constexpr pdf::Fixed DotLengthPt{100};
-constexpr pdf::Fixed DotGapPt{200};
-
 // Pen positions closer than this (layout pixels) to where the glyph before ends continue it.
 constexpr double Continues = 0.05;
 
@@ -189,8 +184,8 @@ struct Piece
 
 PdfPageSink::PdfPageSink(PdfResources& resources, PdfPage& uses, double heightPt,
                          const PageDescription& page)
-    : m_resources(resources), m_uses(uses), m_heightPt(heightPt), m_buffer(pageBuffer()),
-      m_content(m_buffer), m_page(page), m_tagged(resources.tagged()),
+    : DrawSink(pdfLayoutDevice()), m_resources(resources), m_uses(uses), m_heightPt(heightPt),
+      m_buffer(pageBuffer()), m_content(m_buffer), m_page(page), m_tagged(resources.tagged()),
       m_headingsAreHeader(page.pageNumber == resources.headingPage())
 {
     m_buffer.clear();
@@ -261,11 +256,6 @@ void PdfPageSink::closeText()
     m_content.endMarked().endLine();
 }
 
-QPaintDevice* PdfPageSink::layoutDevice() const
-{
-    return pdfLayoutDevice();
-}
-
 pdf::Fixed PdfPageSink::x(double px) const
 {
     return pdf::Fixed::of(px * PointsPerPixel);
@@ -275,8 +265,6 @@ pdf::Fixed PdfPageSink::y(double px) const
 {
     return pdf::Fixed::of(m_heightPt - px * PointsPerPixel);
 }
-
-void PdfPageSink::beginPage(const QRectF&) {}
 
 void PdfPageSink::endPage()
 {
@@ -322,10 +310,12 @@ void PdfPageSink::rule(const QPointF& from, const QPointF& to, RuleStyle style)
     if (style != m_ruleStyle) {
         // A path is stroked with one dash pattern: rules of the other style start a new one.
         endRules();
-        if (style == RuleStyle::Dotted)
-            m_content.dash({DotLengthPt, DotGapPt}, {}).endLine();
-        else
-            m_content.dash({}, {}).endLine();
+        // The pattern's lengths are widths of the thinnest pen: points here.
+        std::array<pdf::Fixed, std::tuple_size_v<decltype(RuleStyleRow::dash)>> lengths;
+        const std::span<const quint8> dash = dashPattern(style);
+        std::transform(dash.begin(), dash.end(), lengths.begin(),
+                       [](quint8 length) { return pdf::Fixed::of(length); });
+        m_content.dash(std::span<const pdf::Fixed>(lengths.data(), dash.size()), {}).endLine();
         m_ruleStyle = style;
     }
     if (!m_rulesOpen) // each path of rules one artifact

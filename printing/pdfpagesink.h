@@ -21,8 +21,6 @@ public:
     // The content stream so far.
     QByteArrayView content() const { return m_buffer.view(); }
 
-    QPaintDevice* layoutDevice() const override;
-    void beginPage(const QRectF& sheet) override;
     void endPage() override;
     void picture(const QString& path, const QImage& picture, const QRectF& rect) override;
     void rule(const QPointF& from, const QPointF& to, RuleStyle style) override;

@@ -94,9 +94,9 @@ bool PdfPrintJob::addPage(const PageDescription& page)
     return m_writer && m_writer->addPage(page);
 }
 
-bool PdfPrintJob::addPageFile(const QString& pageFile, const LostPage& lost)
+bool PdfPrintJob::addPageFile(const QString& pageFile, const LostPage& lost, int reportPages)
 {
-    return m_writer && m_writer->addPageFile(pageFile, lost);
+    return m_writer && m_writer->addPageFile(pageFile, lost, reportPages);
 }
 
 void PdfPrintJob::settlePages()

@@ -21,7 +21,7 @@ public:
     explicit PdfPrintJob(std::unique_ptr<PdfJobWriter> writer) : m_writer(std::move(writer)) {}
 
     bool addPage(const PageDescription& page) override;
-    bool addPageFile(const QString& pageFile, const LostPage& lost) override;
+    bool addPageFile(const QString& pageFile, const LostPage& lost, int reportPages = 0) override;
     void settlePages() override;
     PrintJobResult finish() final;
     void abandon() override { m_writer.reset(); }

@@ -183,7 +183,7 @@ Content& Content::lineWidth(Fixed width)
     return operand(width).op("w");
 }
 
-Content& Content::dash(std::initializer_list<Fixed> pattern, Fixed phase)
+Content& Content::dash(std::span<const Fixed> pattern, Fixed phase)
 {
     m_b.ch('[');
     for (const Fixed length : pattern)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 
 class QIODevice;
 
@@ -117,11 +118,15 @@ public:
     Content& lineWidth(Fixed width);                                          // w
     // The dash pattern of strokes: lengths on and off in turn, from `phase` into it; an empty
     // pattern is a solid line.
-    Content& dash(std::initializer_list<Fixed> pattern, Fixed phase); // [..] n d
-    Content& strokeGray(double gray);                                 // G
-    Content& fillGray(double gray);                                   // g
-    Content& strokeRgb(double r, double g, double b);                 // RG
-    Content& fillRgb(double r, double g, double b);                   // rg
+    Content& dash(std::span<const Fixed> pattern, Fixed phase); // [..] n d
+    Content& dash(std::initializer_list<Fixed> pattern, Fixed phase)
+    {
+        return dash(std::span<const Fixed>(pattern.begin(), pattern.size()), phase);
+    }
+    Content& strokeGray(double gray);                 // G
+    Content& fillGray(double gray);                   // g
+    Content& strokeRgb(double r, double g, double b); // RG
+    Content& fillRgb(double r, double g, double b);   // rg
 
     // Paths.
     Content& moveTo(Fixed x, Fixed y);                 // m

@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "report/inidefinition.h"
 #include "report/messages.h"
+#include "report/pagetexts.h"
 #include "report/runstate.h"
 #include "report/textrules.h"
 
@@ -28,12 +29,9 @@ QString readLogoValue(const QString& key)
 bool resetAndOpen(RunState& state)
 {
     state.fontName.clear();
-    state.headText.clear();
-    state.footText.clear();
-    state.pageHeaderText.clear();
+    for (const PageTextRow& row : pageTexts)
+        (state.*row.text).clear();
     state.iniFileName.clear();
-    state.leftText.clear();
-    state.rightText.clear();
     state.iniValue.clear();
     state.queue.clear();
     state.flushPrinter.reset();
@@ -52,11 +50,8 @@ bool resetAndOpen(RunState& state)
         return false;
     }
     state.target = state.engine.get();
-    state.engine->bindVariable(QStringLiteral("pageHeaderText"), &state.pageHeaderText);
-    state.engine->bindVariable(QStringLiteral("leftText"), &state.leftText);
-    state.engine->bindVariable(QStringLiteral("rightText"), &state.rightText);
-    state.engine->bindVariable(QStringLiteral("headText"), &state.headText);
-    state.engine->bindVariable(QStringLiteral("footText"), &state.footText);
+    for (const PageTextRow& row : pageTexts)
+        state.engine->bindVariable(QString::fromUtf16(row.binding), &(state.*row.text));
     applyLogoSettings(state);
     return true;
 }
@@ -95,12 +90,11 @@ void setUpTitleAndFont(RunState& state)
     if (!state.fontName.isEmpty() && state.target)
         state.target->setFontName(state.fontName);
 
-    state.headText = textrules::cutToCapacity(state.procedureName, HeadTextCapacity);
-    const QString foot = textrules::withoutTrailingBlanks(state.procedureName) +
-                         QStringLiteral(" on ") + DATETEXT(todayDayNumber()) +
-                         QStringLiteral(" ,") + TIMETEXT(timeOfDayValue());
-    state.footText = textrules::cutToCapacity(foot, FootTextCapacity);
-    state.rightText = textrules::cutToCapacity(DefaultRightText, RightTextCapacity);
+    setPageText(state, QStringLiteral("V_H"), state.procedureName);
+    setPageText(state, QStringLiteral("V_F"),
+                textrules::withoutTrailingBlanks(state.procedureName) + QStringLiteral(" on ") +
+                    DATETEXT(todayDayNumber()) + QStringLiteral(" ,") + TIMETEXT(timeOfDayValue()));
+    setPageText(state, QStringLiteral("V_R"), DefaultRightText);
 }
 
 } // namespace colvane

@@ -10,14 +10,9 @@ namespace colvane {
 
 struct RunState;
 
-// Control numbers of the report form used here.
-constexpr int PageNumberControl = 1;
-constexpr int PageHeaderTextControl = 2;
+// The report form's control of the logo (the page texts' controls are bound by name:
+// report/pagetexts.h).
 constexpr int LogoControl = 12;
-constexpr int LeftTextControl = 22;
-constexpr int RightTextControl = 23;
-constexpr int HeadTextControl = 24;
-constexpr int FootTextControl = 25;
 
 // Clears the texts, opens the report and makes it the target, binds the page texts and
 // applies the logo settings. False (with a message shown) when the report could not be

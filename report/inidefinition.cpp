@@ -146,8 +146,8 @@ void readIniDefinition(RunState& state)
 
     readTotals(state, section);
 
-    for (const char16_t* name : PageTextNames) {
-        const QString key = QString::fromUtf16(name);
+    for (const PageTextRow& row : pageTexts) {
+        const QString key = QString::fromUtf16(row.name);
         state.iniValue = textrules::cutToCapacity(
             profile::readString(section, key, QString(), file), IniValueCapacity);
         if (!state.iniValue.isEmpty())

@@ -8,35 +8,41 @@
 
 namespace colvane::messages {
 
-inline const QString PrintCaption = QStringLiteral("PRINT");
-inline const QString PrintErrorCaption = QStringLiteral("Print Error");
+using namespace Qt::StringLiterals;
 
-inline const QString UnknownMethod = QStringLiteral("Unknow method:");
-inline const QString NoProcedureName = QStringLiteral(".OPEN. No Procedurename was specified.");
-inline const QString NoIniFile = QStringLiteral(".INI. No File was specified.");
-inline const QString UnknownVariable = QStringLiteral("Unknow Var Value:");
-inline const QString NoReportProperties = QStringLiteral("No report properties was found under ");
+inline const auto PrintCaption = u"PRINT"_s;
+inline const auto PrintErrorCaption = u"Print Error"_s;
 
-inline const QString PrinterSelectionTitle =
-    QStringLiteral("Select Printer - you can abort while previewing");
-inline const QString PrintedOn = QStringLiteral("Report printed on:");
-inline const QString NotPrintedOn = QStringLiteral("Report not printed on:");
-inline const QString QueuedOn = QStringLiteral("Report queued on:");
-inline const QString QueuedExplanation =
-    QStringLiteral("the printer is stopped; the job waits in its queue");
-inline const QString FormNotLoaded = QStringLiteral("The report form could not be loaded: ");
-inline const QString ReportNotOpened = QStringLiteral("The report could not be opened: ");
-inline const QString PagesNotStored = QStringLiteral("The report pages could not be stored: ");
-inline const QString FlushProgress = QStringLiteral("Printing page %1 of %2");
-inline const QString WaitingForPrinter = QStringLiteral("Waiting for the printer ");
+inline const auto UnknownMethod = u"Unknow method:"_s;
+inline const auto NoProcedureName = u".OPEN. No Procedurename was specified."_s;
+inline const auto NoIniFile = u".INI. No File was specified."_s;
+inline const auto UnknownVariable = u"Unknow Var Value:"_s;
+inline const auto NoReportProperties = u"No report properties was found under "_s;
 
-inline const QString NoFaceFor =
-    QStringLiteral("No installed font has these characters; each prints as a replacement mark: ");
-inline const QString AndMore = QStringLiteral(" and %1 more");
+inline const auto PrinterSelectionTitle = u"Select Printer - you can abort while previewing"_s;
+inline const auto PrintedOn = u"Report printed on:"_s;
+inline const auto NotPrintedOn = u"Report not printed on:"_s;
+inline const auto QueuedOn = u"Report queued on:"_s;
+inline const auto QueuedExplanation = u"the printer is stopped; the job waits in its queue"_s;
+inline const auto FormNotLoaded = u"The report form could not be loaded: "_s;
+inline const auto ReportNotOpened = u"The report could not be opened: "_s;
+inline const auto PagesNotStored = u"The report pages could not be stored: "_s;
+inline const auto FlushProgress = u"Printing page %1 of %2"_s;
+inline const auto WaitingForPrinter = u"Waiting for the printer "_s;
 
-inline const QString NotifyKind = QStringLiteral("Report");
-inline const QString NotifyPrinted = QStringLiteral("Printed:");
-inline const QString NotifyCancelled = QStringLiteral("Cancel from Preview");
+inline const auto NoFaceFor =
+    u"No installed font has these characters; each prints as a replacement mark: "_s;
+inline const auto AndMore = u" and %1 more"_s;
+
+inline const auto NotifyKind = u"Report"_s;
+inline const auto NotifyPrinted = u"Printed:"_s;
+inline const auto NotifyCancelled = u"Cancel from Preview"_s;
+
+// "Report not printed on:<device>: <reason>", the stop message of a job that failed.
+inline QString notPrintedOn(const QString& device, const QString& reason)
+{
+    return NotPrintedOn + device + QStringLiteral(": ") + reason;
+}
 
 // A stop message box, caption "PRINT" unless given.
 inline void showStop(const QString& text, const QString& caption = PrintCaption)

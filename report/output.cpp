@@ -148,7 +148,7 @@ void showJobOutcome(const PrintJobResult& result, const QString& device)
                      messages::PrintCaption, MessageIcon::Printer);
         break;
     case PrintJobResult::Outcome::Failed:
-        messages::showStop(messages::NotPrintedOn + device + QStringLiteral(": ") + result.reason);
+        messages::showStop(messages::notPrintedOn(device, result.reason));
         break;
     case PrintJobResult::Outcome::Abandoned:
         break; // the user cancelled it while it was being prepared
@@ -234,8 +234,7 @@ void flushRun(RunState& state)
     if (flushed)
         state.flushPrinter = printer;
     else
-        messages::showStop(messages::NotPrintedOn + printer->deviceName() + QStringLiteral(": ") +
-                           flushed.message);
+        messages::showStop(messages::notPrintedOn(printer->deviceName(), flushed.message));
 }
 
 void warnOfCharactersWithoutFace()

@@ -17,16 +17,11 @@
 
 namespace colvane {
 
-// Capacities of the run-state texts, in characters.
+// Capacities of the run-state texts, in characters (the page texts': report/pagetexts.h).
 constexpr int ProcedureNameCapacity = 99;
 constexpr int IniFileNameCapacity = 199;
 constexpr int IniValueCapacity = 199;
 constexpr int FontNameCapacity = 39;
-constexpr int HeadTextCapacity = 199;
-constexpr int FootTextCapacity = 199;
-constexpr int LeftTextCapacity = 19;
-constexpr int RightTextCapacity = 19;
-constexpr int PageHeaderTextCapacity = 199;
 
 constexpr qint32 AbortedByUser = 999;
 

@@ -41,8 +41,8 @@ LAYERS = {
     "report": (2, "report", ["colvane_report"]),
     "ui-widgets": (3, "ui/widgets", ["colvane_ui_widgets"]),
     "preview": (4, "preview", ["colvane_preview"]),
-    "app": (5, "app", ["colvane_app", "colvane_demo"]),
     "capi": (5, "capi", ["colvane_library"]),
+    "app": (6, "app", ["colvane_app", "colvane_demo"]),
     "tools": (6, "tools", ["colvane-run"]),
 }
 

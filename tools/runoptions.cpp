@@ -40,7 +40,7 @@ void setLibrary(RunOptions& run, const Option& option, const QString& value)
     const QString name = QLatin1String(option.name);
     qsizetype at = 0; // kept in the order of the table
     for (auto& given : run.library) {
-        if (given.first == name && options::repeatable(option)) {
+        if (given.first == name && option.repeatable) {
             ++at; // each adds a value, after those given before
             continue;
         }

@@ -82,9 +82,7 @@ int generation(int records, bool thenFlush, const QString& workDir)
     timer.start();
     const double cpu0 = cpuSeconds();
     const double thread0 = threadCpuSeconds();
-    run.open();
-    run.printRecords(records);
-    run.preview();
+    run.generate(records);
     out.insert(QStringLiteral("genSeconds"), seconds(timer));
     out.insert(QStringLiteral("genCpuSeconds"), cpuSeconds() - cpu0);
     out.insert(QStringLiteral("genThreadCpuSeconds"), threadCpuSeconds() - thread0);
@@ -106,9 +104,7 @@ int flushBesideDirect(int records, int order, const QString& workDir)
     setCurrentPrinter(pdfPrinter(flushed));
     setKeptPagesFolder(QDir(workDir).filePath(QStringLiteral("pages"))); // they outlive .Close
     InvoiceRun run;
-    run.open();
-    run.printRecords(records);
-    run.preview();
+    run.generate(records);
     const QStringList pageFiles = run.previewedPageFiles();
     warmUp(run, workDir);
 
@@ -146,9 +142,7 @@ int wholeWay(int records, const QString& workDir)
     run.setKeepPageFiles(false); // the builder's memory only
     QElapsedTimer timer;
     timer.start();
-    run.open();
-    run.printRecords(records);
-    run.preview();
+    run.generate(records);
     const double generated = seconds(timer);
     // The flush's own peak: the heap trimmed to what is in use, the kernel's peak reset to
     // the resident set right before ".Flush" and read right after it, and again after
@@ -210,9 +204,7 @@ int peerWay(const QString& kind, int records, const QString& workDir,
     InvoiceRun run;
     QElapsedTimer timer;
     timer.start();
-    run.open();
-    run.printRecords(records);
-    run.preview();
+    run.generate(records);
     const double generated = seconds(timer);
     QJsonObject out{{QStringLiteral("kind"), kind}, {QStringLiteral("records"), records}};
     const Result<int> drawn = draw(run.previewedPageFiles(), pdf, out);
@@ -299,9 +291,7 @@ int listing(int records)
 {
     setCurrentPrinter(pdfPrinter(QStringLiteral("/dev/null")));
     InvoiceRun run;
-    run.open();
-    run.printRecords(records);
-    run.preview();
+    run.generate(records);
     const QStringList files = run.previewedPageFiles();
     for (const QString& file : {files.value(0), files.value(files.size() - 1)}) {
         const Result<PageDescription> page = readPageFile(file);

@@ -11,6 +11,8 @@
  *   bench_floor_peer --records N --out FILE
  *
  * Prints one line "RESULT {json}" with the seconds from the start to the closed file. */
+#include "invoice_peer.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <libdeflate.h>
@@ -20,15 +22,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#define PT_PER_FORM_MM (72.0 / 25.0)
-#define ASCENT 0.891
-#define LINES_PER_PAGE 53
-#define LINE_MM 4.0
-#define FIRST_LINE_MM 40.0
-#define DATE_CYCLE 3650
-#define PAGE_W 595.2756
 #define PAGE_H 841.8898
-#define FACE_DIR "/usr/share/fonts/truetype/liberation/"
 #define MAX_OBJECTS_PER_PAGE 2
 
 struct Face
@@ -151,8 +145,9 @@ struct Page
     double size;
 };
 
-static void setFont(struct Page* p, int face, double size)
+static void setFont(void* peer, int face, double size)
 {
+    struct Page* p = peer;
     if (p->face == face && p->size == size)
         return;
     text(&p->content, face ? "/F2 " : "/F1 ");
@@ -162,9 +157,11 @@ static void setFont(struct Page* p, int face, double size)
     p->size = size;
 }
 
-static void show(struct Page* p, double px, double py, const char* s)
+static void show(void* peer, double px, double py, const char* s, enum Align align)
 {
-    const long hx = hundredthsOf(px), hy = hundredthsOf(py);
+    struct Page* p = peer;
+    const double w = align == ALIGN_LEFT ? 0 : width(p->face, s, p->size);
+    const long hx = hundredthsOf(align == ALIGN_RIGHT ? px - w : px - w / 2), hy = hundredthsOf(py);
     hundredths(&p->content, hx - p->lineX);
     raw(&p->content, " ", 1);
     hundredths(&p->content, hy - p->lineY);
@@ -173,52 +170,6 @@ static void show(struct Page* p, double px, double py, const char* s)
     text(&p->content, ") Tj\n");
     p->lineX = hx;
     p->lineY = hy;
-}
-
-static double x(double mm)
-{
-    return mm * PT_PER_FORM_MM;
-}
-
-static double y(double mmTop, double size)
-{
-    return PAGE_H - mmTop * PT_PER_FORM_MM - ASCENT * size;
-}
-
-static char dates[DATE_CYCLE][16];
-
-static void makeDates(void)
-{
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    struct tm last = {0};
-    last.tm_year = 2026 - 1900;
-    last.tm_mon = 11;
-    last.tm_mday = 16;
-    last.tm_hour = 12;
-    const time_t start = timegm(&last);
-    for (int i = 0; i < DATE_CYCLE; ++i) {
-        const time_t t = start - (time_t)i * 86400;
-        struct tm d;
-        gmtime_r(&t, &d);
-        snprintf(dates[i], sizeof dates[i], "%02d %s %d", d.tm_mday, months[d.tm_mon],
-                 d.tm_year + 1900);
-    }
-}
-
-static void amount(char* dst, int rands)
-{
-    char digits[16], grouped[32];
-    const int n = snprintf(digits, sizeof digits, "%d", rands);
-    int g = 0;
-    grouped[g++] = 'R';
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            grouped[g++] = ',';
-        grouped[g++] = digits[i];
-    }
-    memcpy(grouped + g, ".00", 4);
-    snprintf(dst, 32, "%13s", grouped);
 }
 
 static void readWidths(void)
@@ -325,7 +276,7 @@ int main(int argc, char** argv)
 
     struct Page p = {{NULL, 0, 0}, 0, 0, -1, -1};
     struct Buffer packed = {NULL, 0, 0};
-    char buffer[64];
+    struct Ink ink = {&p, PAGE_H, setFont, show};
     long n = 1;
     objectCount = firstPage;
     for (long page = 1; page <= pageCount; ++page) {
@@ -350,36 +301,7 @@ int main(int argc, char** argv)
         text(&p.content, " ");
         hundredths(&p.content, hundredthsOf(PAGE_H - x(265.0)));
         text(&p.content, " l S\nBT\n");
-        setFont(&p, 0, 9);
-        snprintf(buffer, sizeof buffer, "Page %4ld", page);
-        show(&p, x(197.0) - width(0, buffer, 9), y(17.0, 9), buffer);
-        setFont(&p, 1, 9);
-        const double headingY = y(30.0, 9);
-        show(&p, x(21.0), headingY, "Invoice No");
-        show(&p, x(60.0), headingY, "Recon Date");
-        show(&p, x(100.0), headingY, "Status");
-        show(&p, x(140.0), headingY, "Amount ");
-        show(&p, x(170.0), headingY, "Hidden");
-        setFont(&p, 0, 9);
-        double lineMm = FIRST_LINE_MM;
-        for (int i = 0; i < LINES_PER_PAGE && n <= records; ++i, ++n, lineMm += LINE_MM) {
-            const double base = y(lineMm, 9);
-            snprintf(buffer, sizeof buffer, "INV%07ld", n);
-            show(&p, x(21.0), base, buffer);
-            show(&p, x(60.0), base, dates[n % DATE_CYCLE]);
-            amount(buffer, 10000 + (int)((n * 7919) % 990001));
-            show(&p, x(100.0), base, buffer);
-            snprintf(buffer, sizeof buffer, "Hidden-%03ld", n % 1000);
-            show(&p, x(150.0) - width(0, buffer, 9), base, buffer);
-            show(&p, x(170.0), base, "05");
-        }
-        setFont(&p, 0, 8);
-        show(&p, x(20.0), y(267.0, 8), "BotLeft");
-        show(&p, x(193.0) - width(0, "BotRight", 8), y(267.0, 8), "BotRight");
-        setFont(&p, 0, 7);
-        const double centre = x(20.0 + 173.0 / 2);
-        show(&p, centre - width(0, "HEAD....", 7) / 2, y(10.0, 7), "HEAD....");
-        show(&p, centre - width(0, "FOOT....", 7) / 2, y(272.0, 7), "FOOT....");
+        n = drawInvoiceTexts(&ink, page, n, records);
         text(&p.content, "ET\n");
 
         packed.size = 0;

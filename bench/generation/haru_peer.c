@@ -10,6 +10,8 @@
  *
  * Prints one line "RESULT {json}" with the seconds from the creation of the document to the
  * saved file (record texts are made inside that time, as the builder's caller makes them). */
+#include "invoice_peer.h"
+
 #include <hpdf.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -17,14 +19,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
-
-#define PT_PER_FORM_MM (72.0 / 25.0) /* a form millimetre is drawn as 1/25 inch */
-#define ASCENT 0.891                 /* Liberation Serif ascent per em */
-#define LINES_PER_PAGE 53
-#define LINE_MM 4.0
-#define FIRST_LINE_MM 40.0
-#define DATE_CYCLE 3650
-#define FACE_DIR "/usr/share/fonts/truetype/liberation/"
 
 static jmp_buf failed;
 
@@ -36,73 +30,27 @@ static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* data)
     longjmp(failed, 1);
 }
 
-static double x(double mm)
+struct Haru
 {
-    return mm * PT_PER_FORM_MM;
+    HPDF_Page page;
+    HPDF_Font regular, bold;
+};
+
+static void setFont(void* peer, int bold, double size)
+{
+    struct Haru* haru = peer;
+    HPDF_Page_SetFontAndSize(haru->page, bold ? haru->bold : haru->regular, (HPDF_REAL)size);
 }
 
-static double pageHeight;
-
-/* Baseline of a text whose box starts mmTop below the sheet's top. */
-static double y(double mmTop, double size)
+static void showText(void* peer, double px, double py, const char* s, enum Align align)
 {
-    return pageHeight - mmTop * PT_PER_FORM_MM - ASCENT * size;
+    struct Haru* haru = peer;
+    const double w = align == ALIGN_LEFT ? 0 : HPDF_Page_TextWidth(haru->page, s);
+    HPDF_Page_TextOut(haru->page, (HPDF_REAL)(align == ALIGN_RIGHT ? px - w : px - w / 2),
+                      (HPDF_REAL)py, s);
 }
 
-static char dates[DATE_CYCLE][16];
-
-static void makeDates(void)
-{
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    struct tm last = {0};
-    last.tm_year = 2026 - 1900;
-    last.tm_mon = 11;
-    last.tm_mday = 16;
-    last.tm_hour = 12;
-    const time_t start = timegm(&last);
-    for (int i = 0; i < DATE_CYCLE; ++i) {
-        const time_t t = start - (time_t)i * 86400;
-        struct tm d;
-        gmtime_r(&t, &d);
-        snprintf(dates[i], sizeof dates[i], "%02d %s %d", d.tm_mday, months[d.tm_mon],
-                 d.tm_year + 1900);
-    }
-}
-
-/* "R{:,}.00" right-justified to 13 characters. */
-static void amount(char* out, size_t size, int rands)
-{
-    char digits[16], grouped[24];
-    const int n = snprintf(digits, sizeof digits, "%d", rands);
-    int g = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            grouped[g++] = ',';
-        grouped[g++] = digits[i];
-    }
-    grouped[g] = 0;
-    char text[32];
-    snprintf(text, sizeof text, "R%s.00", grouped);
-    snprintf(out, size, "%13s", text);
-}
-
-static void textAt(HPDF_Page page, double px, double py, const char* text)
-{
-    HPDF_Page_TextOut(page, (HPDF_REAL)px, (HPDF_REAL)py, text);
-}
-
-static void rightAt(HPDF_Page page, double px, double py, const char* text)
-{
-    textAt(page, px - HPDF_Page_TextWidth(page, text), py, text);
-}
-
-static void centreAt(HPDF_Page page, double px, double py, const char* text)
-{
-    textAt(page, px - HPDF_Page_TextWidth(page, text) / 2, py, text);
-}
-
-static void rule(HPDF_Page page, double mmFromTop)
+static void rule(HPDF_Page page, double pageHeight, double mmFromTop)
 {
     HPDF_Page_MoveTo(page, (HPDF_REAL)x(20.0), (HPDF_REAL)(pageHeight - x(mmFromTop)));
     HPDF_Page_LineTo(page, (HPDF_REAL)x(198.0), (HPDF_REAL)(pageHeight - x(mmFromTop)));
@@ -123,51 +71,22 @@ static int draw(const char* path, long records)
         HPDF_LoadTTFontFromFile(pdf, FACE_DIR "LiberationSerif-Regular.ttf", HPDF_TRUE);
     const char* boldName =
         HPDF_LoadTTFontFromFile(pdf, FACE_DIR "LiberationSerif-Bold.ttf", HPDF_TRUE);
-    HPDF_Font regular = HPDF_GetFont(pdf, regularName, "WinAnsiEncoding");
-    HPDF_Font bold = HPDF_GetFont(pdf, boldName, "WinAnsiEncoding");
+    struct Haru haru = {NULL, HPDF_GetFont(pdf, regularName, "WinAnsiEncoding"),
+                        HPDF_GetFont(pdf, boldName, "WinAnsiEncoding")};
+    struct Ink ink = {&haru, 0, setFont, showText};
     int pageNumber = 0;
     long n = 1;
-    char buffer[64];
     while (n <= records) {
         ++pageNumber;
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
-        pageHeight = HPDF_Page_GetHeight(page);
-        const double headingY = y(30.0, 9);
-        HPDF_Page_SetLineWidth(page, 0);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, regular, 9);
-        snprintf(buffer, sizeof buffer, "Page %4d", pageNumber);
-        rightAt(page, x(197.0), y(17.0, 9), buffer);
-        HPDF_Page_SetFontAndSize(page, bold, 9);
-        textAt(page, x(21.0), headingY, "Invoice No");
-        textAt(page, x(60.0), headingY, "Recon Date");
-        textAt(page, x(100.0), headingY, "Status");
-        textAt(page, x(140.0), headingY, "Amount ");
-        textAt(page, x(170.0), headingY, "Hidden");
-        HPDF_Page_SetFontAndSize(page, regular, 9);
-        double lineMm = FIRST_LINE_MM;
-        for (int i = 0; i < LINES_PER_PAGE && n <= records; ++i, ++n, lineMm += LINE_MM) {
-            const double base = y(lineMm, 9);
-            const int rands = 10000 + (int)((n * 7919) % 990001);
-            snprintf(buffer, sizeof buffer, "INV%07ld", n);
-            textAt(page, x(21.0), base, buffer);
-            textAt(page, x(60.0), base, dates[n % DATE_CYCLE]);
-            amount(buffer, sizeof buffer, rands);
-            textAt(page, x(100.0), base, buffer);
-            snprintf(buffer, sizeof buffer, "Hidden-%03ld", n % 1000);
-            rightAt(page, x(150.0), base, buffer); /* decimal stop, no point */
-            textAt(page, x(170.0), base, "05");
-        }
-        HPDF_Page_SetFontAndSize(page, regular, 8);
-        textAt(page, x(20.0), y(267.0, 8), "BotLeft");
-        rightAt(page, x(193.0), y(267.0, 8), "BotRight");
-        HPDF_Page_SetFontAndSize(page, regular, 7);
-        centreAt(page, x(20.0 + 173.0 / 2), y(10.0, 7), "HEAD....");
-        centreAt(page, x(20.0 + 173.0 / 2), y(272.0, 7), "FOOT....");
-        HPDF_Page_EndText(page);
-        rule(page, 36.0);
-        rule(page, 265.0);
+        haru.page = HPDF_AddPage(pdf);
+        HPDF_Page_SetSize(haru.page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        ink.pageHeight = HPDF_Page_GetHeight(haru.page);
+        HPDF_Page_SetLineWidth(haru.page, 0);
+        HPDF_Page_BeginText(haru.page);
+        n = drawInvoiceTexts(&ink, pageNumber, n, records);
+        HPDF_Page_EndText(haru.page);
+        rule(haru.page, ink.pageHeight, 36.0);
+        rule(haru.page, ink.pageHeight, 265.0);
     }
     HPDF_SaveToFile(pdf, path);
     HPDF_Free(pdf);

@@ -155,6 +155,13 @@ void InvoiceRun::preview()
     Colvane(QStringLiteral(".Preview"));
 }
 
+void InvoiceRun::generate(int records)
+{
+    open();
+    printRecords(records);
+    preview();
+}
+
 void InvoiceRun::flush()
 {
     Colvane(QStringLiteral(".Flush"));

@@ -61,6 +61,7 @@ public:
     void open();                  // ".Open" with Param3 "0", then ".Ini"
     void printRecords(int count); // records 1..count: four ".Fld" and ".Print" each
     void preview();               // ".Preview"
+    void generate(int records);   // open(), printRecords(records), preview()
     void flush();                 // ".Flush" on the current printer
     void close();                 // ".Close"
 

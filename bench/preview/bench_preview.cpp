@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // bench_preview: the preview against QPrintPreviewDialog on the same reports.
-//   bench_preview [--runs N] [--pages-dir DIR] [--qt-cap PAGES]
+//   bench_preview [--runs N] [--pages-dir DIR] [--qt-cap PAGES] [--forms-only]
 // Measures, in one run: the time from calling REPORTPREVIEW until page 1 is painted for
-// reports of 1, 1,000, 10,000 and 20,000 pages; the time until a 10 x 10 grid is complete;
+// reports of 1, 1,000, 10,000 and 20,000 pages; the same for 20,000-page reports that the
+// engine makes on a form showing the page count ("Page N of M"), on the same form without
+// the count and on the built-in form, interleaved; the time until a 10 x 10 grid is complete;
 // the longest event-loop stall while paging a 10 x 10 grid; the time to draw one full page;
 // QPrintPreviewDialog's time to page 1 (it records every page first); the thumbnail cache
 // at 20,000 pages. Prints a Markdown table of medians and ratios.
 #include "engine/pagefile.h"
+#include "engine/pagestore.h"
 #include "engine/renderer.h"
+#include "engine/reportengine.h"
+#include "engine/reportform.h"
 #include "platform/programvalues.h"
 #include "preview/pages/pagegrid.h"
 #include "preview/pages/thumbnailrenderer.h"
@@ -32,7 +37,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 using namespace colvane;
 
@@ -321,6 +328,116 @@ double qtPreviewToPageOne(const PageQueue& queue)
     return ms;
 }
 
+// A report the engine made on a form, its page files in its own store's folder.
+struct FormReport
+{
+    QString name;
+    std::unique_ptr<PageStore> store = std::make_unique<PageStore>();
+    PageQueue queue;
+    double makeSeconds = 0;
+};
+
+// `pages` pages on `form`: four columns headed as the INI demo's first four (invoice number,
+// date, status, amount), their four fields on each detail line, the five page texts bound.
+bool makeFormReport(const FormDef& form, int pages, FormReport& report, QString* error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ReportEngine engine(form);
+    const QString pageHeader = QStringLiteral("Browse the *** File"),
+                  left = QStringLiteral("BotLeft"), right = QStringLiteral("BotRight"),
+                  head = QStringLiteral("HEAD...."), foot = QStringLiteral("FOOT....");
+    engine.bindVariable(QStringLiteral("pageHeaderText"), &pageHeader);
+    engine.bindVariable(QStringLiteral("leftText"), &left);
+    engine.bindVariable(QStringLiteral("rightText"), &right);
+    engine.bindVariable(QStringLiteral("headText"), &head);
+    engine.bindVariable(QStringLiteral("footText"), &foot);
+    if (const Status opened = engine.open(&report.queue, report.store.get()); !opened) {
+        *error = opened.message;
+        return false;
+    }
+    const int columnX[4] = {1, 40, 80, 120};
+    const QString headings[4] = {QStringLiteral("Invoice No"), QStringLiteral("Recon Date"),
+                                 QStringLiteral("Status"), QStringLiteral("Amount")};
+    for (int c = 1; c <= 4; ++c) {
+        engine.setX(c + 2, columnX[c - 1]);
+        engine.setX(c + 12, columnX[c - 1]);
+        engine.setHidden(c + 2, false);
+        engine.setHidden(c + 12, false);
+        engine.setText(c + 2, headings[c - 1]);
+    }
+    int linesPerPage = 0;
+    for (qint64 line = 1;; ++line) {
+        engine.setText(13, QStringLiteral("INV%1").arg(line, 7, 10, QLatin1Char('0')));
+        engine.setText(14, QStringLiteral("15 Dec 2026"));
+        engine.setText(15, line % 3 ? QStringLiteral("Open") : QStringLiteral("Paid"));
+        engine.setText(16, QStringLiteral("R%1.00").arg(100 + line % 9000));
+        if (const Status printed = engine.printDetail(); !printed) {
+            *error = printed.message;
+            return false;
+        }
+        if (linesPerPage == 0 && engine.pagesFinished() == 1)
+            linesPerPage = int(line - 1); // this line began page 2
+        if (linesPerPage > 0 && line == qint64(linesPerPage) * pages)
+            break;
+    }
+    if (const Status ended = engine.endPage(); !ended) {
+        *error = ended.message;
+        return false;
+    }
+    engine.close();
+    report.makeSeconds = clock.nsecsElapsed() / 1e9;
+    if (report.queue.count() != pages) {
+        *error = QStringLiteral("%1 pages made, %2 wanted").arg(report.queue.count()).arg(pages);
+        return false;
+    }
+    return true;
+}
+
+// The three reports of the page-count comparison: docs/forms/letter-landscape.json ("Page N
+// of M"), a copy of it whose page number shows no count ("pPage <<<#p"), the built-in form.
+bool makeFormReports(int pages, std::vector<FormReport>& reports, QString* error)
+{
+    const QString letterPath =
+        QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/letter-landscape.json");
+    QFile letter(letterPath);
+    if (!letter.open(QIODevice::ReadOnly)) {
+        *error = letterPath + QStringLiteral(": ") + letter.errorString();
+        return false;
+    }
+    QByteArray plain = letter.readAll();
+    const QByteArray countPicture = "\"pPage <<<#p of <<<#n\"";
+    if (!plain.contains(countPicture)) {
+        *error = letterPath + QStringLiteral(" has no \"pPage <<<#p of <<<#n\"");
+        return false;
+    }
+    plain.replace(countPicture, "\"pPage <<<#p\"");
+    static QTemporaryDir formFolder;
+    const QString plainPath = formFolder.filePath(QStringLiteral("letter-without-count.json"));
+    QFile plainFile(plainPath);
+    if (!plainFile.open(QIODevice::WriteOnly) || plainFile.write(plain) != plain.size()) {
+        *error = plainPath + QStringLiteral(": ") + plainFile.errorString();
+        return false;
+    }
+    plainFile.close();
+    const std::pair<QString, QString> forms[3] = {
+        {QStringLiteral("Letter landscape, \"Page N of M\""), letterPath},
+        {QStringLiteral("Letter landscape, \"Page N\""), plainPath},
+        {QStringLiteral("built-in form"), BuiltInReportForm}};
+    for (const auto& [name, path] : forms) {
+        Result<FormDef> form = loadReportForm(path);
+        if (!form) {
+            *error = form.error();
+            return false;
+        }
+        reports.emplace_back();
+        reports.back().name = name;
+        if (!makeFormReport(form.value(), pages, reports.back(), error))
+            return false;
+    }
+    return true;
+}
+
 // Times every event delivery on the UI thread, so a stall can be traced to its event.
 class TimedApplication : public QApplication
 {
@@ -391,7 +508,8 @@ int main(int argc, char** argv)
     takeEventLog = [&app] { return std::exchange(app.gapLog, QString()); };
     int runs = 5;
     int qtCap = 10000;
-    bool gridOnly = false; // only the 10 x 10 grid runs (for profiling)
+    bool gridOnly = false;  // only the 10 x 10 grid runs (for profiling)
+    bool formsOnly = false; // only the page-count comparison runs
     QString pagesDir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -403,6 +521,8 @@ int main(int argc, char** argv)
             pagesDir = args[++i];
         else if (args[i] == QLatin1String("--grid-only"))
             gridOnly = true;
+        else if (args[i] == QLatin1String("--forms-only"))
+            formsOnly = true;
     }
     QTemporaryDir temporary;
     if (pagesDir.isEmpty())
@@ -443,7 +563,7 @@ int main(int argc, char** argv)
     std::printf("first REPORTPREVIEW of the process (1 page): %.1f ms to page 1\n", firstEver);
     QMap<int, double> pageOne;
     for (int pages : {1, 1000, 10000, 20000}) {
-        if (gridOnly)
+        if (gridOnly || formsOnly)
             break;
         const PageQueue queue = prefix(all, pages);
         QList<double> times;
@@ -456,6 +576,58 @@ int main(int argc, char** argv)
             std::printf(" %.1f", t);
         std::printf(")\n");
         std::fflush(stdout);
+    }
+
+    // 20,000 pages the engine made on a form showing the page count, beside the same form
+    // without it and the built-in form: one preview of each first (its sheet's first
+    // drawing), then the three in turn, the order rotating each round.
+    std::vector<FormReport> formReports;
+    QList<QList<double>> formTimes;
+    if (!gridOnly) {
+        QString formError;
+        if (!makeFormReports(Largest, formReports, &formError)) {
+            std::fprintf(stderr, "cannot make the form reports: %s\n", qPrintable(formError));
+            return 1;
+        }
+        for (const FormReport& report : std::as_const(formReports)) {
+            const Result<PageDescription> first = readPageFile(report.queue.pageFile(1));
+            std::printf("%s: %d pages made by the engine in %.1f s (page 1: %d texts, %s)\n",
+                        qPrintable(report.name), report.queue.count(), report.makeSeconds,
+                        first ? int(first->texts.size()) : -1,
+                        first && hasPageCounts(first.value()) ? "shows the page count"
+                                                              : "no page count");
+            previewToPageOne(report.queue);
+        }
+        formTimes.resize(qsizetype(formReports.size()));
+        for (int r = 0; r < runs; ++r)
+            for (size_t k = 0; k < formReports.size(); ++k) {
+                const size_t i = (size_t(r) + k) % formReports.size();
+                formTimes[qsizetype(i)] << previewToPageOne(formReports.at(i).queue);
+            }
+        for (size_t i = 0; i < formReports.size(); ++i) {
+            std::printf("REPORTPREVIEW to page 1, %d pages, %s: median %.1f ms (runs:", Largest,
+                        qPrintable(formReports.at(i).name), median(formTimes.at(qsizetype(i))));
+            for (double t : formTimes.at(qsizetype(i)))
+                std::printf(" %.1f", t);
+            std::printf(")\n");
+        }
+        std::fflush(stdout);
+    }
+    const auto printFormRows = [&] {
+        for (size_t i = 0; i < formReports.size(); ++i)
+            std::printf("| REPORTPREVIEW to page 1, %d pages made on the %s (median of %d, "
+                        "interleaved) | %.1f ms |\n",
+                        Largest, qPrintable(formReports.at(i).name), runs,
+                        median(formTimes.at(qsizetype(i))));
+        if (formReports.size() >= 2)
+            std::printf("| ratio \"Page N of M\" / \"Page N\", same form | %.2f |\n",
+                        median(formTimes.at(0)) / median(formTimes.at(1)));
+    };
+    if (formsOnly) {
+        std::printf("\n| measure | value |\n|---|---|\n");
+        std::printf("| first REPORTPREVIEW of the process, 1 page | %.1f ms |\n", firstEver);
+        printFormRows();
+        return 0;
     }
 
     const QSize pageWidthPx(screen->availableGeometry().width() - 20,
@@ -521,6 +693,7 @@ int main(int argc, char** argv)
         std::printf("| ratio 20,000 pages / 1 page | %.2f (target <= 1.2) |\n",
                     pageOne[20000] / pageOne[1]);
     std::printf("| first REPORTPREVIEW of the process, 1 page | %.1f ms |\n", firstEver);
+    printFormRows();
     for (auto it = qtPageOne.cbegin(); it != qtPageOne.cend(); ++it)
         std::printf("| QPrintPreviewDialog to page 1, %d pages | %.1f ms%s |\n", it.key(),
                     it.value(),

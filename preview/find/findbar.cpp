@@ -11,6 +11,21 @@
 
 namespace colvane {
 
+namespace {
+
+// A flat button of the bar, reached with Tab but not by a click.
+QToolButton* toolButton(QWidget* bar, const QString& toolTip, const QString& accessibleName)
+{
+    auto* button = new QToolButton(bar);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(accessibleName);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
 FindBar::FindBar(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -30,40 +45,33 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent)
     label->setBuddy(m_text);
     m_matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
     m_wholeWords = new QCheckBox(QStringLiteral("W&hole words"), this);
-    m_previous = new QToolButton(this);
-    m_previous->setArrowType(Qt::UpArrow);
-    m_previous->setToolTip(QStringLiteral("Previous match (Shift+F3)"));
-    m_previous->setAccessibleName(QStringLiteral("Previous match"));
-    m_next = new QToolButton(this);
-    m_next->setArrowType(Qt::DownArrow);
-    m_next->setToolTip(QStringLiteral("Next match (F3)"));
-    m_next->setAccessibleName(QStringLiteral("Next match"));
+    QToolButton* previousButton = toolButton(this, QStringLiteral("Previous match (Shift+F3)"),
+                                             QStringLiteral("Previous match"));
+    previousButton->setArrowType(Qt::UpArrow);
+    QToolButton* nextButton =
+        toolButton(this, QStringLiteral("Next match (F3)"), QStringLiteral("Next match"));
+    nextButton->setArrowType(Qt::DownArrow);
     m_status = new QLabel(this);
     m_status->setMinimumWidth(160);
     m_status->setAccessibleName(QStringLiteral("Matches"));
-    m_close = new QToolButton(this);
-    m_close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    m_close->setToolTip(QStringLiteral("Close the find bar (Escape)"));
-    m_close->setAccessibleName(QStringLiteral("Close find bar"));
-    for (QToolButton* button : {m_previous, m_next, m_close}) {
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::TabFocus);
-    }
+    QToolButton* closeButton = toolButton(this, QStringLiteral("Close the find bar (Escape)"),
+                                          QStringLiteral("Close find bar"));
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     layout->addWidget(label);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_matchCase);
     layout->addWidget(m_wholeWords);
-    layout->addWidget(m_previous);
-    layout->addWidget(m_next);
+    layout->addWidget(previousButton);
+    layout->addWidget(nextButton);
     layout->addWidget(m_status);
-    layout->addWidget(m_close);
+    layout->addWidget(closeButton);
 
     connect(m_text, &QLineEdit::textChanged, this, &FindBar::searchChanged);
     connect(m_matchCase, &QCheckBox::toggled, this, &FindBar::searchChanged);
     connect(m_wholeWords, &QCheckBox::toggled, this, &FindBar::searchChanged);
-    connect(m_next, &QToolButton::clicked, this, &FindBar::nextRequested);
-    connect(m_previous, &QToolButton::clicked, this, &FindBar::previousRequested);
-    connect(m_close, &QToolButton::clicked, this, [this] {
+    connect(nextButton, &QToolButton::clicked, this, &FindBar::nextRequested);
+    connect(previousButton, &QToolButton::clicked, this, &FindBar::previousRequested);
+    connect(closeButton, &QToolButton::clicked, this, [this] {
         hide();
         Q_EMIT closed();
     });

@@ -11,7 +11,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace colvane {
 
@@ -47,9 +46,6 @@ private:
     QLineEdit* m_text = nullptr;
     QCheckBox* m_matchCase = nullptr;
     QCheckBox* m_wholeWords = nullptr;
-    QToolButton* m_previous = nullptr;
-    QToolButton* m_next = nullptr;
-    QToolButton* m_close = nullptr;
     QLabel* m_status = nullptr;
     bool m_searching = false;
 };

@@ -87,55 +87,44 @@ bool FindResults::covered(int page) const
     return page >= m_startPage || page <= m_searchedUpTo;
 }
 
-bool FindResults::next()
+bool FindResults::pagesCovered(int firstPage, int lastPage) const
+{
+    for (int p = firstPage; p <= lastPage; ++p)
+        if (!covered(p))
+            return false;
+    return true;
+}
+
+bool FindResults::step(bool forward)
 {
     if (m_current < 0)
         return false;
+    const int last = int(m_hits.size()) - 1;
+    const int target =
+        forward ? (m_current < last ? m_current + 1 : 0) : (m_current > 0 ? m_current - 1 : last);
     const int page = m_hits.at(m_current).page;
-    // Every page from here to the next known match (or to the end) must have been searched.
-    const int target = m_current + 1 < m_hits.size() ? m_current + 1 : 0;
     const int targetPage = m_hits.at(target).page;
-    if (target > m_current) {
-        for (int p = page; p <= targetPage; ++p)
-            if (!covered(p))
-                return false;
-    } else {
-        for (int p = page; p <= m_totalPages; ++p)
-            if (!covered(p))
-                return false;
-        for (int p = 1; p <= targetPage; ++p)
-            if (!covered(p))
-                return false;
-    }
-    if (target == m_current)
+    // Every page on the way to the target, in the direction of travel, must have been
+    // searched: none of them can hold a match still to come.
+    const bool wraps = forward ? target <= m_current : target >= m_current;
+    const int from = forward ? page : targetPage;
+    const int to = forward ? targetPage : page;
+    const bool searched =
+        wraps ? pagesCovered(from, m_totalPages) && pagesCovered(1, to) : pagesCovered(from, to);
+    if (!searched || target == m_current)
         return false;
     m_current = target;
     return true;
 }
 
+bool FindResults::next()
+{
+    return step(true);
+}
+
 bool FindResults::previous()
 {
-    if (m_current < 0)
-        return false;
-    const int page = m_hits.at(m_current).page;
-    const int target = m_current > 0 ? m_current - 1 : int(m_hits.size()) - 1;
-    const int targetPage = m_hits.at(target).page;
-    if (target < m_current) {
-        for (int p = targetPage; p <= page; ++p)
-            if (!covered(p))
-                return false;
-    } else {
-        for (int p = 1; p <= page; ++p)
-            if (!covered(p))
-                return false;
-        for (int p = targetPage; p <= m_totalPages; ++p)
-            if (!covered(p))
-                return false;
-    }
-    if (target == m_current)
-        return false;
-    m_current = target;
-    return true;
+    return step(false);
 }
 
 QList<FindHit> FindResults::hitsOnPage(int page) const

@@ -55,7 +55,9 @@ public:
     QString statusText() const;
 
 private:
-    bool covered(int page) const; // page already searched
+    bool covered(int page) const;                         // page already searched
+    bool pagesCovered(int firstPage, int lastPage) const; // every one of them (none: true)
+    bool step(bool forward);                              // next() or previous()
 
     bool m_active = false;
     bool m_finished = false;

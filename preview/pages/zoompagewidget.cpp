@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,10 +15,34 @@
 
 namespace colvane {
 
+namespace {
+
+// The page's context menu: Copy and Select None, both for a selection only.
+void showPageMenu(ZoomPageWidget& page, const QPoint& globalPosition)
+{
+    QMenu menu(&page);
+    menu.setAccessibleName(QStringLiteral("Page"));
+    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!page.selectedTexts().isEmpty());
+    QAction* none = menu.addAction(QStringLiteral("Select &None"));
+    none->setEnabled(!page.selectedTexts().isEmpty());
+    const QAction* chosen = menu.exec(globalPosition);
+    if (chosen == copy)
+        page.copySelection();
+    else if (chosen == none)
+        page.selectTexts({});
+}
+
+} // namespace
+
 ZoomPageWidget::ZoomPageWidget(QWidget* parent) : QWidget(parent)
 {
     setCursor(magnifierCursor());
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showPageMenu(*this, mapToGlobal(at)); });
 }
 
 void ZoomPageWidget::setPageFile(const QString& pageFile, int pageCount)
@@ -198,22 +221,6 @@ void ZoomPageWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     // A click: back to the pages (possibly deleting this widget later).
     Q_EMIT clicked();
-}
-
-void ZoomPageWidget::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    menu.setAccessibleName(QStringLiteral("Page"));
-    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(!m_selected.isEmpty());
-    QAction* none = menu.addAction(QStringLiteral("Select &None"));
-    none->setEnabled(!m_selected.isEmpty());
-    const QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == copy)
-        copySelection();
-    else if (chosen == none)
-        selectTexts({});
 }
 
 } // namespace colvane

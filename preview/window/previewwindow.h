@@ -70,7 +70,8 @@ public:
     ZoomPageWidget* zoomPage() const;
     ThumbnailRenderer* thumbnails() const { return m_thumbnails.get(); }
     // True in the multi-page view when every visible cell shows its page at its current size.
-    bool cellsComplete() const;
+    // Invokable by name, for tools that see the window only through its meta-object.
+    Q_INVOKABLE bool cellsComplete() const;
 
     // The zoom popup as it would open now (built from its definition text).
     std::unique_ptr<QMenu> createZoomPopup();

@@ -16,9 +16,8 @@ Report.events and passed to on_event. A print job that fails raises PrintJobErro
 Report(strict=True) a call that showed a stop message (or found no open report) raises
 StopMessageError. A text holding a NUL character is refused (ColvaneError).
 
-Every option of the library (docs/options.md) is a keyword of Report: pages, now, copies,
-page_range, sides, find, find_match, form, strict, author, subject, keywords, lang, attach,
-untagged, no_pdfa.
+Every option of the library (docs/options.md) is a keyword of Report and set_options, its
+name with "_" for "-": colvane.OPTIONS lists them, with the type of each value and what it does.
 
 The library is looked for as $COLVANE_LIBRARY, else as libcolvane.so.0 on the system's
 library path. All calls belong to the thread that made the first Report. A process holds
@@ -33,8 +32,10 @@ import json
 import os
 from typing import Any, Callable, Dict, List, Optional, Sequence, Union
 
+from ._options import OPTIONS
+
 __all__ = ["Report", "ColvaneError", "PrintJobError", "StopMessageError", "init", "shutdown",
-           "version", "set_options", "__version__"]
+           "version", "set_options", "OPTIONS", "__version__"]
 
 # The version of this package; the library's is version().
 __version__ = "0.1.0"
@@ -174,13 +175,24 @@ def _option_text(value: OptionValue) -> bytes:
     return str(value).encode("utf-8")
 
 
+def _unknown_keyword(function: str, options: Dict[str, OptionValue]) -> None:
+    for keyword in options:
+        if keyword not in OPTIONS:
+            raise TypeError("%s() got an unexpected keyword argument %r" % (function, keyword))
+
+
 def set_options(**options: OptionValue) -> None:
-    """colvane_set_option for each keyword that is not None, its name with "-" for "_"
-    (page_range= sets "page-range"; a list sets a repeatable option to its items); raises ColvaneError with the library's reason for a
-    value it refuses. Report takes the same keywords."""
+    """colvane_set_option for each keyword of OPTIONS that is not None, its name with "-" for
+    "_" (page_range= sets "page-range"; a list sets a repeatable option to its items); raises
+    ColvaneError with the library's reason for a value it refuses, TypeError for a keyword that
+    names no option. Report takes the same keywords."""
+    _unknown_keyword("set_options", options)
     if _mode is None:
         init()
-    for keyword, value in options.items():
+    for keyword in OPTIONS:  # in the table's order, as colvane-run applies them
+        if keyword not in options:
+            continue
+        value = options[keyword]
         name = keyword.replace("_", "-").encode("ascii")
         if isinstance(value, (list, tuple)):  # a repeatable option: these values, in order
             _check(_library().colvane_set_option(name, b""))
@@ -201,34 +213,16 @@ class Report:
     on_event  called with each event (a dict) as it happens
     windows   True: real message boxes, printer dialog and preview (needs a display)
 
-    The library's options, None leaving one as it is (docs/options.md):
-    pages       a folder of your own where the page files are written and kept
-    now         "YYYY-MM-DD HH:MM:SS" or a datetime: the date and time the foot line shows
-    copies      1 to 9999;  page_range  "1-3, 7";  sides  "one", "two-long", "two-short"
-    find        a text found in every preview ("find" and "find-count" events)
-    find_match  "any", "case", "words" or "case-words"
-    form        a report form file (docs/report-form.md) instead of the built-in form
-    strict      True: a call that showed a stop message (or found no open report) raises
-                StopMessageError; otherwise the message is only an event
-    author, subject, keywords, lang   what every PDF says of itself (lang: "de-DE")
-    attach      files every PDF carries (PDF/A-3b), such as an invoice's Factur-X XML
-    untagged, no_pdfa   True: PDFs without the structure tree, or claiming no PDF/A
+    The library's options are keywords too, None leaving one as it is (colvane.OPTIONS,
+    docs/options.md); now= is one of them, also given in its place after print_in_preview.
     """
 
     def __init__(self, name: str, pdf: Union[str, "os.PathLike[str]", None] = None,
                  printer: Optional[str] = None, ask: bool = False, accept: bool = True,
                  print_in_preview: bool = True, now: Union[str, datetime.datetime, None] = None,
                  on_event: Optional[Callable[[Event], None]] = None, windows: bool = False,
-                 *, pages: Union[str, "os.PathLike[str]", None] = None,
-                 copies: Optional[int] = None, page_range: Optional[str] = None,
-                 sides: Optional[str] = None, find: Optional[str] = None,
-                 find_match: Optional[str] = None,
-                 form: Union[str, "os.PathLike[str]", None] = None,
-                 strict: Optional[bool] = None, author: Optional[str] = None,
-                 subject: Optional[str] = None, keywords: Optional[str] = None,
-                 lang: Optional[str] = None,
-                 attach: Optional[Sequence[Union[str, "os.PathLike[str]"]]] = None,
-                 untagged: Optional[bool] = None, no_pdfa: Optional[bool] = None) -> None:
+                 **options: OptionValue) -> None:
+        _unknown_keyword("Report", options)
         global _open_report
         if _open_report is not None:
             raise ColvaneError(BAD_ARGUMENT,
@@ -237,7 +231,7 @@ class Report:
         self.name = name
         self.events: List[Event] = []
         self._on_event = on_event
-        self._strict = bool(strict)
+        self._strict = bool(options.get("strict"))
         self._closed = True  # until ".Open" has run
         if _mode is None:
             init(windows=windows)
@@ -247,10 +241,7 @@ class Report:
             _check(lib.colvane_set_pdf_file(_text(os.fspath(pdf))))
         elif printer is not None:
             _check(lib.colvane_set_printer(_text(printer)))
-        set_options(pages=pages, now=now, copies=copies, page_range=page_range, sides=sides,
-                    find=find, find_match=find_match, form=form, strict=strict, author=author,
-                    subject=subject, keywords=keywords, lang=lang, attach=attach,
-                    untagged=untagged, no_pdfa=no_pdfa)
+        set_options(now=now, **options)
         opened = (_text(".Open"), _text(name), None if ask else b"0")
         _listeners.append(self._record)
         self._closed = False

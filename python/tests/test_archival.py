@@ -17,15 +17,6 @@ DEMO_INI = ("[Browse the *** File]\nRep0=1   Invoice No\nRep1=40  Recon Date\nRe
 NOW = "2026-12-17 09:05:07"
 
 
-@pytest.fixture(autouse=True)
-def private_folder(tmp_path, monkeypatch):
-    monkeypatch.chdir(tmp_path)
-    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "config"))
-    monkeypatch.setenv("CUPS_SERVER", str(tmp_path / "no-cups.sock"))
-    yield tmp_path
-    colvane.shutdown()
-
-
 def tool(name):
     if not shutil.which(name):
         pytest.skip("%s is not installed" % name)

@@ -14,15 +14,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "examples")
 
 
-@pytest.fixture(autouse=True)
-def private_folder(tmp_path, monkeypatch):
-    monkeypatch.chdir(tmp_path)
-    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "config"))
-    monkeypatch.setenv("CUPS_SERVER", str(tmp_path / "no-cups.sock"))
-    yield tmp_path
-    colvane.shutdown()
-
-
 def pdf_text(path):
     if not shutil.which("pdftotext"):
         pytest.skip("pdftotext (poppler-utils) is not installed")
@@ -120,8 +111,8 @@ def test_refused_settings_raise(kwargs, reason):
 def test_every_option_is_a_keyword(private_folder):
     with colvane.Report("Sales", pdf="s.pdf", pages=private_folder / "kept",
                         now=datetime.datetime(2026, 12, 18, 9, 5, 7), copies=2,
-                        page_range="1", sides="two-long", find="123", find_match="words",
-                        strict=False) as report:
+                        page_range="1", sides="two-long", reverse=True, find="123",
+                        find_match="words", strict=False) as report:
         report.xpos(1, 1)
         report.fld("123", 1)
         report.print_line()
@@ -133,8 +124,19 @@ def test_every_option_is_a_keyword(private_folder):
     assert kinds.count("find") == 1  # whole words only: "1234" does not match
     job = next(e for e in report.events if e["event"] == "print-job")
     assert (job["copies"], job["sides"], job["pageRange"]) == (2, "two-sided-long-edge", "1")
+    assert job["reverse"] is True
     assert os.listdir(private_folder / "kept")
     assert "18 Dec 2026" in pdf_text(private_folder / "s.pdf")
+
+
+def test_a_keyword_of_no_option_is_refused_before_anything_runs():
+    for call in (lambda: colvane.Report("Sales", pdf="s.pdf", copy=2),
+                 lambda: colvane.set_options(page_ranges="1")):
+        with pytest.raises(TypeError, match="unexpected keyword argument"):
+            call()
+    with colvane.Report("After", pdf="s.pdf"):  # no report was left open
+        pass
+    assert set(colvane.OPTIONS) >= {"pages", "now", "page_range", "reverse", "no_pdfa"}
 
 
 def test_versions_agree():

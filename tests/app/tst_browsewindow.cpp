@@ -6,8 +6,8 @@
 #include "app/demoruns.h"
 #include "app/mykovo.h"
 #include "app/programwide.h"
+#include "capi/demoaccess.h"
 #include "platform/clock.h"
-#include "platform/programvalues.h"
 #include "support/accessibilitycheck.h"
 
 #include <QAbstractButton>
@@ -88,7 +88,7 @@ void TestBrowseWindow::init()
                const std::optional<QString>& p3) {
             m_calls << method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') + omittable(p3);
             if (method == QLatin1String(".Preview"))
-                PreviewOutcome = 2;
+                privateabi::setPreviewOutcome(2);
             if (m_onCall)
                 m_onCall(method);
         });

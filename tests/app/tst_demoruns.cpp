@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The routines of MYKOVO without a window: FillInvoices, SeedIni against real files, and
 // the call sequences of the two demonstration runs, recorded at the call interface and
-// run through the real builder with the scripted UI and a fake printer.
+// run through the real builder of libcolvane.so, started headless: scripted answers, a PDF
+// file as the printer, and what the user would have seen read from the library's events.
 #include "app/demoruns.h"
 #include "app/programwide.h"
-#include "engine/printerport.h"
+#include "capi/demoaccess.h"
 #include "platform/clock.h"
 #include "platform/daytime.h"
-#include "platform/programvalues.h"
-#include "report/colvane.h"
 #include "support/demoini.h"
-#include "ui/scriptedui.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <colvane/Colvane>
 
 using namespace colvane;
 
@@ -30,7 +31,7 @@ QString omittable(const std::optional<QString>& text)
 }
 
 // Records every call as `.Method "p2" "p3"` ('-' for an omitted parameter) and plays the
-// preview's part: ".Preview" leaves `outcome` in PreviewOutcome.
+// preview's part: ".Preview" leaves `outcome` in the builder's PreviewOutcome.
 struct CallRecorder
 {
     QStringList calls;
@@ -43,38 +44,27 @@ struct CallRecorder
             calls.append(method + QLatin1Char(' ') + omittable(p2) + QLatin1Char(' ') +
                          omittable(p3));
             if (method == QLatin1String(".Preview"))
-                PreviewOutcome = outcome;
+                privateabi::setPreviewOutcome(outcome);
         };
     }
 };
 
-class FakeJob : public PrintJob
+// The library's events, as its event callback delivers them.
+struct EventLog
 {
-public:
-    explicit FakeJob(QList<int>* jobs) : m_jobs(jobs) {}
-    bool addPage(const PageDescription&) override { return ++m_pages > 0; }
-    PrintJobResult finish() override
+    QList<QJsonObject> events;
+
+    static void collect(const char* json, void* log)
     {
-        m_jobs->append(m_pages);
-        return {PrintJobResult::Outcome::Printed, m_pages, {}};
+        static_cast<EventLog*>(log)->events.append(QJsonDocument::fromJson(json).object());
     }
-    void abandon() override {}
-
-private:
-    QList<int>* m_jobs;
-    int m_pages = 0;
-};
-
-// Counts the pages of every finished job.
-class FakePrinter : public PrinterPort
-{
-public:
-    QList<int> jobs;
-    QString deviceName() const override { return QStringLiteral("Fake printer"); }
-    Result<std::unique_ptr<PrintJob>> startJob(const PrintJobRequest&) override
+    QList<QJsonObject> of(const QString& kind) const
     {
-        std::unique_ptr<PrintJob> job = std::make_unique<FakeJob>(&jobs);
-        return job;
+        QList<QJsonObject> found;
+        for (const QJsonObject& e : events)
+            if (e.value(QStringLiteral("event")).toString() == kind)
+                found.append(e);
+        return found;
     }
 };
 
@@ -108,6 +98,7 @@ class TestDemoRuns : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -125,8 +116,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_startFolder;
-    ScriptedUiPort m_ui;
-    std::shared_ptr<FakePrinter> m_printer;
+    EventLog m_events;
+    QString m_pdf; // the printer: a PDF file in the test's folder
     QStringList m_notified;
 };
 
@@ -135,13 +126,19 @@ void TestDemoRuns::initTestCase()
     m_startFolder = QDir::currentPath();
     setIniFile(QStringLiteral(".\\Kovo.Ini"));
     QCOMPARE(IniFile, QStringLiteral(".\\Kovo.Ini"));
+    privateabi::setPreviewOutcome(2);
     initialiseMainModule();
-    QCOMPARE(PreviewOutcome, 0);
-    initialiseReportBuilder();
+    QCOMPARE(privateabi::previewOutcome(), 0);
+    QCOMPARE(colvane_init(COLVANE_HEADLESS), COLVANE_OK);
+    QCOMPARE(colvane_set_event_callback(&EventLog::collect, &m_events), COLVANE_OK);
     setNotifyProcedure([this](const QString& a, const QString& b, const QString& c) {
         m_notified << a + QLatin1Char('|') + b + QLatin1Char('|') + c;
     });
-    installUi(&m_ui);
+}
+
+void TestDemoRuns::cleanupTestCase()
+{
+    QCOMPARE(colvane_shutdown(), COLVANE_OK);
 }
 
 void TestDemoRuns::init()
@@ -150,20 +147,22 @@ void TestDemoRuns::init()
     QVERIFY(m_dir->isValid());
     qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    // The same moment for the demo's day numbers and the builder's foot line.
     setFixedNow(QDateTime(QDate(2026, 12, 18), QTime(10, 30, 0)));
-    m_ui.clearEvents();
-    m_ui.setPrinterSelectionAnswer(true);
-    m_ui.setPreviewAnswer(ScriptedUiPort::PreviewAnswer::Exit);
-    m_printer = std::make_shared<FakePrinter>();
-    setCurrentPrinter(m_printer);
+    QCOMPARE(colvane_set_option("now", "2026-12-18 10:30:00"), COLVANE_OK);
+    m_events.events.clear();
+    QCOMPARE(colvane_set_answers(COLVANE_ACCEPT, COLVANE_EXIT), COLVANE_OK);
+    m_pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    QCOMPARE(colvane_set_pdf_file(QFile::encodeName(m_pdf).constData()), COLVANE_OK);
     m_notified.clear();
-    PreviewOutcome = 0;
+    privateabi::setPreviewOutcome(0);
 }
 
 void TestDemoRuns::cleanup()
 {
     QDir::setCurrent(m_startFolder);
     setFixedNow(QDateTime());
+    QCOMPARE(colvane_set_option("now", ""), COLVANE_OK);
     m_dir.reset();
 }
 
@@ -258,7 +257,7 @@ void TestDemoRuns::seedIniWhenTheFileCannotBeWritten()
     QVERIFY(!demo.seedError().isEmpty());
     QVERIFY(QFileInfo(QStringLiteral("Kovo.Ini")).isDir());
     QVERIFY(QDir(QStringLiteral("Kovo.Ini")).isEmpty());
-    QCOMPARE(m_ui.events().size(), 0); // not noticed by the user here
+    QCOMPARE(m_events.events.size(), 0); // not noticed by the user here
 }
 
 void TestDemoRuns::printWithIniAfterAFailedSeed()
@@ -269,7 +268,7 @@ void TestDemoRuns::printWithIniAfterAFailedSeed()
     demo.FillInvoices();
     QCOMPARE(demo.InvoiceQueue.size(), 10);
     demo.PrintWithIni();
-    const QList<QJsonObject> messages = m_ui.events(QStringLiteral("message"));
+    const QList<QJsonObject> messages = m_events.of(QStringLiteral("message"));
     QVERIFY(!messages.isEmpty());
     QCOMPARE(messages.first().value(QStringLiteral("text")).toString(),
              QStringLiteral("No report properties was found under Browse the *** File"));
@@ -394,28 +393,39 @@ void TestDemoRuns::runsThroughTheBuilder()
     Demo demo([] { return Title; });
     demo.FillInvoices(); // seeds Kovo.Ini for the INI-driven run
     const QByteArray seeded = readAll(QStringLiteral("Kovo.Ini"));
-    m_ui.setPrinterSelectionAnswer(acceptPrinter);
-    m_ui.setPreviewAnswer(print ? ScriptedUiPort::PreviewAnswer::Print
-                                : ScriptedUiPort::PreviewAnswer::Exit);
+    QCOMPARE(colvane_set_answers(acceptPrinter ? COLVANE_ACCEPT : COLVANE_CANCEL,
+                                 print ? COLVANE_PRINT : COLVANE_EXIT),
+             COLVANE_OK);
     if (withIni)
         demo.PrintWithIni();
     else
         demo.PrintHardcoded();
 
+    // What the user saw, in order; the print jobs are counted apart.
     QStringList kinds;
-    for (const QJsonObject& e : m_ui.events())
-        if (e.value(QStringLiteral("event")).toString() != QLatin1String("progress"))
-            kinds << e.value(QStringLiteral("event")).toString();
+    QList<int> printed;
+    for (const QJsonObject& e : std::as_const(m_events.events)) {
+        const QString kind = e.value(QStringLiteral("event")).toString();
+        if (kind == QLatin1String("print-job")) {
+            QVERIFY2(e.value(QStringLiteral("ok")).toBool(),
+                     qPrintable(e.value(QStringLiteral("reason")).toString()));
+            QCOMPARE(e.value(QStringLiteral("printer")).toString(), m_pdf);
+            printed << e.value(QStringLiteral("pages")).toInt();
+        } else if (kind != QLatin1String("progress")) {
+            kinds << kind;
+        }
+    }
     QCOMPARE(kinds, eventKinds);
-    for (const QJsonObject& e : m_ui.events(QStringLiteral("message"))) {
+    for (const QJsonObject& e : m_events.of(QStringLiteral("message"))) {
         QCOMPARE(e.value(QStringLiteral("text")).toString(),
-                 QStringLiteral("Report printed on:Fake printer"));
+                 QStringLiteral("Report printed on:") + m_pdf);
         QCOMPARE(e.value(QStringLiteral("icon")).toString(), QStringLiteral("printer"));
     }
-    for (const QJsonObject& e : m_ui.events(QStringLiteral("printer-selection")))
+    for (const QJsonObject& e : m_events.of(QStringLiteral("printer-selection")))
         QCOMPARE(e.value(QStringLiteral("title")).toString(),
                  QStringLiteral("Select Printer - you can abort while previewing"));
-    QCOMPARE(m_printer->jobs, jobs);
+    QCOMPARE(printed, jobs);
+    QCOMPARE(QFile::exists(m_pdf), !jobs.isEmpty());
     QCOMPARE(m_notified, notified);
     QCOMPARE(readAll(QStringLiteral("Kovo.Ini")), seeded);
 }

@@ -517,15 +517,23 @@ void TestCApi::exportsOnlyThePublicApi()
     if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
         QSKIP("nm (binutils) is not installed");
     QStringList exported;
+    QStringList privateOnes;
     for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || fields.at(1) != "T")
             continue; // data and weak symbols: template and inline instances of Qt and std
-        // Every one under the library's symbol version (docs/abi.md).
-        exported << QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3))
-                        .remove(QStringLiteral("@@COLVANE_0"));
+        // Every one under the library's symbol version, or the demo program's private one
+        // (docs/abi.md).
+        QString symbol = QString::fromUtf8(line.simplified().mid(fields.at(0).size() + 3));
+        if (symbol.endsWith(QLatin1String("@@COLVANE_PRIVATE_0")))
+            privateOnes << symbol.remove(QStringLiteral("@@COLVANE_PRIVATE_0"));
+        else
+            exported << symbol.remove(QStringLiteral("@@COLVANE_0"));
     }
     exported.sort();
+    privateOnes.sort();
+    QCOMPARE(privateOnes, QStringList({"colvane::privateabi::previewOutcome()",
+                                       "colvane::privateabi::setPreviewOutcome(int)"}));
     const QStringList expected = {
         "colvane::Colvane(QString const&, std::optional<QString> const&, std::optional<QString> "
         "const&)",

@@ -2,18 +2,18 @@
 // demo_screenshots OUTDIR: runs the demonstration program as a person would, under a real X
 // server, against a private CUPS scheduler, and saves what the screen shows: the browse
 // window, the printer selection, the preview of each demo report, and each printed page
-// (the captured PDF rendered by pdftoppm). docs/screenshots.sh runs it under Xvfb.
+// (the captured PDF rendered by pdftoppm). docs/screenshots.sh runs it under Xvfb. The
+// program's code runs over libcolvane.so as in the executable; the preview window is reached
+// through what it shows (its page cells as assistive technology sees them, its tooltips) and
+// its invokable cellsComplete().
 #include "app/browsewindow.h"
 #include "app/mykovo.h"
 #include "app/startup.h"
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
-#include "engine/printerport.h"
-#include "preview/pages/pagegrid.h"
-#include "preview/window/previewwindow.h"
-#include "printing/printers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -41,6 +41,26 @@ bool grabScreen(QWidget* window, const QString& path)
     const bool saved = !shot.isNull() && shot.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
+}
+
+// Whether every visible page cell of the preview window shows its page.
+bool cellsComplete(QWidget* preview)
+{
+    bool complete = false;
+    return QMetaObject::invokeMethod(preview, "cellsComplete", Qt::DirectConnection,
+                                     Q_RETURN_ARG(bool, complete)) &&
+           complete;
+}
+
+// The preview's page cells and the middle of the first one, in the cells' own coordinates.
+std::pair<QWidget*, QPoint> firstPageCell(QWidget* preview)
+{
+    for (QWidget* grid : preview->findChildren<QWidget*>())
+        if (grid->inherits("colvane::PageGrid"))
+            if (QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(grid))
+                if (QAccessibleInterface* first = cells->child(0))
+                    return {grid, grid->mapFromGlobal(first->rect().center())};
+    return {nullptr, {}};
 }
 
 bool savePrintedPage(CupsFixture& cups, const QString& path)
@@ -76,7 +96,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
 
     const ProgramStartup startup;
-    setCurrentPrinter(makeDefaultPrinter());
+    if (!startup.failure().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(startup.failure()));
+        return 1;
+    }
     MyKovo mykovo;
     BrowseWindow* window = mykovo.window();
     if (!window || !QTest::qWaitForWindowExposed(window))
@@ -87,16 +110,21 @@ int main(int argc, char** argv)
     QStringList failures;
     QStringList messages;
     const auto grabPreview = [&](const QString& name) {
-        return [&, name](QWidget* modal) {
-            auto* preview = qobject_cast<PreviewWindow*>(modal);
+        return [&, name](QWidget* preview) {
             preview->setGeometry(preview->screen()->availableGeometry().adjusted(0, 0, -180, 0));
-            if (!QTest::qWaitFor([preview] { return preview->cellsComplete(); }, 60000))
+            if (!QTest::qWaitFor([preview] { return cellsComplete(preview); }, 60000))
                 failures << QStringLiteral("the preview cells did not complete");
             // A click on the page shows it at Page Width, where its texts can be read.
-            QTest::mouseClick(preview->pageGrid(), Qt::LeftButton, {},
-                              preview->pageGrid()->cell(0).rect.center());
+            const auto [cells, middle] = firstPageCell(preview);
+            if (cells)
+                QTest::mouseClick(cells, Qt::LeftButton, {}, middle);
+            else
+                failures << QStringLiteral("the preview shows no page cell");
             ok = grabScreen(preview, outDir + QLatin1Char('/') + name) && ok;
-            preview->button(17)->click(); // Print
+            if (QAbstractButton* print = previewButton(preview, 17))
+                print->click();
+            else
+                preview->close();
         };
     };
 

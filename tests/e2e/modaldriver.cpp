@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "e2e/modaldriver.h"
 
-#include "preview/window/previewwindow.h"
+#include "ui/windowform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 namespace colvane::testing {
@@ -199,12 +201,31 @@ ModalDriver::Action cancelDialog()
     };
 }
 
+QAbstractButton* previewButton(QWidget* preview, int control)
+{
+    const Result<WindowForm> form = loadWindowForm(QStringLiteral(":/forms/preview.json"));
+    const WindowFormControl* wanted = form ? form.value().control(control) : nullptr;
+    if (!wanted || wanted->tooltip.isEmpty())
+        return nullptr;
+    for (QAbstractButton* button : preview->findChildren<QAbstractButton*>())
+        if (button->toolTip() == wanted->tooltip && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+int previewPageCount(QWidget* preview)
+{
+    static const QRegularExpression total(QStringLiteral("^of (\\d+)$"));
+    for (const QLabel* label : preview->findChildren<QLabel*>())
+        if (const QRegularExpressionMatch m = total.match(label->text()); m.hasMatch())
+            return m.captured(1).toInt();
+    return -1;
+}
+
 ModalDriver::Action clickPreviewButton(int control)
 {
     return [control](QWidget* window) {
-        auto* preview = qobject_cast<PreviewWindow*>(window);
-        QAbstractButton* button = preview ? preview->button(control) : nullptr;
-        if (button)
+        if (QAbstractButton* button = previewButton(window, control))
             button->click();
         else
             window->close();

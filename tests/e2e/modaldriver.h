@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace colvane::testing {
@@ -93,7 +94,14 @@ ModalDriver::Action choosePrinter(const QString& queue, QStringList* failures,
                                   const SelectionSettings& settings = {});
 // Presses the dialog's Cancel button.
 ModalDriver::Action cancelDialog();
-// Clicks toolbar button `control` of the preview window (17 Print, 18 Exit).
+// The preview window's toolbar button `control` (17 Print, 18 Exit) as a person finds it: the
+// visible button with the tooltip that the preview's form gives that control; null when
+// there is none.
+QAbstractButton* previewButton(QWidget* preview, int control);
+// The page count the preview window shows beside its page box ("of 12"); -1 when none shows.
+int previewPageCount(QWidget* preview);
+// Clicks toolbar button `control` of the preview window (previewButton); closes the window
+// when there is no such button.
 ModalDriver::Action clickPreviewButton(int control);
 // Keeps the message box's text and caption as "<caption>|<text>" and presses OK.
 ModalDriver::Action readMessage(QStringList* messages);

@@ -3,20 +3,20 @@
 // executable (modules, UI port, printers, IniFile, MYKOVO's window and filling), the real
 // print dialog, the real preview window and message boxes answered as a person would, and
 // the pages printed through a private CUPS scheduler whose captured PDF is read back.
-// Every test starts in an empty current folder with a fresh default profile.
+// Every test starts in an empty current folder with a fresh default profile. The program's
+// code runs over libcolvane.so as in the executable; the library's windows are reached as a
+// person reaches them (class names, texts, tooltips) and PreviewOutcome through the demo's
+// own private access (capi/demoaccess.h).
 #include "app/browsewindow.h"
 #include "app/demoruns.h"
 #include "app/mykovo.h"
 #include "app/startup.h"
+#include "capi/demoaccess.h"
 #include "e2e/e2eenvironment.h"
 #include "e2e/modaldriver.h"
-#include "engine/printerport.h"
 #include "platform/clock.h"
 #include "platform/daytime.h"
 #include "platform/pictures.h"
-#include "platform/programvalues.h"
-#include "preview/window/previewwindow.h"
-#include "printing/printers.h"
 #include "support/demoini.h"
 
 #include <QAbstractButton>
@@ -191,8 +191,8 @@ void TestEndToEnd::init()
     m_startFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
-    // A new program: the current printer is the system default, the private "Capture".
-    setCurrentPrinter(makeDefaultPrinter());
+    // A new program each time: startProgram starts the library afresh (cleanup shut it down),
+    // with the system default, the private "Capture", as the current printer.
 }
 
 void TestEndToEnd::cleanup()
@@ -208,6 +208,7 @@ void TestEndToEnd::cleanup()
 void TestEndToEnd::startProgram()
 {
     m_startup = std::make_unique<ProgramStartup>();
+    QVERIFY2(m_startup->failure().isEmpty(), qPrintable(m_startup->failure()));
     m_kovo = std::make_unique<MyKovo>();
     QVERIFY(m_kovo->window());
     QVERIFY(QTest::qWaitForWindowExposed(m_kovo->window()));
@@ -236,8 +237,7 @@ RunSeen TestEndToEnd::click(int control, const QList<Answer>& answers)
             break;
         case Answer::Print:
             driver.expect("colvane::PreviewWindow", [&seen](QWidget* window) {
-                if (auto* preview = qobject_cast<PreviewWindow*>(window))
-                    seen.previewPages = preview->state().TotalPages;
+                seen.previewPages = previewPageCount(window);
                 clickPreviewButton(17)(window);
             });
             break;
@@ -454,7 +454,7 @@ void TestEndToEnd::printWithIni()
     const RunSeen seen = click(5, answers);
     QVERIFY2(seen.failures.isEmpty(), qPrintable(seen.failures.join(QLatin1Char('\n'))));
     QCOMPARE(seen.messages, messages);
-    QCOMPARE(PreviewOutcome, outcome);
+    QCOMPARE(privateabi::previewOutcome(), outcome);
     if (outcome == 1) {
         checkPrintWithIniPage(nextPrintedText());
     } else {
@@ -525,7 +525,7 @@ void TestEndToEnd::aSlowSchedulerKeepsTheRunWaiting()
     QVERIFY2(seen.windows.filter(progress).size() == seen.waits,
              qPrintable(seen.windows.join(QLatin1Char('\n'))));
     QCOMPARE(seen.messages, QStringList{PrintedOnCapture});
-    QCOMPARE(PreviewOutcome, 1);
+    QCOMPARE(privateabi::previewOutcome(), 1);
     checkPrintWithIniPage(nextPrintedText());
 }
 

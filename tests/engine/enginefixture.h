@@ -38,6 +38,25 @@ struct EngineRun
     }
 
     bool open() { return bool(engine.open(&queue, &store)); }
+    // Opens the run with one column shown: column 1 at 1 mm, headed "No".
+    bool openWithOneColumn()
+    {
+        if (!open())
+            return false;
+        place(1, 1, QStringLiteral("No"));
+        return true;
+    }
+
+    // Prints `count` detail lines as they stand; false at the first the engine refuses.
+    bool printDetails(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!engine.printDetail())
+                return false;
+        return true;
+    }
+    // Prints `count` detail lines and ends the page, so that every page is in the queue.
+    bool printPages(int count) { return printDetails(count) && engine.endPage(); }
 
     QList<PageDescription> pages() const
     {
@@ -78,6 +97,7 @@ public:
     struct Log
     {
         QList<PageDescription> pages; // pages of the finished job
+        QList<int> pageFileCounts;    // the report's page count given with each page file
         QString documentName;
         int jobsStarted = 0, finished = 0, abandoned = 0;
     };
@@ -103,6 +123,12 @@ private:
         {
             m_pending.append(page);
             return true;
+        }
+        bool addPageFile(const QString& pageFile, const LostPage& lost,
+                         int reportPages = 0) override
+        {
+            m_log->pageFileCounts.append(reportPages);
+            return PrintJob::addPageFile(pageFile, lost, reportPages);
         }
         PrintJobResult finish() override
         {

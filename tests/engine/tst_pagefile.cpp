@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -563,29 +564,43 @@ private Q_SLOTS:
         QCOMPARE(encodePage(page.value()).toHex(), bytes.toHex());
     }
 
-    // A page with a dotted rule marks its header and gives every rule a style byte; a page of
-    // solid rules has neither, so its bytes are those of a page before rules had styles.
+    // A page with a rule of a style other than solid marks its header and gives every rule a
+    // style byte, its row of the table; a page of solid rules has neither, so its bytes are
+    // those of a page before rules had styles.
+    void ruleStyles_data()
+    {
+        QTest::addColumn<QString>("style");
+        for (const RuleStyleRow& row : colvane::ruleStyles)
+            if (&row != &colvane::ruleStyles[0])
+                QTest::newRow(row.name) << QString::fromLatin1(row.name);
+    }
     void ruleStyles()
     {
+        QFETCH(QString, style);
         PageDescription solid = samplePage();
         solid.rules.append(PageRule{20, 50, 198, 50});
-        PageDescription dotted = solid;
-        dotted.rules[1].style = RuleStyle::Dotted;
+        PageDescription styledPage = solid;
+        const std::optional<RuleStyle> code = ruleStyleNamed(style);
+        QVERIFY(code && *code != RuleStyle::Solid);
+        QCOMPARE(QLatin1String(ruleStyleRow(*code).name), style);
+        styledPage.rules[1].style = *code;
         const QByteArray plain = encodePage(solid, 7);
-        QByteArray styled = encodePage(dotted, 7);
+        QByteArray styled = encodePage(styledPage, 7);
         QCOMPARE(plain.mid(6, 2), QByteArray("\0\0", 2));
         QCOMPARE(styled.mid(6, 2), QByteArray("\x01\0", 2));
         QCOMPARE(styled.size(), plain.size() + solid.rules.size());
-        QCOMPARE(decodePage(plain).value(), solid);
-        QCOMPARE(decodePage(styled).value(), dotted);
-        QVERIFY(
-            describePage(dotted).contains(QStringLiteral("rule 20.0,50.0 198.0,50.0 dotted\n")));
-        QVERIFY(!describePage(solid).contains(QStringLiteral("dotted")));
-
-        // A style byte the reader does not know (the last rule's, before the picture) is damage.
         const qsizetype imageBytes = 4 * 8 + 4 + solid.images.at(0).path.toUtf8().size() + 4 +
                                      solid.images.at(0).alt.toUtf8().size();
-        styled[styled.size() - imageBytes - 1] = '\x02';
+        QCOMPARE(quint8(styled.at(styled.size() - imageBytes - 1)), quint8(*code));
+        QCOMPARE(decodePage(plain).value(), solid);
+        QCOMPARE(decodePage(styled).value(), styledPage);
+        QVERIFY(describePage(styledPage)
+                    .contains(QStringLiteral("rule 20.0,50.0 198.0,50.0 %1\n").arg(style)));
+        QVERIFY(!describePage(solid).contains(style));
+        QCOMPARE(ruleStyleNamed(u"wavy"), std::nullopt);
+
+        // A style byte the reader does not know (the last rule's, before the picture) is damage.
+        styled[styled.size() - imageBytes - 1] = char(RuleStyleCount);
         qToLittleEndian(pageFileChecksum(QByteArrayView(styled).sliced(16)), styled.data() + 12);
         QCOMPARE(decodePage(styled).error(), QStringLiteral("a rule style is unknown"));
         // Version 1 knew no flags.
@@ -593,6 +608,66 @@ private Q_SLOTS:
         first[4] = '\x01';
         first[6] = '\x01';
         QCOMPARE(decodePage(first).error(), QStringLiteral("unknown page file flags"));
+    }
+
+    // The documents list the rule styles of the table: the form file's names
+    // (docs/report-form.md) and the page file's codes and patterns (docs/page-file-format.md).
+    // COLVANE_UPDATE_GOLDEN=1 rewrites the lists from the table.
+    void documentsListTheRuleStyles()
+    {
+        QString names;
+        QString rows = QStringLiteral("| Code | Name | Dash pattern (on, off, ... in widths of "
+                                      "the thinnest pen) |\n|---|---|---|\n");
+        for (quint8 code = 0; code < RuleStyleCount; ++code) {
+            const RuleStyleRow& row = colvane::ruleStyles[code];
+            const std::span<const quint8> dash = dashPattern(RuleStyle(code));
+            QStringList lengths;
+            for (const quint8 length : dash)
+                lengths << QString::number(length);
+            if (code > 0)
+                names += code + 1 == RuleStyleCount ? QStringLiteral(" or ") : QStringLiteral(", ");
+            names += QStringLiteral("`%1`").arg(QLatin1String(row.name)) +
+                     (code == 0 ? QStringLiteral(" (default)")
+                                : QStringLiteral(" (%1)").arg(QLatin1String(row.description)));
+            rows += QStringLiteral("| %1 | `%2` | %3: %4 |\n")
+                        .arg(code)
+                        .arg(QLatin1String(row.name),
+                             lengths.isEmpty() ? QStringLiteral("none") : lengths.join(u", "),
+                             QLatin1String(row.description));
+        }
+        const struct
+        {
+            const char* file;
+            QRegularExpression part;
+            QString made;
+        } documents[] = {
+            {"docs/report-form.md",
+             QRegularExpression(QStringLiteral("^\\| `style` \\| rule \\|.*\n"),
+                                QRegularExpression::MultilineOption),
+             QStringLiteral("| `style` | rule | %1, on the screen and in print |\n").arg(names)},
+            {"docs/page-file-format.md",
+             QRegularExpression(QStringLiteral("(?<=<!-- rule styles -->\n)[^<]*(?=<!-- end of "
+                                               "rule styles -->)")),
+             rows},
+        };
+        for (const auto& document : documents) {
+            QFile file(QStringLiteral(COLVANE_SOURCE_DIR "/") + QLatin1String(document.file));
+            QVERIFY2(file.open(QIODevice::ReadOnly), document.file);
+            QString text = QString::fromUtf8(file.readAll());
+            const QRegularExpressionMatch part = document.part.match(text);
+            QVERIFY2(part.hasMatch(), document.file);
+            if (qEnvironmentVariableIsSet("COLVANE_UPDATE_GOLDEN")) {
+                text.replace(part.capturedStart(), part.capturedLength(), document.made);
+                file.close();
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(text.toUtf8());
+                continue;
+            }
+            QVERIFY2(part.captured() == document.made,
+                     qPrintable(QStringLiteral("%1 lists other rule styles than engine/pagefile.h; "
+                                               "COLVANE_UPDATE_GOLDEN=1 rewrites the list:\n%2")
+                                    .arg(QLatin1String(document.file), document.made)));
+        }
     }
 
     // Files of versions 1 (no run identity) and 2 (no roles, no alternative texts) are still

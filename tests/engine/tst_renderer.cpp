@@ -46,13 +46,7 @@ int inkIn(const QImage& image, double x1Mm, double y1Mm, double x2Mm, double y2M
 
 PageText text(double xMm, double yMm, double widthMm, TextAlign align, const QString& s)
 {
-    PageText t;
-    t.xMm = xMm;
-    t.yMm = yMm;
-    t.widthMm = widthMm;
-    t.align = align;
-    t.text = s;
-    return t;
+    return PageText{.xMm = xMm, .yMm = yMm, .widthMm = widthMm, .align = align, .text = s};
 }
 
 // Whether some installed face has a glyph for `c`.

@@ -142,9 +142,7 @@ private Q_SLOTS:
         QVERIFY(run.engine.printDetail());
         run.engine.setHidden(13, true);
         QVERIFY(run.engine.printDetail());
-        for (int i = 0; i < 53; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(53));
         const QList<PageDescription> pages = run.pages();
         QCOMPARE(pages.size(), 2);
         QVERIFY(findText(pages.at(0), QStringLiteral("Before")));
@@ -383,11 +381,8 @@ private Q_SLOTS:
     {
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
-        for (int i = 0; i < 120; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.openWithOneColumn());
+        QVERIFY(run.printPages(120));
         QCOMPARE(run.queue.count(), 3);
         QList<int> progress;
         QVERIFY(run.engine.flushPreview(
@@ -399,8 +394,7 @@ private Q_SLOTS:
         QVERIFY(run.queue.isEmpty());
         QCOMPARE(progress, (QList<int>{1, 3, 2, 3, 3, 3}));
         QCOMPARE(printer.log->documentName, QString());
-        for (int i = 0; i < 60; ++i) // straight to the job now
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.printDetails(60)); // straight to the job now
         QVERIFY(run.queue.isEmpty());
         const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
@@ -435,7 +429,7 @@ private Q_SLOTS:
         QList<RuleStyle> styles;
         for (const PageRule& r : page->rules)
             styles.append(r.style);
-        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, RuleStyle::Dotted}));
+        QCOMPARE(styles, (QList<RuleStyle>{RuleStyle::Solid, *ruleStyleNamed(u"dotted")}));
         engine.close();
     }
 
@@ -492,12 +486,59 @@ private Q_SLOTS:
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(printer.log->pages.size(), 3);
+        // Kept until the count is known, the pages reach the job as their files with the
+        // count, for the job's own threads to read.
+        QCOMPARE(printer.log->pageFileCounts, QList<int>(3, 3));
         for (const PageDescription& page : std::as_const(printer.log->pages)) {
             QVERIFY(!hasPageCounts(page));
             QVERIFY2(
                 textsOf(page).contains(QStringLiteral("Page    %1 of    3").arg(page.pageNumber)),
                 qPrintable(textsOf(page).join(u'|')));
         }
+    }
+
+    // A form that shows the page count keeps its pages until the close and the job reads
+    // them there: a page file damaged meanwhile is lost, named in page order with its reason,
+    // and nothing prints.
+    void lostPagesOfACountFormFailTheJob_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("one page") << QList<int>{2} << "Page 2 was lost: ";
+        QTest::newRow("two pages") << QList<int>{3, 1} << "Pages 1, 3 were lost: ";
+    }
+    void lostPagesOfACountFormFailTheJob()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(QString, lost);
+        Result<FormDef> form =
+            loadReportForm(QStringLiteral(COLVANE_SOURCE_DIR "/docs/forms/letter-landscape.json"));
+        QVERIFY2(form.ok(), qPrintable(form.error()));
+        PageQueue queue;
+        PageStore store;
+        ReportEngine engine(form.value());
+        QVERIFY(engine.open(&queue, &store));
+        for (int line = 1; line <= 70; ++line)
+            QVERIFY(engine.printDetail());
+        QVERIFY(engine.endPage());
+        QCOMPARE(queue.count(), 3);
+        const QString first = queue.pageFile(*std::min_element(pages.begin(), pages.end()));
+        for (int n : pages) {
+            QByteArray bytes = readAll(queue.pageFile(n));
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+            QFile f(queue.pageFile(n));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        FakePrinter printer;
+        QVERIFY(engine.flushPreview(printer, PrintJobRequest{}));
+        const std::optional<PrintJobResult> result = engine.close();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
+        QCOMPARE(result->reason,
+                 lost + QStringLiteral("The page file %1 is damaged: the checksum does not match")
+                            .arg(first));
+        QCOMPARE(printer.log->finished, 0);
     }
 
     void flushSendsOnlyTheChosenPages_data()
@@ -518,9 +559,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        for (int i = 0; i < 160; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(160));
         QCOMPARE(run.queue.count(), 4);
         PrintJobRequest request;
         request.choices.pages = PageRange::parse(range).value();
@@ -561,8 +600,7 @@ private Q_SLOTS:
         QFETCH(int, afterLines);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
+        QVERIFY(run.openWithOneColumn());
         const QString field = QStringLiteral("1234");
         run.engine.bindVariable(13, &field);
         for (int i = 0; i < 113; ++i) {
@@ -590,9 +628,7 @@ private Q_SLOTS:
             run.place(column, column * 19, QStringLiteral("Col"));
             run.engine.setText(column + 12, huge);
         }
-        for (int i = 0; i < 113; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(113));
         QCOMPARE(run.pages().size(), 3);
         QVERIFY(run.engine.flushPreview(printer, {}));
         QCOMPARE(run.engine.close()->outcome, PrintJobResult::Outcome::Printed);
@@ -626,10 +662,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         EngineRun run;
         FakePrinter printer;
-        QVERIFY(run.open());
-        run.place(1, 1, QStringLiteral("No"));
-        for (int i = 0; i < 150; ++i)
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.openWithOneColumn());
+        QVERIFY(run.printDetails(150));
         QCOMPARE(run.queue.count(), 2); // page 3 is still being filled
         QVERIFY(run.engine.endPage());
         const QString first = run.queue.pageFile(pages.first());
@@ -653,8 +687,7 @@ private Q_SLOTS:
         QVERIFY(run.engine.flushPreview(printer, {}));
         QVERIFY(run.queue.isEmpty());
         QCOMPARE(run.engine.lostPages(), pages);
-        for (int i = 0; i < 60; ++i) // pages after the flush do not print either
-            QVERIFY(run.engine.printDetail());
+        QVERIFY(run.printDetails(60)); // pages after the flush do not print either
         const std::optional<PrintJobResult> result = run.engine.close();
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, PrintJobResult::Outcome::Failed);
@@ -717,9 +750,7 @@ private Q_SLOTS:
         EngineRun run;
         FakePrinter printer;
         QVERIFY(run.open());
-        for (int i = 0; i < 120; ++i)
-            QVERIFY(run.engine.printDetail());
-        QVERIFY(run.engine.endPage());
+        QVERIFY(run.printPages(120));
         QVERIFY(run.engine.flushPreview(printer, {}, [](int done, int) { return done < 2; }));
         QVERIFY(run.queue.isEmpty());
         QVERIFY(run.engine.printDetail());

@@ -246,8 +246,8 @@ private Q_SLOTS:
         QTest::newRow("unknown rule style")
             << QByteArray(
                    "{" + head + bands +
-                   R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":9,"style":"dashed"}]})")
-            << QStringLiteral("control entry 1: unknown style \"dashed\"");
+                   R"("controls":[{"band":"pageFooter","kind":"rule","x":0,"y":0,"width":9,"style":"wavy"}]})")
+            << QStringLiteral("control entry 1: unknown style \"wavy\"");
         QTest::newRow("style of a text")
             << QByteArray(
                    "{" + head + bands +

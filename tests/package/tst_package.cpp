@@ -2,12 +2,14 @@
 // The product as a user installs it: the programs' own answers on a terminal; an install
 // into a staging folder (DESTDIR) used by a separate C++17 CMake project, a C program built
 // with pkg-config and the Python example, each printing a PDF read back with pdftotext; the
-// library's exports against packaging/libcolvane0.symbols; and the four Debian packages
+// library's exports against packaging/libcolvane0.symbols; the demo program built on the
+// library with no builder of its own; and the four Debian packages
 // built by CPack, checked by lintian and installed with apt-get into a throwaway root
 // (tests/package/installroot.sh), never into the machine's own.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void terminalAnswers();
     void stagedInstall();
     void exportedSymbols();
+    void demoUsesTheLibrary();
     void debianPackages();
 };
 
@@ -232,7 +235,8 @@ void TestPackage::stagedInstall()
 }
 
 // Exactly the symbols that packaging/libcolvane0.symbols lists leave the library, each under
-// the version COLVANE_0; a change of the ABI shows here first (docs/abi.md).
+// the version it names (COLVANE_0, or COLVANE_PRIVATE_0 for the demo program's); a change of
+// the ABI shows here first (docs/abi.md).
 void TestPackage::exportedSymbols()
 {
     if (const QString tool = missingTool({QStringLiteral("nm")}); !tool.isEmpty())
@@ -259,6 +263,51 @@ void TestPackage::exportedSymbols()
             listed << line.trimmed().section(QLatin1Char(' '), 0, 0);
     listed.sort();
     QCOMPARE(exported, listed);
+}
+
+// The demo program is built on libcolvane.so.0 (it NEEDs it and imports its entry points)
+// and links no builder, engine, printing, preview or UI port of its own: none of their
+// classes has code in it (the build's program still has its symbols; the installed one is
+// checked by installroot.sh).
+void TestPackage::demoUsesTheLibrary()
+{
+    if (const QString tool = missingTool({QStringLiteral("nm"), QStringLiteral("readelf")});
+        !tool.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+    const QString demo = QStringLiteral(COLVANE_DEMO_PATH);
+    const Ran dynamic = runProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), demo});
+    QVERIFY2(dynamic.exitCode == 0, qPrintable(describe(dynamic)));
+    QVERIFY2(dynamic.out.contains(QRegularExpression(
+                 QStringLiteral("\\(NEEDED\\) +Shared library: \\[libcolvane\\.so\\.0\\]"))),
+             qPrintable(dynamic.out));
+
+    const Ran imported = runProgram(QStringLiteral("nm"), {QStringLiteral("--dynamic"),
+                                                           QStringLiteral("--undefined-only"),
+                                                           QStringLiteral("--demangle"), demo});
+    QVERIFY2(imported.exitCode == 0, qPrintable(describe(imported)));
+    for (const char* entry : {"colvane_init@COLVANE_0", "colvane_shutdown@COLVANE_0",
+                              "colvane::Colvane(QString const&, std::optional<QString> const&, "
+                              "std::optional<QString> const&)@COLVANE_0",
+                              "colvane::privateabi::previewOutcome()@COLVANE_PRIVATE_0"})
+        QVERIFY2(imported.out.contains(QLatin1String(entry)), entry);
+
+    const Ran defined = runProgram(QStringLiteral("nm"), {QStringLiteral("--defined-only"),
+                                                          QStringLiteral("--demangle"), demo});
+    QVERIFY2(defined.exitCode == 0, qPrintable(describe(defined)));
+    QVERIFY2(defined.out.contains(QLatin1String("colvane::BrowseWindow::")),
+             "the demo program has no symbols to check");
+    // One class or entry of each part that only the library may hold.
+    for (const char* inside :
+         {"colvane::Colvane(",
+          "colvane::RunState::", "colvane::ReportEngine::", "colvane::Paginator::",
+          "colvane::PageStore::", "colvane::PdfJobWriter::", "colvane::CupsPrinter::",
+          "colvane::QtUiPort::", "colvane::PreviewWindow::", "colvane::ObservedUiPort::"}) {
+        QStringList found;
+        for (const QString& line : defined.out.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String(inside)))
+                found << line;
+        QVERIFY2(found.isEmpty(), qPrintable(found.mid(0, 5).join(QLatin1Char('\n'))));
+    }
 }
 
 void TestPackage::debianPackages()

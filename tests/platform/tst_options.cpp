@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The option table (platform/options.h) is the one source of the options: docs/options.md
 // and the OPTIONS of colvane-run(1) are made from it (COLVANE_UPDATE_GOLDEN=1 rewrites them),
-// every library option is a keyword of the Python Report with a type hint of its kind, and
-// the checks of the values say what the table says.
+// every library option is a keyword of the Python Report (python/colvane/_options.py, made
+// from it too), and the checks of the values say what the table says.
 #include "platform/options.h"
 
 #include <QFile>
@@ -115,14 +115,16 @@ QString optionsMarkdown()
         "default, help text.\n"
         "   colvane-run's parser and `--help` and the checks of `colvane_set_option` follow "
         "from it.\n"
-        "2. What it does: `applyOption` in capi/colvane_c.cpp for a library option; "
-        "tools/runoptions.cpp `setOwn`\n"
-        "   and tools/colvanerun.cpp for one of colvane-run's own.\n"
-        "3. A library option: its keyword in `Report.__init__` and its `set_options` call "
-        "(python/colvane/__init__.py).\n"
-        "4. `COLVANE_UPDATE_GOLDEN=1 build/default/tests/platform/tst_options` rewrites this "
-        "page and the OPTIONS of\n"
-        "   colvane-run(1); `scripts/man3.py --write` then rewrites colvane(3).\n");
+        "2. What it does: a library option's row says it (`set`, through `options::Target`, "
+        "which capi/colvane_c.cpp\n"
+        "   implements; a new kind of reach adds a member there); one of colvane-run's own is "
+        "done by\n"
+        "   tools/runoptions.cpp `setOwn` and tools/colvanerun.cpp.\n"
+        "3. `COLVANE_UPDATE_GOLDEN=1 build/default/tests/platform/tst_options` rewrites this "
+        "page, the OPTIONS of\n"
+        "   colvane-run(1) and the Python keywords (python/colvane/_options.py); "
+        "`scripts/man3.py --write` then\n"
+        "   rewrites colvane(3).\n");
     return out;
 }
 
@@ -154,6 +156,43 @@ QString manOptions()
     return out;
 }
 
+QString pythonText(const char* text)
+{
+    return QLatin1Char('"') +
+           QString::fromUtf8(text)
+               .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+               .replace(QLatin1Char('"'), QLatin1String("\\\"")) +
+           QLatin1Char('"');
+}
+
+// python/colvane/_options.py: each library option, in the table's order, with the Python type
+// of its value and its help text.
+QString pythonOptions()
+{
+    QString out = QStringLiteral(
+        "# SPDX-License-Identifier: MIT\n"
+        "# Made from platform/options.h by tests/platform/tst_options.cpp: edit the table there "
+        "and run\n"
+        "#     COLVANE_UPDATE_GOLDEN=1 build/default/tests/platform/tst_options\n"
+        "\"\"\"The library's options (docs/options.md), each a keyword of colvane.Report and "
+        "colvane.set_options:\n"
+        "the keyword, the type of its value and what the option does.\"\"\"\n"
+        "\n"
+        "OPTIONS = {\n");
+    for (const Option& o : table) {
+        if (!(o.where & Library))
+            continue;
+        const char* type = o.repeatable               ? "list of str"
+                           : o.kind == Kind::Number   ? "int"
+                           : o.kind == Kind::Flag     ? "bool"
+                           : o.kind == Kind::DateTime ? "str or datetime"
+                                                      : "str";
+        out += QStringLiteral("    \"%1\": (\"%2\",\n        %3),\n")
+                   .arg(pythonKeyword(o), QLatin1String(type), pythonText(o.help));
+    }
+    return out + QStringLiteral("}\n");
+}
+
 } // namespace
 
 class TestOptions : public QObject
@@ -164,7 +203,7 @@ private Q_SLOTS:
     void namesAreUniqueAndComplete();
     void optionsPageIsMadeFromTheTable();
     void manualOptionsAreMadeFromTheTable();
-    void everyLibraryOptionIsAPythonKeyword();
+    void pythonKeywordsAreMadeFromTheTable();
     void refusals_data();
     void refusals();
 };
@@ -179,6 +218,8 @@ void TestOptions::namesAreUniqueAndComplete()
         QVERIFY2((o.kind == Kind::Flag) == !*o.value, o.name);
         QVERIFY2(o.kind != Kind::Text && o.kind != Kind::Name ? !*o.needs : *o.needs != 0, o.name);
         QCOMPARE(find(QString::fromLatin1(o.name)), &o);
+        // What a library option does is its row's; colvane-run does its own options.
+        QVERIFY2(bool(o.where & Library) == (o.set != nullptr), o.name);
     }
     QCOMPARE(find(u"nope"), nullptr);
 }
@@ -205,28 +246,11 @@ void TestOptions::manualOptionsAreMadeFromTheTable()
              "them");
 }
 
-void TestOptions::everyLibraryOptionIsAPythonKeyword()
+void TestOptions::pythonKeywordsAreMadeFromTheTable()
 {
-    const QString module = readSource("python/colvane/__init__.py");
-    const qsizetype begin = module.indexOf(QLatin1String("    def __init__(self, name: str"));
-    QVERIFY(begin >= 0);
-    const qsizetype end = module.indexOf(QLatin1String(") -> None:"), begin);
-    const QString signature = module.mid(begin, end - begin);
-    const qsizetype call = module.indexOf(QLatin1String("set_options(pages="), end);
-    QVERIFY(call >= 0);
-    const QString passed = module.mid(call, module.indexOf(QLatin1Char(')'), call) - call);
-    for (const Option& o : table) {
-        if (!(o.where & Library))
-            continue;
-        const QString keyword = pythonKeyword(o);
-        const QString type = o.kind == Kind::Number ? QStringLiteral("int")
-                             : o.kind == Kind::Flag ? QStringLiteral("bool")
-                                                    : QStringLiteral("str");
-        const QRegularExpression hint(QStringLiteral("\\b%1: [^=]*\\b%2\\b").arg(keyword, type));
-        QVERIFY2(hint.match(signature).hasMatch(),
-                 qPrintable(keyword + QStringLiteral(": ") + type));
-        QVERIFY2(passed.contains(QStringLiteral("%1=%1").arg(keyword)), qPrintable(keyword));
-    }
+    QVERIFY2(sameAsSource("python/colvane/_options.py", pythonOptions()),
+             "python/colvane/_options.py differs from the table; COLVANE_UPDATE_GOLDEN=1 "
+             "rewrites it");
 }
 
 void TestOptions::refusals_data()

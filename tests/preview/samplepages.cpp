@@ -14,15 +14,13 @@ PageDescription samplePage(int pageNumber, int detailLines)
     page.pageNumber = pageNumber;
     const auto text = [&page](double x, double y, double w, double pt, int weight, TextAlign align,
                               const QString& s) {
-        PageText t;
-        t.xMm = x;
-        t.yMm = y;
-        t.widthMm = w;
-        t.pointSize = pt;
-        t.weight = weight;
-        t.align = align;
-        t.text = s;
-        page.texts.append(t);
+        page.texts.append(PageText{.xMm = x,
+                                   .yMm = y,
+                                   .widthMm = w,
+                                   .pointSize = pt,
+                                   .weight = weight,
+                                   .align = align,
+                                   .text = s});
     };
     const auto rule = [&page](double x1, double y1, double x2, double y2) {
         page.rules.append(PageRule{x1, y1, x2, y2});

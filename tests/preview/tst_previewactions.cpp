@@ -5,6 +5,7 @@
 // exact counts, highlights, typing over, Escape), Print with a range through the builder to
 // a private CUPS queue, the accessibility tree, Ctrl zoom and the remembered grid and zoom.
 #include "engine/printerport.h"
+#include "modalanswer.h"
 #include "platform/programvalues.h"
 #include "preview/find/findbar.h"
 #include "preview/find/pagesearch.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -48,39 +48,10 @@
 #include <functional>
 
 using namespace colvane;
+using colvane::testing::whenModalUp;
 namespace pc = colvane::PreviewControl;
 
 namespace {
-
-// Runs `action` on the modal widget as soon as it is up (and is not `notThis`).
-void whenModalUp(std::function<void(QWidget*)> action, QWidget* notThis = nullptr)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, notThis] {
-        QWidget* up = QApplication::activeModalWidget();
-        if (!up || !up->isVisible() || up == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(up);
-    });
-    timer->start();
-}
-
-// The text of each page of a PDF, by pdftotext; empty when it failed.
-QStringList pdfPages(const QString& pdf)
-{
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 // Which sample page a page's text is: its first invoice number tells (12 lines a page).
 int samplePageOf(const QString& text)
@@ -224,7 +195,7 @@ void TestPreviewActions::saveRangeAsPdf()
     window.action(pc::SavePdfItem)->trigger(); // returns when the file is written
     QVERIFY(saw);
     QVERIFY2(QFileInfo::exists(path), qPrintable(window.statusBar()->currentMessage()));
-    QCOMPARE(samplePagesOf(pdfPages(path)), pages);
+    QCOMPARE(samplePagesOf(testing::pdfLayoutPages(path)), pages);
     QCOMPARE(testing::pdfTitle(path), procedure);
     // Saving neither prints nor closes the preview.
     QVERIFY(!window.isFinished());
@@ -621,7 +592,7 @@ void TestPreviewActions::printRangeReachesTheQueue()
     Colvane(QStringLiteral(".Close"));
     const QString job = cups.waitForJobFile(60000);
     QVERIFY2(!job.isEmpty(), qPrintable(cups.log()));
-    const QStringList pages = pdfPages(job);
+    const QStringList pages = testing::pdfLayoutPages(job);
     QCOMPARE(pages.size(), 2);
     const auto has = [](const QString& page, int line) {
         return page.contains(QRegularExpression(QStringLiteral("\\bLine %1\\b").arg(line)));

@@ -14,12 +14,12 @@
 #include "preview/pages/thumbnailrenderer.h"
 #include "preview/pages/zoompagewidget.h"
 #include "preview/window/previewwindow.h"
+#include "printing/pdftools.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -41,20 +41,6 @@ QStringList textsOf(const PageDescription& page)
     for (const PageText& text : page.texts)
         out << text.text;
     return out;
-}
-
-// The text of each page of a PDF, by pdftotext; empty when it failed.
-QStringList pdfPages(const QString& pdf)
-{
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
 }
 
 } // namespace
@@ -166,7 +152,7 @@ void TestPreviewForms::savedAndExportedPagesShowTheCount()
     choice.pages = {2, 3};
     choice.path = m_dir.filePath(QStringLiteral("saved.pdf"));
     QCOMPARE(window.savePdf(choice).outcome, PageOutputResult::Outcome::Written);
-    const QStringList pages = pdfPages(choice.path);
+    const QStringList pages = testing::pdfLayoutPages(choice.path);
     QCOMPARE(pages.size(), 2);
     const QRegularExpression second(QStringLiteral("Page\\s+2\\s+of\\s+3"));
     const QRegularExpression third(QStringLiteral("Page\\s+3\\s+of\\s+3"));

@@ -4,6 +4,7 @@
 // access keys and the Pages field, names (find field, progress window, proposed PDF name,
 // elided printer name), the page total, and the accessibility tree of the preview and its
 // dialogs (every interactive control named, no access key twice in one window).
+#include "modalanswer.h"
 #include "preview/dialogs/jumpdialog.h"
 #include "preview/dialogs/selectdisplaydialog.h"
 #include "preview/find/findbar.h"
@@ -42,25 +43,10 @@
 #include <functional>
 
 using namespace colvane;
+using colvane::testing::whenModalUp;
 namespace pc = colvane::PreviewControl;
 
 namespace {
-
-// Runs `action` on the modal widget as soon as it is up (and is not `notThis`).
-void whenModalUp(std::function<void(QWidget*)> action, QWidget* notThis = nullptr)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, notThis] {
-        QWidget* up = QApplication::activeModalWidget();
-        if (!up || !up->isVisible() || up == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(up);
-    });
-    timer->start();
-}
 
 Zoom shownZoom(const PreviewWindow& window)
 {

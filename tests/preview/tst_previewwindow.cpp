@@ -3,6 +3,7 @@
 // bar), paging a grid with the keys, clicking cells and the zoomed page, the jump dialog,
 // the zoom popup, the outcome of Print and of closing, one-page reports, typed entries,
 // the thumbnails and REPORTPREVIEW itself.
+#include "modalanswer.h"
 #include "preview/dialogs/jumpdialog.h"
 #include "preview/dialogs/selectdisplaydialog.h"
 #include "preview/pages/pagegrid.h"
@@ -30,27 +31,10 @@
 #include <functional>
 
 using namespace colvane;
+using colvane::testing::whenModalUp;
 namespace pc = colvane::PreviewControl;
 
 namespace {
-
-// Runs `action` on the modal widget (dialog or popup) as soon as it is up.
-void whenModalUp(const std::function<void(QWidget*)>& action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget* up = QApplication::activePopupWidget();
-        if (!up)
-            up = QApplication::activeModalWidget();
-        if (!up || !up->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(up);
-    });
-    timer->start();
-}
 
 QStringList hiddenPattern(const PreviewWindow& window)
 {

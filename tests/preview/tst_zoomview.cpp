@@ -21,6 +21,23 @@
 using namespace colvane;
 namespace pc = colvane::PreviewControl;
 
+namespace {
+
+// Shows `window`, at `size` when one is given, and zooms it to `zoom`; the zoom view it shows
+// then, or null when the window did not come up.
+ZoomView* showZoomed(PreviewWindow& window, Zoom zoom, QSize size = {})
+{
+    if (size.isValid())
+        window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    window.action(pc::NoZoomItem + int(zoom))->trigger();
+    return window.zoomView();
+}
+
+} // namespace
+
 class TestZoomView : public QObject
 {
     Q_OBJECT
@@ -50,11 +67,7 @@ void TestZoomView::initTestCase()
 void TestZoomView::pagesStackedWithAGap()
 {
     PreviewWindow window(m_pages);
-    window.resize(900, 1000);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::Percent50))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::Percent50, QSize(900, 1000));
     QVERIFY(view);
     const QList<int> shown = view->shownPages();
     QVERIFY2(shown.size() >= 2, qPrintable(QString::number(shown.size())));
@@ -80,10 +93,8 @@ void TestZoomView::pagesStackedWithAGap()
 void TestZoomView::currentPageFollowsTheScroll()
 {
     PreviewWindow window(m_pages);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::Percent100);
+    QVERIFY(view);
     QScrollBar* bar = view->verticalScrollBar();
     bar->setValue(int(view->pageTop(7)) + 10);
     QCOMPARE(window.state().CurrentPage, 7);
@@ -116,10 +127,8 @@ void TestZoomView::currentPageFollowsTheScroll()
 void TestZoomView::keysMoveThroughThePages()
 {
     PreviewWindow window(m_pages);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::PageWidth))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::PageWidth);
+    QVERIFY(view);
     view->setFocus();
     QScrollBar* bar = view->verticalScrollBar();
     QTest::keyClick(&window, Qt::Key_PageDown);
@@ -144,11 +153,8 @@ void TestZoomView::keysMoveThroughThePages()
 void TestZoomView::selectionOnEachPage()
 {
     PreviewWindow window(m_pages);
-    window.resize(900, 1000);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::Percent50))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::Percent50, QSize(900, 1000));
+    QVERIFY(view);
     const auto drag = [](ZoomPageWidget* page, QRectF mm) {
         const QPoint from = page->boxInWidget(QRectF(mm.topLeft(), QSizeF())).topLeft().toPoint();
         const QPoint to = page->boxInWidget(QRectF(mm.bottomRight(), QSizeF())).topLeft().toPoint();
@@ -181,11 +187,8 @@ void TestZoomView::selectionOnEachPage()
 void TestZoomView::findHighlightsAndScrollsThePages()
 {
     PreviewWindow window(m_pages);
-    window.resize(900, 1000);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::Percent50))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::Percent50, QSize(900, 1000));
+    QVERIFY(view);
     window.openFind();
     QTest::keyClicks(window.findBar()->textEdit(), QStringLiteral("Customer 1"));
     QVERIFY(QTest::qWaitFor([&] { return window.findResults().finished(); }, 20000));
@@ -219,10 +222,8 @@ void TestZoomView::longReportHoldsOnlyThePagesInSight()
     const PageQueue many = testing::writeSamplePages(big.path(), 2000, &error);
     QVERIFY2(!many.isEmpty(), qPrintable(error));
     PreviewWindow window(many);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.action(pc::NoZoomItem + int(Zoom::Percent100))->trigger();
-    ZoomView* view = window.zoomView();
+    ZoomView* view = showZoomed(window, Zoom::Percent100);
+    QVERIFY(view);
     QScrollBar* bar = view->verticalScrollBar();
     QCOMPARE(bar->maximum(),
              int(view->pageTop(2000) + view->pageSize().height() - view->viewport()->height()));

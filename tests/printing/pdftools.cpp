@@ -125,6 +125,19 @@ QString pdfPageRawText(const QString& path, int pageNumber)
         .simplified();
 }
 
+QStringList pdfLayoutPages(const QString& path)
+{
+    bool ok = false;
+    const QString text = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), path, QStringLiteral("-")}, &ok);
+    if (!ok)
+        return {};
+    QStringList pages = text.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 QString missingMutool()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
@@ -149,7 +162,7 @@ QStringList mutoolPageLines(const QString& path, int pageNumber)
 
 namespace colvane::testing {
 
-QList<PdfWord> pdfWords(const QString& path, int pageNumber)
+QList<PdfWord> pdfWords(const QString& path, int pageNumber, bool* read)
 {
     const QString page = QString::number(pageNumber);
     bool ok = false;
@@ -157,6 +170,8 @@ QList<PdfWord> pdfWords(const QString& path, int pageNumber)
                               {QStringLiteral("-bbox"), QStringLiteral("-f"), page,
                                QStringLiteral("-l"), page, path, QStringLiteral("-")},
                               &ok);
+    if (read)
+        *read = ok;
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>)re"));
     QList<PdfWord> words;

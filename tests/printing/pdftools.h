@@ -30,6 +30,9 @@ QString pdfPageText(const QString& path, int pageNumber);
 // The same in the order the page draws its texts (pdftotext -raw): the words of one text stay
 // together however far apart its blanks set them.
 QString pdfPageRawText(const QString& path, int pageNumber);
+// The text of every page laid out as it stands on the page (pdftotext -layout), one entry a
+// page; empty when pdftotext fails.
+QStringList pdfLayoutPages(const QString& path);
 // Empty when mutool (mupdf-tools) is installed; otherwise why a test must skip.
 QString missingMutool();
 // The text of one page as a second extractor reads it (mutool draw -F txt), one line a line.
@@ -45,8 +48,9 @@ struct PdfWord
     QString text;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
-// The words of one page (pageNumber from 1); empty when pdftotext fails.
-QList<PdfWord> pdfWords(const QString& path, int pageNumber);
+// The words of one page (pageNumber from 1); empty when pdftotext fails, which `ok` (when
+// given) tells apart from a page without words.
+QList<PdfWord> pdfWords(const QString& path, int pageNumber, bool* ok = nullptr);
 // Empty when qpdf is installed; otherwise why a test must skip.
 QString missingQpdf();
 // What `qpdf --check` reports beyond a clean result; empty for a sound file.

@@ -7,8 +7,9 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "screenraster.h"
+#include "support/skipwithout.h"
 
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,16 +38,11 @@ QString decode(const QImage& image, Symbology symbology, const QTemporaryDir& di
     return out;
 }
 
-QImage screenRaster(const PageDescription& page, int dpi)
+// The renderer's picture of `page` at `dpi` (a form millimetre is 1/25 inch).
+QImage screenRasterAt(const PageDescription& page, int dpi)
 {
-    const QSize size(int(page.paperMm.width() / 25.0 * dpi),
-                     int(page.paperMm.height() / 25.0 * dpi));
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    return screenRaster(page, QSize(int(page.paperMm.width() / 25.0 * dpi),
+                                    int(page.paperMm.height() / 25.0 * dpi)));
 }
 
 // The document's objects uncompressed, one after another (qpdf's QDF form).
@@ -70,10 +66,7 @@ class TstCodes : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         for (const char* tool : {"zbarimg", "dmtxread"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh --tests)")
@@ -128,7 +121,7 @@ private Q_SLOTS:
         const QImage fromPdf = pdfPageRaster(pdf, 1, 150);
         QVERIFY(!fromPdf.isNull());
         QCOMPARE(decode(fromPdf, s, dir), decoded);
-        QCOMPARE(decode(screenRaster(stored.value(), 150), s, dir), decoded);
+        QCOMPARE(decode(screenRasterAt(stored.value(), 150), s, dir), decoded);
 
         // In the tagged document the code is one figure that says its encoded text, its bars
         // inside the figure's marked content rather than artifacts.

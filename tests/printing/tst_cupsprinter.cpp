@@ -7,6 +7,7 @@
 #include "printing/pdftools.h"
 #include "printing/printers.h"
 #include "support/cupsfixture.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,12 +34,7 @@ PageDescription pageWith(int pageNumber, const QString& line)
 {
     PageDescription page;
     page.pageNumber = pageNumber;
-    PageText text;
-    text.xMm = 20;
-    text.yMm = 20;
-    text.pointSize = 12;
-    text.text = line;
-    page.texts.append(text);
+    page.texts.append(PageText{.xMm = 20, .yMm = 20, .pointSize = 12, .text = line});
     return page;
 }
 
@@ -46,6 +42,17 @@ QList<PageDescription> threePages()
 {
     return {pageWith(1, QStringLiteral("First page")), pageWith(2, QStringLiteral("Second page")),
             pageWith(3, QStringLiteral("Third page"))};
+}
+
+// The three pages sent into `job` and the job finished; a failure naming the page the job
+// refused instead.
+PrintJobResult printThreePages(PrintJob& job)
+{
+    for (const PageDescription& page : threePages())
+        if (!job.addPage(page))
+            return {PrintJobResult::Outcome::Failed, 0,
+                    QStringLiteral("page %1 was refused").arg(page.pageNumber)};
+    return job.finish();
 }
 
 // Points CUPS_SERVER elsewhere for one test and back afterwards.
@@ -91,14 +98,20 @@ class TstCupsPrinter : public QObject
                  qPrintable(m_cups.error()));
         m_queuesPrepared = true;
     }
+    // A job to the current row's `destination` with its `choices`, on the prepared queues.
+    Result<std::unique_ptr<PrintJob>> startJobOfRow()
+    {
+        QFETCH(QString, destination);
+        QFETCH(PrintChoices, choices);
+        prepareQueues();
+        return makeCupsPrinter(destination)
+            ->startJob({QString(), QStringLiteral("Invoices"), choices});
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = CupsFixture::missingTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(CupsFixture::missingTools(), missingPdfTools());
         QVERIFY2(m_cups.start(), qPrintable(m_cups.error()));
         m_cups.useClientFolder(); // before libcups first reads the client's lpoptions
         qputenv("CUPS_SERVER", m_cups.serverPath().toUtf8());
@@ -128,9 +141,7 @@ private Q_SLOTS:
         Result<std::unique_ptr<PrintJob>> job =
             printer->startJob({QString(), QStringLiteral("Invoices")});
         QVERIFY2(job, qPrintable(job.error()));
-        for (const PageDescription& page : threePages())
-            QVERIFY(job.value()->addPage(page));
-        const PrintJobResult result = job.value()->finish();
+        const PrintJobResult result = printThreePages(*job.value());
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
         QCOMPARE(result.pages, 3);
@@ -437,19 +448,11 @@ private Q_SLOTS:
     }
     void choicesReachTheQueue()
     {
-        QFETCH(QString, destination);
-        QFETCH(PrintChoices, choices);
         QFETCH(int, copies);
         QFETCH(QStringList, options);
-        prepareQueues();
-
-        Result<std::unique_ptr<PrintJob>> job =
-            makeCupsPrinter(destination)
-                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        Result<std::unique_ptr<PrintJob>> job = startJobOfRow();
         QVERIFY2(job, qPrintable(job.error()));
-        for (const PageDescription& page : threePages())
-            QVERIFY(job.value()->addPage(page));
-        const PrintJobResult result = job.value()->finish();
+        const PrintJobResult result = printThreePages(*job.value());
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.outcome, PrintJobResult::Outcome::Printed);
 
@@ -501,13 +504,8 @@ private Q_SLOTS:
     }
     void choiceTheQueueCannotHonourIsRefused()
     {
-        QFETCH(QString, destination);
-        QFETCH(PrintChoices, choices);
         QFETCH(QString, reason);
-        prepareQueues();
-        Result<std::unique_ptr<PrintJob>> job =
-            makeCupsPrinter(destination)
-                ->startJob({QString(), QStringLiteral("Invoices"), choices});
+        Result<std::unique_ptr<PrintJob>> job = startJobOfRow();
         QVERIFY(!job);
         QCOMPARE(job.error(), reason);
     }

@@ -6,12 +6,13 @@
 #include "engine/renderer.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "screenraster.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -85,17 +86,6 @@ QString print(const QList<PageDescription>& pages, const QString& path,
     return result.outcome == PrintJobResult::Outcome::Printed ? QString() : result.reason;
 }
 
-// The renderer's picture of `page` for the screen, in grey, at `dpi`.
-QImage screenRaster(const PageDescription& page, const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Whether image `b` has a pixel close in grey to a's pixel (x, y) within one pixel of it.
 bool hasNear(const QImage& a, const QImage& b, int x, int y)
 {
@@ -142,13 +132,8 @@ PageDescription textPage(const QString& family, const QStringList& lines)
     page.fontFamily = family;
     double y = 20;
     for (const QString& line : lines) {
-        PageText t;
-        t.xMm = 20;
-        t.yMm = y;
-        t.widthMm = 150;
-        t.pointSize = 12;
-        t.text = line;
-        page.texts.append(t);
+        page.texts.append(
+            PageText{.xMm = 20, .yMm = y, .widthMm = 150, .pointSize = 12, .text = line});
         y += 10;
     }
     return page;
@@ -196,10 +181,7 @@ class TstPdfAppearance : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         if (!QFontDatabase::families().contains(QStringLiteral("Liberation Serif")))
             QSKIP("fonts-liberation is not installed (scripts/setup.sh installs it)");
     }
@@ -320,8 +302,7 @@ private Q_SLOTS:
         QFETCH(QString, mupdf);
         if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
             QSKIP("fonts-dejavu-core is not installed (scripts/setup.sh installs it)");
-        if (const QString missing = missingMutool(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingMutool());
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("shaped.pdf"));
         const QString latin = QStringLiteral("plain latin");
@@ -442,15 +423,24 @@ private Q_SLOTS:
         QVERIFY(contentOf(first) == contentOf(second));
     }
 
-    // A dotted rule prints as dots: the content stream sets a dash pattern for it ("d"), and
-    // the printed page and the screen's picture show gaps along it, where a solid rule is one
-    // line with none.
-    void dottedRulesPrintDotted()
+    // A rule of a style with a dash pattern prints as its dashes: the content stream sets the
+    // pattern ("d"), and the printed page and the screen's picture show as many dashes along
+    // it as the pattern's length fits in (its lengths are points in print and pixels on the
+    // screen), where a solid rule is one line with none.
+    void styledRulesPrintTheirDashes_data()
     {
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QByteArray>("dash");
+        QTest::newRow("dotted") << "dotted" << QByteArray("[1 2] 0 d\n");
+        QTest::newRow("dashed") << "dashed" << QByteArray("[4 2] 0 d\n");
+    }
+    void styledRulesPrintTheirDashes()
+    {
+        QFETCH(QString, style);
+        QFETCH(QByteArray, dash);
+        COLVANE_SKIP_WITHOUT(missingQpdf());
         PageDescription page;
-        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, RuleStyle::Dotted}};
+        page.rules = {PageRule{20, 30, 190, 30}, PageRule{20, 60, 190, 60, *ruleStyleNamed(style)}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rules.pdf"));
         QCOMPARE(print({page}, path), QString());
@@ -460,17 +450,25 @@ private Q_SLOTS:
         QVERIFY(qpdf.waitForFinished(60000));
         QCOMPARE(qpdf.exitCode(), 0);
         const QByteArray content = contentOf(plain);
-        QCOMPARE(content.count("[1 2] 0 d\n"), 1);
+        QCOMPARE(content.count(dash), 1);
 
         const QImage printed = pdfPageRaster(path, 1, RasterDpi);
         QVERIFY(!printed.isNull());
         const QImage screen = screenRaster(page, printed.size());
         const auto row = [](double yMm) { return int(std::lround(yMm / 25.0 * RasterDpi)); };
         const int x1 = row(25), x2 = row(185); // inside both rules' ends
-        for (const QImage& picture : {printed, screen}) {
+        int period = 0;
+        for (const quint8 length : dashPattern(*ruleStyleNamed(style)))
+            period += length;
+        const double printedPeriod = period * RasterDpi / 72.0; // pixels of a period in print
+        for (const auto& [picture, periodPx] :
+             {std::pair{printed, printedPeriod}, std::pair{screen, double(period)}}) {
             QCOMPARE(inkRunsAlong(picture, row(30), x1, x2), 1);
-            QVERIFY2(inkRunsAlong(picture, row(60), x1, x2) > 100,
-                     qPrintable(QString::number(inkRunsAlong(picture, row(60), x1, x2))));
+            const int dashes = inkRunsAlong(picture, row(60), x1, x2);
+            const double expected = (x2 - x1) / periodPx;
+            QVERIFY2(
+                std::abs(dashes - expected) <= expected / 10,
+                qPrintable(QStringLiteral("%1 dashes, %2 expected").arg(dashes).arg(expected)));
         }
     }
 

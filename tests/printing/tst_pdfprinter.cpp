@@ -5,6 +5,7 @@
 #include "printing/pdfjobwriter.h"
 #include "printing/pdftools.h"
 #include "printing/printers.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,12 +32,7 @@ PageDescription pageWith(int pageNumber, const QStringList& lines)
     page.pageNumber = pageNumber;
     double yMm = 20;
     for (const QString& line : lines) {
-        PageText text;
-        text.xMm = 20;
-        text.yMm = yMm;
-        text.pointSize = 11;
-        text.text = line;
-        page.texts.append(text);
+        page.texts.append(PageText{.xMm = 20, .yMm = yMm, .pointSize = 11, .text = line});
         yMm += 6;
     }
     PageRule rule;
@@ -148,11 +144,7 @@ class TstPdfPrinter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-    }
+    void initTestCase() { COLVANE_SKIP_WITHOUT(missingPdfTools()); }
 
     void writesEveryPageWithItsText()
     {
@@ -234,7 +226,8 @@ private Q_SLOTS:
 
     // Page files handed to the job are read where the job builds them (its workers past the
     // first pages); a damaged one is left out and reported with its reason, whichever thread
-    // read it, and the others keep their order.
+    // read it, and the others keep their order. Every other page stores its marker as a
+    // page-count picture, which is resolved for the report's count given with the file.
     void pageFilesReadByTheJob_data()
     {
         QTest::addColumn<QString>("threads");
@@ -254,7 +247,12 @@ private Q_SLOTS:
         const QList<PageDescription> pages = markedPages(Count);
         for (int n = 1; n <= Count; ++n) {
             files.append(dir.filePath(QStringLiteral("%1.cvp").arg(n)));
-            QVERIFY(writePageFile(files.last(), pages.at(n - 1)));
+            PageDescription page = pages.at(n - 1);
+            if (n % 2 == 0) {
+                page.texts.first().text = QStringLiteral("pMarker page #p of #n");
+                page.texts.first().pageCount = true;
+            }
+            QVERIFY(writePageFile(files.last(), page));
             if (damaged.contains(n)) {
                 QFile file(files.last());
                 QVERIFY(file.open(QIODevice::ReadWrite));
@@ -269,10 +267,13 @@ private Q_SLOTS:
         std::mutex mutex;
         QMap<int, QString> lost;
         for (int n = 1; n <= Count; ++n)
-            QVERIFY(job.value()->addPageFile(files.at(n - 1), [&, n](const QString& reason) {
-                const std::lock_guard<std::mutex> lock(mutex);
-                lost.insert(n, reason);
-            }));
+            QVERIFY(job.value()->addPageFile(
+                files.at(n - 1),
+                [&, n](const QString& reason) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    lost.insert(n, reason);
+                },
+                Count));
         job.value()->settlePages();
         QCOMPARE(lost.keys(), damaged);
         for (const QString& reason : std::as_const(lost))
@@ -283,9 +284,11 @@ private Q_SLOTS:
         QCOMPARE(result.pages, Count - int(damaged.size()));
         QCOMPARE(pdfProblems(path), QString());
         QCOMPARE(pdfPageCount(path), Count - int(damaged.size()));
+        QCOMPARE(pdfPageText(path, 2), markedPageText(2, Count));
         QCOMPARE(pdfPageText(path, 19), markedPageText(19, Count));
         QCOMPARE(pdfPageText(path, 20), markedPageText(21, Count));
         QCOMPARE(pdfPageText(path, 99), markedPageText(101, Count));
+        QCOMPARE(pdfPageText(path, 100), markedPageText(102, Count));
         QCOMPARE(pdfPageText(path, Count - 3), markedPageText(Count, Count));
     }
 

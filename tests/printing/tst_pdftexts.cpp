@@ -9,6 +9,7 @@
 #include "printing/pdftools.h"
 #include "printing/printers.h"
 #include "support/colvanerun.h"
+#include "support/skipwithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,10 +162,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString missing = missingPdfTools(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        if (const QString missing = missingQpdf(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        COLVANE_SKIP_WITHOUT(missingPdfTools(), missingQpdf());
         QVERIFY(m_dir.isValid());
     }
 

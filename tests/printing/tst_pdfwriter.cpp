@@ -41,6 +41,20 @@ template <class W, class Step> QByteArray written(const Step& step)
     return bytesOf(b);
 }
 
+// The bytes of the file that `step` writes through a fresh pdf::File (object streams packed
+// with `compress` when it is given), complete once the file is closed.
+QByteArray fileBytes(const std::function<void(pdf::File&)>& step,
+                     pdf::File::Compress compress = nullptr)
+{
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    {
+        pdf::File file(device, compress);
+        step(file);
+    }
+    return device.data();
+}
+
 pdf::Fixed f(double v)
 {
     return pdf::Fixed::of(v);
@@ -230,22 +244,20 @@ private Q_SLOTS:
     // A file of a catalog and a stream, with the cross-reference table's offsets.
     void smallFile()
     {
-        QBuffer device;
-        device.open(QIODevice::WriteOnly);
-        {
-            pdf::File file(device);
+        int unused = 0;
+        const QByteArray written = fileBytes([&unused](pdf::File& file) {
             file.header("1.7");
             const int catalog = file.reserve();
-            const int unused = file.reserve();
+            unused = file.reserve();
             const int stream = file.reserve();
-            QCOMPARE(unused, 2);
             file.beginStream(stream).key("Filter").name("FlateDecode");
             file.endStream("xyz");
             file.beginObject(catalog).beginDict().key("Type").name("Catalog").endDict();
             file.endObject();
             file.beginTrailer().key("Root").ref(catalog);
             file.endTrailer();
-        }
+        });
+        QCOMPARE(unused, 2);
         const QByteArray expected = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
                                     "3 0 obj\n<</Filter/FlateDecode/Length 3>>\nstream\nxyz\n"
                                     "endstream\nendobj\n"
@@ -255,7 +267,7 @@ private Q_SLOTS:
                                     "0000000000 00000 f \n"
                                     "0000000015 00000 n \n"
                                     "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n117\n%%EOF\n";
-        QCOMPARE(device.data(), expected);
+        QCOMPARE(written, expected);
         QCOMPARE(expected.indexOf("1 0 obj"), 84);
         QCOMPARE(expected.indexOf("3 0 obj"), 15);
         QCOMPARE(expected.indexOf("xref"), 117);
@@ -267,23 +279,22 @@ private Q_SLOTS:
     // are, so the test reads them.
     void packedFile()
     {
-        QBuffer device;
-        device.open(QIODevice::WriteOnly);
-        {
-            pdf::File file(device, [](QByteArrayView data) { return data.toByteArray(); });
-            file.header("1.7");
-            const int catalog = file.reserve();
-            const int page = file.reserve();
-            const int contents = file.reserve();
-            file.beginStream(contents);
-            file.endStream("xyz");
-            file.beginPacked(page).beginDict().key("Contents").ref(contents).endDict();
-            file.endPacked();
-            file.beginPacked(catalog).beginDict().key("Type").name("Catalog").endDict();
-            file.endPacked();
-            file.beginTrailer().key("Root").ref(catalog);
-            file.endTrailer();
-        }
+        const QByteArray written = fileBytes(
+            [](pdf::File& file) {
+                file.header("1.7");
+                const int catalog = file.reserve();
+                const int page = file.reserve();
+                const int contents = file.reserve();
+                file.beginStream(contents);
+                file.endStream("xyz");
+                file.beginPacked(page).beginDict().key("Contents").ref(contents).endDict();
+                file.endPacked();
+                file.beginPacked(catalog).beginDict().key("Type").name("Catalog").endDict();
+                file.endPacked();
+                file.beginTrailer().key("Root").ref(catalog);
+                file.endTrailer();
+            },
+            [](QByteArrayView data) { return data.toByteArray(); });
         const QByteArray objects = "2 0 1 20 <</Contents 3 0 R>>\n<</Type/Catalog>>\n";
         // Entries (type, offset or stream, generation or index) under the predictor "Up":
         // 00 00 ffff, 02 04 0001, 02 04 0000, 01 0f 0000, 01 41 0000, 01 cb 0000.
@@ -302,7 +313,7 @@ private Q_SLOTS:
             "5 0 obj\n<</Type/XRef/Size 6/Index[0 6]/W[1 1 2]/Filter/FlateDecode"
             "/DecodeParms<</Columns 4/Predictor 12>>/Root 1 0 R/Length 30>>\nstream\n" +
             table + "\nendstream\nendobj\nstartxref\n203\n%%EOF\n";
-        QCOMPARE(device.data(), expected);
+        QCOMPARE(written, expected);
         QCOMPARE(expected.indexOf("3 0 obj"), 0x0f);
         QCOMPARE(expected.indexOf("4 0 obj"), 0x41);
         QCOMPARE(expected.indexOf("5 0 obj"), 0xcb);
@@ -312,10 +323,7 @@ private Q_SLOTS:
     // a piece ends.
     void longArrayInPieces()
     {
-        QBuffer device;
-        device.open(QIODevice::WriteOnly);
-        {
-            pdf::File file(device);
+        const QByteArray data = fileBytes([](pdf::File& file) {
             const int object = file.reserve();
             pdf::Syntax& o = file.beginObject(object).beginArray();
             for (int i = 0; i < 20000; ++i) {
@@ -324,8 +332,7 @@ private Q_SLOTS:
             }
             o.endArray();
             file.endObject();
-        }
-        const QByteArray data = device.data();
+        });
         QVERIFY(data.startsWith("1 0 obj\n[1 0 R 2 0 R "));
         QVERIFY2(data.endsWith(" 19999 0 R 20000 0 R]\nendobj\n"), data.right(60).constData());
         static const QRegularExpression runTogether(QStringLiteral("R\\d"));
@@ -352,17 +359,28 @@ private Q_SLOTS:
                  QByteArray("0 w\n0 841.89 m 72 841.89 l\nS\n72 834.69 36 7.2 re f\n"));
     }
 
-    // Dotted rules are stroked as a path of their own with a dash pattern of dots; solid rules
-    // after them go back to a solid line, and a page of solid rules has no pattern at all.
-    void dottedRules()
+    // Rules of a style with a dash pattern are stroked as a path of their own with the pattern
+    // of their row, in points; solid rules after them go back to a solid line, and a page of
+    // solid rules has no pattern at all.
+    void styledRules_data()
     {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QByteArray>("dash");
+        QTest::newRow("dotted") << "dotted" << QByteArray("[1 2] 0 d\n");
+        QTest::newRow("dashed") << "dashed" << QByteArray("[4 2] 0 d\n");
+    }
+    void styledRules()
+    {
+        QFETCH(QString, style);
+        QFETCH(QByteArray, dash);
         PdfResources resources;
         PdfPage uses;
         PageDescription page = a4();
-        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, RuleStyle::Dotted},
-                      PageRule{0, 20, 25, 20, RuleStyle::Dotted}, PageRule{0, 30, 25, 30}};
+        const RuleStyle styled = *ruleStyleNamed(style);
+        page.rules = {PageRule{0, 0, 25, 0}, PageRule{0, 10, 25, 10, styled},
+                      PageRule{0, 20, 25, 20, styled}, PageRule{0, 30, 25, 30}};
         QCOMPARE(contentOf(page, resources, uses),
-                 QByteArray("0 w\n0 842 m 71.97 842 l\nS\n[1 2] 0 d\n"
+                 QByteArray("0 w\n0 842 m 71.97 842 l\nS\n" + dash +
                             "0 813.2 m 71.97 813.2 l\n0 784.39 m 71.97 784.39 l\nS\n"
                             "[] 0 d\n0 755.59 m 71.97 755.59 l\nS\n"));
     }
@@ -399,12 +417,7 @@ private Q_SLOTS:
         PdfResources resources;
         PdfPage uses;
         PageDescription page = a4();
-        PageText t;
-        t.xMm = 20;
-        t.yMm = 20;
-        t.pointSize = 12;
-        t.text = text;
-        page.texts.append(t);
+        page.texts.append(PageText{.xMm = 20, .yMm = 20, .pointSize = 12, .text = text});
         const QByteArray content = contentOf(page, resources, uses);
 
         QStringList marked;

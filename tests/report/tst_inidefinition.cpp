@@ -4,6 +4,7 @@
 #include "builderfixture.h"
 #include "platform/profile.h"
 #include "report/columns.h"
+#include "support/demoini.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -14,7 +15,7 @@ using namespace colvane::testing;
 
 namespace {
 const QString KovoIni = QStringLiteral(".\\Kovo.Ini");
-const QString DemoSection = QStringLiteral("Browse the *** File");
+const QString DemoSection = QString::fromLatin1(testsupport::DemoIniSection);
 const QString NoProperties = QStringLiteral("No report properties was found under ");
 
 void readIni()
@@ -54,12 +55,10 @@ private Q_SLOTS:
 
 void IniDefinitionTest::demoFile()
 {
-    f.writeIni(QStringLiteral("Kovo.Ini"),
-               {QStringLiteral("[Browse the *** File]"), QStringLiteral("Rep0=1   Invoice No"),
-                QStringLiteral("Rep1=40  Recon Date"), QStringLiteral("Rep2=80  Status"),
-                QStringLiteral("Rep3=120 Amount Format:Decimal"), QStringLiteral("Rep4=150 Hidden"),
-                QStringLiteral("V_L=BotLeft"), QStringLiteral("V_R=BotRight"),
-                QStringLiteral("V_H=HEAD...."), QStringLiteral("V_F=FOOT....")});
+    // The definition the demo program seeds.
+    f.writeIni(
+        QStringLiteral("Kovo.Ini"),
+        QString::fromLatin1(testsupport::DemoIniText).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     BuilderFixture::open(DemoSection);
     readIni();
     QVERIFY(f.messageTexts().isEmpty());

@@ -14,9 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -133,41 +130,18 @@ QByteArray demoScript(int records)
     return script;
 }
 
-QString unescaped(QString text)
-{
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
-}
-
 // The word boxes of one page (pageNumber from 1), in form millimetres from the sheet's corner.
 std::optional<QList<Word>> wordsOfPage(const QString& pdf, int pageNumber)
 {
-    QProcess tool;
-    const QString page = QString::number(pageNumber);
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-               {QStringLiteral("-bbox"), QStringLiteral("-f"), page, QStringLiteral("-l"), page,
-                pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0)
+    bool ok = false;
+    const QList<PdfWord> found = pdfWords(pdf, pageNumber, &ok);
+    if (!ok)
         return std::nullopt;
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>)re"));
     QList<Word> words;
-    const QString xhtml = QString::fromUtf8(tool.readAllStandardOutput());
-    for (const QRegularExpressionMatch& m : word.globalMatch(xhtml)) {
-        Word w;
-        w.leftMm = m.captured(1).toDouble() * FormMmPerPoint;
-        w.topMm = m.captured(2).toDouble() * FormMmPerPoint - WordTopBelowControlTopMm;
-        w.rightMm = m.captured(3).toDouble() * FormMmPerPoint;
-        w.bottomMm = m.captured(4).toDouble() * FormMmPerPoint;
-        w.text = unescaped(m.captured(5));
-        words.append(w);
-    }
+    for (const PdfWord& w : found)
+        words.append({w.text, w.xMin * FormMmPerPoint,
+                      w.yMin * FormMmPerPoint - WordTopBelowControlTopMm, w.xMax * FormMmPerPoint,
+                      w.yMax * FormMmPerPoint});
     return words;
 }
 
@@ -230,6 +204,20 @@ QStringList sortedTexts(const QList<Word>& words)
 QStringList wordsOf(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The events of the one-page demo run printed on `printer` (the PDF file's path or the queue).
+QStringList printedEvents(const QString& printer)
+{
+    return {
+        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
+        R"({"event":"preview","pages":1,"answer":"print"})",
+        QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})").arg(printer),
+        QStringLiteral(
+            R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})")
+            .arg(printer),
+        R"({"event":"notify","texts":["Browse the *** File","Report","Printed:0"]})",
+    };
 }
 
 // Every word a page of the demo run shows, for records first..last (from 1).
@@ -400,16 +388,7 @@ void TestDemoRunOutput::demoRunEvents()
     SKIP_WITHOUT_PDF_TOOLS();
     const Output& out = pdfOutput();
     QVERIFY2(out.why.isEmpty(), qPrintable(out.why));
-    const QStringList expected = {
-        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
-        R"({"event":"preview","pages":1,"answer":"print"})",
-        QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})").arg(out.pdf),
-        QStringLiteral(
-            R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})")
-            .arg(out.pdf),
-        R"({"event":"notify","texts":["Browse the *** File","Report","Printed:0"]})",
-    };
-    QCOMPARE(out.run.events, expected);
+    QCOMPARE(out.run.events, printedEvents(out.pdf));
     QCOMPARE(out.pages, 1);
 }
 
@@ -494,17 +473,7 @@ void TestDemoRunOutput::cupsJobEqualsPdfFile()
     SKIP_OR_FAIL_WITHOUT_CUPS();
     const Output& job = cupsOutput();
     QVERIFY2(job.why.isEmpty(), qPrintable(job.why));
-    const QStringList expected = {
-        R"({"event":"printer-selection","title":"Select Printer - you can abort while previewing","answer":"accept"})",
-        R"({"event":"preview","pages":1,"answer":"print"})",
-        QStringLiteral(R"({"event":"print-job","printer":"%1","pages":1,"ok":true})")
-            .arg(CaptureQueue),
-        QStringLiteral(
-            R"({"event":"message","caption":"PRINT","icon":"printer","text":"Report printed on:%1"})")
-            .arg(CaptureQueue),
-        R"({"event":"notify","texts":["Browse the *** File","Report","Printed:0"]})",
-    };
-    QCOMPARE(job.run.events, expected);
+    QCOMPARE(job.run.events, printedEvents(CaptureQueue));
     QCOMPARE(job.pages, 1);
 
     const Output& file = pdfOutput();

@@ -48,6 +48,14 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes `bytes` to `path` in place of what was there; whether all of it was written.
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+           f.flush();
+}
+
 } // namespace
 
 class TstFormRuns : public QObject
@@ -148,10 +156,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(QString, reason);
         const QString form = m_work.filePath(QStringLiteral("broken.json"));
-        QFile f(form);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(json);
-        f.close();
+        QVERIFY(writeAll(form, json));
         const QString out = pdf(QStringLiteral("broken.pdf"));
         const ColvaneRunResult result =
             run({QStringLiteral("--form"), form, QStringLiteral("--pdf"), out}, rowsScript(3));
@@ -171,10 +176,7 @@ private Q_SLOTS:
         const QByteArray text = dumped.events.join(u'\n').toUtf8() + '\n';
         QCOMPARE(text, readAll(QStringLiteral(COLVANE_SOURCE_DIR "/forms/report.json")));
         const QString copy = m_work.filePath(QStringLiteral("mine.json"));
-        QFile f(copy);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        f.close();
+        QVERIFY(writeAll(copy, text));
         const QString builtIn = pdf(QStringLiteral("built-in.pdf"));
         const QString mine = pdf(QStringLiteral("mine.pdf"));
         QCOMPARE(run({QStringLiteral("--pdf"), builtIn, Now}, rowsScript(120)).exitCode, 0);

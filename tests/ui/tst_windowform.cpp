@@ -177,31 +177,34 @@ void TestWindowForm::badForm_data()
     QTest::newRow("negative size, maximized")
         << QByteArray(R"({"format": "colvane-window-form", "maximized": true, "width": -1})")
         << "The window form %1 has no size.";
-    QTest::newRow("unknown kind") << form(R"({"number": 1, "kind": "slider"})")
-                                  << "The window form %1: control 1 has an unknown kind "
-                                     "\"slider\".";
-    QTest::newRow("no kind, no number") << form(R"({"number": 1, "kind": "button"}, {})")
-                                        << "The window form %1: the control in place 2 has an "
-                                           "unknown kind \"\".";
-    QTest::newRow("button without number")
-        << form(R"({"kind": "separator"}, {"kind": "button", "text": "OK"})")
-        << "The window form %1: the button in place 2 needs a positive number.";
-    QTest::newRow("negative number") << form(R"({"number": -3, "kind": "prompt"})")
-                                     << "The window form %1: the prompt in place 1 needs a "
-                                        "positive number.";
-    QTest::newRow("same number twice")
-        << form(R"({"number": 2, "kind": "button"}, {"number": 2, "kind": "spin"})")
-        << "The window form %1: two controls are numbered 2.";
-    QTest::newRow("negative width")
-        << form(R"({"number": 4, "kind": "button", "x": 1, "y": 1, "width": -5, "height": 9})")
-        << "The window form %1: control 4 has a negative size.";
-    QTest::newRow("negative height of a prompt without number")
-        << form(R"({"kind": "prompt", "height": -1})")
-        << "The window form %1: the control in place 1 has a negative size.";
-    QTest::newRow("bad list format") << form(R"({"number": 7, "kind": "list", "format": "53X"})")
-                                     << "The window form %1: the list format of control 7 is "
-                                        "not valid: column 1: an alignment is expected at "
-                                        "character 3";
+    // A sound head whose controls are at fault.
+    const struct
+    {
+        const char* name;
+        const char* controls;
+        const char* error;
+    } badControls[] = {
+        {"unknown kind", R"({"number": 1, "kind": "slider"})",
+         "The window form %1: control 1 has an unknown kind \"slider\"."},
+        {"no kind, no number", R"({"number": 1, "kind": "button"}, {})",
+         "The window form %1: the control in place 2 has an unknown kind \"\"."},
+        {"button without number", R"({"kind": "separator"}, {"kind": "button", "text": "OK"})",
+         "The window form %1: the button in place 2 needs a positive number."},
+        {"negative number", R"({"number": -3, "kind": "prompt"})",
+         "The window form %1: the prompt in place 1 needs a positive number."},
+        {"same number twice", R"({"number": 2, "kind": "button"}, {"number": 2, "kind": "spin"})",
+         "The window form %1: two controls are numbered 2."},
+        {"negative width",
+         R"({"number": 4, "kind": "button", "x": 1, "y": 1, "width": -5, "height": 9})",
+         "The window form %1: control 4 has a negative size."},
+        {"negative height of a prompt without number", R"({"kind": "prompt", "height": -1})",
+         "The window form %1: the control in place 1 has a negative size."},
+        {"bad list format", R"({"number": 7, "kind": "list", "format": "53X"})",
+         "The window form %1: the list format of control 7 is not valid: column 1: an alignment is "
+         "expected at character 3"},
+    };
+    for (const auto& row : badControls)
+        QTest::newRow(row.name) << form(row.controls) << QString::fromUtf8(row.error);
 }
 
 void TestWindowForm::badForm()
