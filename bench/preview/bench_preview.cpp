@@ -159,6 +159,8 @@ struct GridResult
     double idleStallMs = 0;  // the same ticker while nothing happens
     double longestKeyMs = 0; // the longest PgDn handling (Refresh and re-placing the cells)
     int blocksPaged = 0;
+    QSize cellSizePx;    // device pixels of the first cell of the 10 x 10 grid
+    qreal cellRatio = 1; // its device pixel ratio
     qint64 cacheBytes = 0;
     qint64 cacheBound = 0;
     int cacheCount = 0;
@@ -196,6 +198,8 @@ GridResult gridRun(const PageQueue& queue, int blocks)
     waitFor([&] { return window.cellsComplete(); }, 120000);
     result.completeMs = clock.nsecsElapsed() / 1e6;
     QObject::disconnect(watch);
+    result.cellSizePx = window.pageGrid()->wantedKey(0).sizePx;
+    result.cellRatio = window.pageGrid()->devicePixelRatioF();
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
         std::printf("grid: refresh %.1f ms, %d pictures delivered from %.1f to %.1f ms, %d cells\n",
                     refreshMs, delivered, firstMs, lastMs, window.pageGrid()->cellCount());
@@ -281,6 +285,23 @@ double fullPageDrawMs(const QString& pageFile, const QSize& sizePx, int runs)
         renderPage(painter, page.value(), QRectF(QPointF(0, 0), QSizeF(sizePx)));
         painter.end();
         times << clock.nsecsElapsed() / 1e6;
+    }
+    return median(times);
+}
+
+// Milliseconds for one cell's page as a thumbnail worker makes it: the page file read and
+// drawn at the cell's size (median of `runs`).
+double cellPageDrawMs(const QString& pageFile, const QSize& sizePx, qreal ratio, int pageCount,
+                      int runs)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = ThumbnailRenderer::renderPageFile(pageFile, sizePx, ratio, pageCount);
+        times << clock.nsecsElapsed() / 1e6;
+        if (image.isNull())
+            return -1;
     }
     return median(times);
 }
@@ -636,7 +657,7 @@ int main(int argc, char** argv)
     std::printf("one full page (%dx%d px) drawn in %.1f ms\n", pageWidthPx.width(),
                 pageWidthPx.height(), fullPage);
 
-    QList<double> gridTimes, stalls, p99s;
+    QList<double> gridTimes, stalls, p99s, events, cellDraws;
     GridResult last;
     for (int r = 0; r < runs; ++r) {
         app.longestMs = 0;
@@ -646,6 +667,14 @@ int main(int argc, char** argv)
         gridTimes << last.completeMs;
         stalls << last.longestStallMs;
         p99s << last.stallP99Ms;
+        events << app.longestMs;
+        // The yardstick, in the same round: one cell's page read and drawn at the cell's size.
+        cellDraws << cellPageDrawMs(all.pageFile(1 + 100 * r), last.cellSizePx, last.cellRatio,
+                                    all.count(), 5);
+        std::printf("one cell's page (%dx%d px) read and drawn in %.2f ms; longest single event "
+                    "%.1f ms\n",
+                    last.cellSizePx.width(), last.cellSizePx.height(), cellDraws.last(),
+                    app.longestMs);
         std::printf("10x10 grid: complete in %.1f ms; ticker gaps idle max %.1f ms, paging max "
                     "%.1f ms, p99 %.1f ms "
                     "(%d ticks; longest PgDn %.1f ms) over %d blocks; cache %lld of %lld bytes (%d "
@@ -668,7 +697,7 @@ int main(int argc, char** argv)
 
     QMap<int, double> qtPageOne;
     for (int pages : {1, 1000, 10000}) {
-        if (pages > qtCap)
+        if (pages > qtCap || gridOnly)
             break;
         const int qtRuns = pages >= 10000 ? 1 : std::min(runs, 3);
         QList<double> times;
@@ -709,6 +738,13 @@ int main(int argc, char** argv)
         "| longest event-loop stall paging 10 x 10 (60 blocks x %d runs): max / median of maxima / "
         "median p99 | %.1f / %.1f / %.1f ms |\n",
         runs, *std::max_element(stalls.begin(), stalls.end()), median(stalls), median(p99s));
+    std::printf("| longest single event on the UI thread paging 10 x 10 (median of %d runs) | %.1f "
+                "ms |\n",
+                runs, median(events));
+    std::printf("| one cell's page read and drawn (%d x %d px, median) | %.2f ms |\n",
+                last.cellSizePx.width(), last.cellSizePx.height(), median(cellDraws));
+    std::printf("| median of the maxima / one cell's page | %.1f (target <= 2) |\n",
+                median(stalls) / median(cellDraws));
     std::printf("| one full page drawn (%d x %d px, median) | %.1f ms |\n", pageWidthPx.width(),
                 pageWidthPx.height(), fullPage);
     std::printf("| thumbnail cache after paging through all 20,000 pages | %.1f MB of %.0f MB (%d "
