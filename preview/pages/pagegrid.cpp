@@ -27,7 +27,9 @@ bool PageCell::hasWantedImage(qreal devicePixelRatio) const
 PageGrid::PageGrid(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
-    setAutoFillBackground(true);
+    // The grid paints every pixel itself: the grey only between and around the cells, so no
+    // pixel of a cell is filled twice (once by a background, once by the cell).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -222,6 +224,14 @@ void PageGrid::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     const QRegion& region = event->region();
+    QRegion grey = region;
+    for (const PageCell& cell : std::as_const(m_cells)) {
+        if (!cell.hidden && !cell.rect.isEmpty())
+            grey -= cell.rect; // a cell covers its whole rectangle below
+    }
+    const QBrush background = palette().brush(backgroundRole());
+    for (const QRect& r : grey)
+        painter.fillRect(r, background);
     for (const PageCell& cell : std::as_const(m_cells)) {
         if (cell.hidden || cell.rect.isEmpty() || !region.intersects(cell.rect))
             continue;

@@ -475,6 +475,31 @@ void TestPreviewWindow::thumbnailsDrawn()
     const PageImageCache& cache = window->thumbnails()->cache();
     QVERIFY(cache.bytes() <= cache.boundBytes());
     QVERIFY(cache.count() >= 100);
+    // The grid paints every pixel itself: its grey between and around the cells, inside each
+    // cell's black frame exactly the cell's picture.
+    PageGrid* grid = window->pageGrid();
+    const QImage whole = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb grey = grid->palette().color(QPalette::Window).rgb();
+    int outside = 0;
+    for (int y = 0; y < whole.height(); y += 3) {
+        for (int x = 0; x < whole.width(); x += 3) {
+            if (grid->cellAt(QPoint(x, y)) >= 0)
+                continue;
+            ++outside;
+            QCOMPARE(whole.pixel(x, y), grey);
+        }
+    }
+    QVERIFY(outside > 0);
+    const PageCell& shown = grid->cell(1); // not the keyboard's cell (no focus frame)
+    QVERIFY(shown.hasWantedImage(grid->devicePixelRatioF()));
+    const QImage picture = shown.image.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = shown.rect.adjusted(1, 1, -1, -1);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            QCOMPARE(whole.pixel(x, y), picture.pixel(x - shown.rect.left(), y - shown.rect.top()));
+    }
+    const QPoint corner = shown.rect.topLeft();
+    QCOMPARE(whole.pixel(corner), qRgb(0, 0, 0));
 }
 
 void TestPreviewWindow::outcome_data()
