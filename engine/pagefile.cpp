@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,25 +226,25 @@ public:
     QString error;
 
     bool atEnd() const { return m_pos == m_data.size(); }
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return !m_failed; }
 
-    quint8 u8()
+    [[gnu::always_inline]] quint8 u8()
     {
         const char* p = take(1);
         return p ? quint8(*p) : 0;
     }
-    quint16 u16()
+    [[gnu::always_inline]] quint16 u16()
     {
         const char* p = take(2);
         return p ? qFromLittleEndian<quint16>(p) : 0;
     }
-    quint32 u32()
+    [[gnu::always_inline]] quint32 u32()
     {
         const char* p = take(4);
         return p ? qFromLittleEndian<quint32>(p) : 0;
     }
     qint32 i32() { return qint32(u32()); }
-    double f64(const char* what, double low, double high)
+    [[gnu::always_inline]] double f64(const char* what, double low, double high)
     {
         const char* p = take(8);
         if (!p)
@@ -251,10 +252,8 @@ public:
         const quint64 bits = qFromLittleEndian<quint64>(p);
         double v;
         std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v) || v < low || v > high) {
-            fail(QStringLiteral("%1 is out of range").arg(QLatin1String(what)));
-            return 0;
-        }
+        if (!std::isfinite(v) || v < low || v > high) [[unlikely]]
+            return outOfRange(what);
         return v;
     }
     QString str(const char* what)
@@ -298,26 +297,38 @@ public:
     }
     void fail(const QString& why)
     {
-        if (error.isEmpty())
+        if (!m_failed) {
+            m_failed = true;
             error = why;
+        }
     }
 
 private:
-    const char* take(quint32 n)
+    // Every item of a page is read through here, inlined into each reading (a page has
+    // thousands); the failures stay out of its way.
+    [[gnu::always_inline]] const char* take(quint32 n)
     {
-        if (!ok())
-            return nullptr;
-        if (quint64(n) > quint64(m_data.size() - m_pos)) {
-            fail(QStringLiteral("the file ends early"));
-            return nullptr;
-        }
+        if (m_failed || quint64(n) > quint64(m_data.size() - m_pos)) [[unlikely]]
+            return endsEarly();
         const char* p = m_data.data() + m_pos;
         m_pos += n;
         return p;
     }
+    [[gnu::cold, gnu::noinline]] const char* endsEarly()
+    {
+        if (!m_failed)
+            fail(QStringLiteral("the file ends early"));
+        return nullptr;
+    }
+    [[gnu::cold, gnu::noinline]] double outOfRange(const char* what)
+    {
+        fail(QStringLiteral("%1 is out of range").arg(QLatin1String(what)));
+        return 0;
+    }
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    bool m_failed = false; // `error` says why
 };
 
 } // namespace
@@ -734,11 +745,23 @@ int createPageFile(int dirFd, const char* name, QString* reason)
     }
 }
 
+// A held folder's own descriptor, made when the folder is held and closed when the last
+// reader that took it is done: a read opens its page through it without a system call of its
+// own, while the store may release the folder and close its descriptor meanwhile.
+struct FolderDescriptor
+{
+    int fd = -1;
+    explicit FolderDescriptor(int f) : fd(f) {}
+    FolderDescriptor(const FolderDescriptor&) = delete;
+    FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+    ~FolderDescriptor() { ::close(fd); }
+};
+
 // The folders that page stores hold for their runs (see holdPageFolder()): an open folder and
 // the run's identity, by the folder's path as the store names its pages.
 struct HeldFolder
 {
-    int dirFd = -1;
+    std::shared_ptr<const FolderDescriptor> folder;
     quint64 run = 0;
 };
 // Never destroyed: stores of module-level run state release their folders at exit.
@@ -753,19 +776,18 @@ QHash<QString, HeldFolder>& heldFolders()
     return *folders;
 }
 
-// The held folder that `path` names a file of: a duplicate of its descriptor (the caller
-// closes it; the store may close its own meanwhile) and the run, or -1 when none holds it.
-int heldFolderOf(const QString& path, quint64* run)
+// The held folder that `path` names a file of, with its run; null when none holds it.
+std::shared_ptr<const FolderDescriptor> heldFolderOf(const QString& path, quint64* run)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
-        return -1;
+        return {};
     std::lock_guard lock(heldMutex());
     const auto it = heldFolders().constFind(path.left(slash));
     if (it == heldFolders().cend())
-        return -1;
+        return {};
     *run = it->run;
-    return ::fcntl(it->dirFd, F_DUPFD_CLOEXEC, 0);
+    return it->folder;
 }
 
 bool writeAll(int fd, const char* p, qsizetype left)
@@ -859,8 +881,14 @@ Status writePageFileBytesAt(int dirFd, const QString& path, QByteArrayView bytes
 
 void holdPageFolder(const QString& folder, int dirFd, quint64 run)
 {
+    // A descriptor of the holding's own: the store's stays the store's to close.
+    const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     std::lock_guard lock(heldMutex());
-    heldFolders().insert(folder, HeldFolder{dirFd, run});
+    if (own < 0) { // no descriptor to be had: the folder's pages are read by their paths
+        heldFolders().remove(folder);
+        return;
+    }
+    heldFolders().insert(folder, HeldFolder{std::make_shared<FolderDescriptor>(own), run});
 }
 
 void releasePageFolder(const QString& folder)
@@ -880,16 +908,13 @@ Result<PageDescription> readPageFile(const QString& path)
     // A page of a held folder is opened through the folder the store checked, never through
     // a link, and must carry the store's run identity.
     quint64 heldRun = 0;
-    const int heldFd = heldFolderOf(path, &heldRun);
+    const std::shared_ptr<const FolderDescriptor> held = heldFolderOf(path, &heldRun);
     const QByteArray native = QFile::encodeName(path);
-    const int fd = heldFd >= 0 ? ::openat(heldFd, native.constData() + native.lastIndexOf('/') + 1,
-                                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                               : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    const int openError = errno;
-    if (heldFd >= 0)
-        ::close(heldFd);
+    const int fd = held ? ::openat(held->fd, native.constData() + native.lastIndexOf('/') + 1,
+                                   O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                        : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return unreadable(openError);
+        return unreadable(errno);
     struct Closer
     {
         int fd;
@@ -904,8 +929,11 @@ Result<PageDescription> readPageFile(const QString& path)
     if (st.st_size > Largest)
         return R::failure(QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
     // Read what the file holds now, and one byte more to see a file that grew meanwhile: asking
-    // for the bound itself would allocate it for every page.
-    QByteArray bytes(qsizetype(std::max<qint64>(st.st_size, 0) + 1), Qt::Uninitialized);
+    // for the bound itself would allocate it for every page. The buffer is the thread's, kept
+    // from page to page (the decoded page copies what it keeps).
+    thread_local QByteArray bytes;
+    bytes.resize(qsizetype(std::max<qint64>(st.st_size, 0) + 1));
+    const bool regular = S_ISREG(st.st_mode);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -914,7 +942,8 @@ Result<PageDescription> readPageFile(const QString& path)
                     QStringLiteral("The page file %1 is damaged: it is too large").arg(path));
             bytes.resize(std::min<qsizetype>(Largest + 1, 2 * bytes.size()));
         }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        const size_t asked = size_t(bytes.size() - got);
+        const ssize_t n = ::read(fd, bytes.data() + got, asked);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -922,14 +951,19 @@ Result<PageDescription> readPageFile(const QString& path)
         if (n == 0)
             break;
         got += n;
+        if (regular && size_t(n) < asked)
+            break; // a regular file reads short only at its end
     }
     bytes.truncate(got);
     quint64 run = 0;
     R page = decodePage(bytes, &run);
+    constexpr qsizetype KeptBufferBytes = 1024 * 1024; // the room of a large page is given back
+    if (bytes.capacity() > KeptBufferBytes)
+        bytes = QByteArray();
     if (!page)
         return R::failure(
             QStringLiteral("The page file %1 is damaged: %2").arg(path, page.error()));
-    if (heldFd >= 0 && run != heldRun)
+    if (held && run != heldRun)
         return R::failure(
             QStringLiteral("The page file %1 was written by another run, not by this one")
                 .arg(path));

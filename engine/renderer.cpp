@@ -1026,6 +1026,7 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
                 run.positions.reserve(pageChars);
                 run.advances.reserve(pageChars);
                 run.text.reserve(pageChars);
+                run.textSpans.reserve(page.texts.size());
                 runs.append(std::move(run));
             }
             return runs[*it];

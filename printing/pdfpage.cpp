@@ -27,26 +27,24 @@ pdf::Buffer& pageBuffer()
 // Pen positions closer than this (layout pixels) to where the glyph before ends continue it.
 constexpr double Continues = 0.05;
 
-using Advances = QVarLengthArray<double, 256>;
-
-// Each glyph's advance: the run's own, or the face's design metrics for shaped runs.
-void advancesOf(const PlacedRun& run, Advances& advances)
+// Each glyph's advance: the run's own, or for shaped runs the face's design metrics, measured
+// into `measured`.
+const double* advancesOf(const PlacedRun& run, std::vector<double>& measured)
 {
     const qsizetype n = run.glyphs.size();
-    advances.resize(n);
-    if (run.advances.size() == n) {
-        std::copy(run.advances.cbegin(), run.advances.cend(), advances.begin());
-        return;
-    }
-    QVarLengthArray<QPointF, 256> measured(n);
-    run.font.advancesForGlyphIndexes(run.glyphs.constData(), measured.data(), int(n),
+    if (run.advances.size() == n)
+        return run.advances.constData();
+    QVarLengthArray<QPointF, 256> metrics(n);
+    run.font.advancesForGlyphIndexes(run.glyphs.constData(), metrics.data(), int(n),
                                      QRawFont::UseDesignMetrics);
+    measured.resize(size_t(n));
     for (qsizetype i = 0; i < n; ++i)
-        advances[i] = measured[i].x();
+        measured[size_t(i)] = metrics[i].x();
+    return measured.data();
 }
 
 // Whether glyph i of a run starts where glyph i - 1 ends.
-bool continues(const PlacedRun& run, const Advances& advances, qsizetype i)
+bool continues(const PlacedRun& run, const double* advances, qsizetype i)
 {
     const QPointF expected = run.positions.at(i - 1) + QPointF(advances[i - 1], 0);
     const QPointF at = run.positions.at(i);
@@ -340,30 +338,108 @@ void PdfPageSink::fillRect(const QRectF& px)
 namespace {
 
 // The runs of a page's texts as the text object writes them: each run's face and advances,
-// and the pieces in reading order.
+// and the pieces in reading order. One per thread, kept from page to page with its room.
 struct PreparedRuns
 {
-    std::vector<QByteArray> fonts; // resource names, by run
-    std::vector<Advances> advances;
+    std::vector<QByteArray> fonts;             // resource names, by run
+    std::vector<const double*> advances;       // by run: its own advances, or `measured`
+    std::vector<std::vector<double>> measured; // by run: a shaped run's advances
     std::vector<Piece> pieces;
+    // Room for putting the pieces in order.
+    struct Order
+    {
+        qint64 y, x;
+        qsizetype index; // in the order cut: equal places keep it
+    };
+    std::vector<Order> order;
+    std::vector<Piece> sorted;
+    std::vector<qsizetype> rankOf; // by page text + 1
+    std::vector<qsizetype> ranked; // pieces before each rank
 };
 
-// Names each run's face, notes the glyphs it uses, and cuts the runs into pieces in reading
-// order. `x`, `y` give a layout position in hundredths of a point.
-template <typename X, typename Y>
-PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, GlyphUses& uses,
-                     bool tagged, X x, Y y)
+PreparedRuns& preparedRunsOfThisThread()
 {
-    PreparedRuns p;
-    p.fonts.resize(size_t(runs.size()));
-    p.advances.resize(size_t(runs.size()));
+    thread_local PreparedRuns prepared;
+    return prepared;
+}
+
+// Puts the pieces in reading order: top to bottom, then left to right, pieces at one place in
+// the order they were cut; tagged, each text's pieces together where its first piece reads.
+void sortPieces(PreparedRuns& p, bool tagged)
+{
+    std::vector<Piece>& pieces = p.pieces;
+    const auto before = [](const Piece& a, const Piece& b) {
+        return a.y != b.y ? a.y > b.y : a.x < b.x;
+    };
+    if (!std::is_sorted(pieces.begin(), pieces.end(), before)) {
+        // Sorting small keys and moving each piece once costs less than a stable sort of the
+        // pieces themselves, which moves them at every merge.
+        p.order.clear();
+        for (size_t i = 0; i < pieces.size(); ++i)
+            p.order.push_back({pieces[i].y, pieces[i].x, qsizetype(i)});
+        std::sort(p.order.begin(), p.order.end(),
+                  [](const PreparedRuns::Order& a, const PreparedRuns::Order& b) {
+                      if (a.y != b.y)
+                          return a.y > b.y;
+                      return a.x != b.x ? a.x < b.x : a.index < b.index;
+                  });
+        p.sorted.clear();
+        for (const PreparedRuns::Order& o : p.order)
+            p.sorted.push_back(pieces[size_t(o.index)]);
+        pieces.swap(p.sorted);
+    }
+    if (!tagged)
+        return;
+    // Ranks in the order each text first reads (the text -1, glyphs of no text, too); then the
+    // pieces by rank, each rank's in reading order (a counting sort, stable).
+    p.rankOf.clear();
+    qsizetype ranks = 0;
+    for (const Piece& piece : pieces) {
+        const size_t slot = size_t(piece.text + 1);
+        if (slot >= p.rankOf.size())
+            p.rankOf.resize(slot + 1, -1);
+        if (p.rankOf[slot] < 0)
+            p.rankOf[slot] = ranks++;
+    }
+    p.ranked.assign(size_t(ranks) + 1, 0);
+    bool inOrder = true;
+    qsizetype last = 0;
+    for (const Piece& piece : pieces) {
+        const qsizetype rank = p.rankOf[size_t(piece.text + 1)];
+        inOrder = inOrder && rank >= last;
+        last = rank;
+        ++p.ranked[size_t(rank) + 1];
+    }
+    if (inOrder)
+        return;
+    for (size_t r = 1; r < p.ranked.size(); ++r)
+        p.ranked[r] += p.ranked[r - 1];
+    p.sorted.resize(pieces.size());
+    for (const Piece& piece : pieces)
+        p.sorted[size_t(p.ranked[size_t(p.rankOf[size_t(piece.text + 1)])]++)] = piece;
+    pieces.swap(p.sorted);
+}
+
+// Names each run's face, notes the glyphs it uses, and cuts the runs into pieces in reading
+// order into `p`. `x`, `y` give a layout position in hundredths of a point.
+template <typename X, typename Y>
+void prepare(PreparedRuns& p, const QList<PlacedRun>& runs, PdfResources& resources,
+             GlyphUses& uses, bool tagged, X x, Y y)
+{
+    const size_t count = size_t(runs.size());
+    p.fonts.resize(count);
+    p.advances.assign(count, nullptr);
+    if (p.measured.size() < count)
+        p.measured.resize(count);
+    p.pieces.clear();
     for (qsizetype r = 0; r < runs.size(); ++r) {
         const PlacedRun& run = runs.at(r);
+        p.fonts[size_t(r)].clear();
         if (run.glyphs.isEmpty())
             continue;
         p.fonts[size_t(r)] = resources.fontName(run.font);
-        Advances& advances = p.advances[size_t(r)];
-        advancesOf(run, advances);
+        const double* advances = advancesOf(run, p.measured[size_t(r)]);
+        p.advances[size_t(r)] = advances;
         uses.add(run, p.fonts[size_t(r)]);
         qsizetype span = 0; // the text span of the piece being cut
         const auto piece = [&](qsizetype begin, qsizetype end) {
@@ -399,30 +475,7 @@ PreparedRuns prepare(const QList<PlacedRun>& runs, PdfResources& resources, Glyp
         }
         piece(segment, run.glyphs.size());
     }
-    std::stable_sort(p.pieces.begin(), p.pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.y != b.y ? a.y > b.y : a.x < b.x;
-    });
-    if (tagged) { // each text's pieces together, where its first piece reads
-        int top = -1;
-        for (const Piece& piece : p.pieces)
-            top = std::max(top, piece.text);
-        std::vector<qsizetype> rank(size_t(top) + 2, -1); // by text + 1 (-1: no text)
-        const auto rankOf = [&](const Piece& piece) -> qsizetype& {
-            return rank[size_t(std::max(piece.text, -1) + 1)];
-        };
-        qsizetype next = 0;
-        bool together = true; // each text's pieces already follow each other
-        for (size_t i = 0; i < p.pieces.size(); ++i) {
-            qsizetype& r = rankOf(p.pieces[i]);
-            if (r < 0)
-                r = next++;
-            together = together && (i == 0 || r >= rankOf(p.pieces[i - 1]));
-        }
-        if (!together)
-            std::stable_sort(p.pieces.begin(), p.pieces.end(),
-                             [&](const Piece& a, const Piece& b) { return rankOf(a) < rankOf(b); });
-    }
-    return p;
+    sortPieces(p, tagged);
 }
 
 // Writes the pieces of a text object: fonts where they change, each stretch of glyphs at its
@@ -532,8 +585,9 @@ void PdfPageSink::glyphRuns(const QList<PlacedRun>& runs)
     endRules();
     m_content.beginText().endLine();
     GlyphUses uses(m_resources, m_uses);
-    const PreparedRuns prepared = prepare(
-        runs, m_resources, uses, m_tagged, [this](double px) { return x(px).hundredths; },
+    PreparedRuns& prepared = preparedRunsOfThisThread();
+    prepare(
+        prepared, runs, m_resources, uses, m_tagged, [this](double px) { return x(px).hundredths; },
         [this](double px) { return y(px).hundredths; });
     TextWriter writer(m_content, runs, prepared, m_heightPt);
     constexpr int NoneOpen = -2;

@@ -52,7 +52,8 @@ void putDigits(char16_t* out, int width, qint64 value)
 // Whole rands with thousands separators, "R" in front, right-aligned in 13 characters.
 QString amountText(qint64 rands)
 {
-    char16_t buffer[13];
+    QString out(13, Qt::Uninitialized);
+    char16_t* buffer = reinterpret_cast<char16_t*>(out.data());
     int pos = 13;
     const auto put = [&](char16_t c) { buffer[--pos] = c; };
     put(u'0');
@@ -69,7 +70,20 @@ QString amountText(qint64 rands)
     put(u'R');
     while (pos > 0)
         put(u' ');
-    return QString(reinterpret_cast<const QChar*>(buffer), 13);
+    return out;
+}
+
+// `prefix` and then `width` digits of `value`, written in the string's own storage: a text
+// made on the stack and copied would stall the copy on the stores just made (the loads span
+// several of them), which costs the caller's thread more than the builder's calls.
+QString numbered(QLatin1StringView prefix, int width, qint64 value)
+{
+    QString out(prefix.size() + width, Qt::Uninitialized);
+    char16_t* chars = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        chars[i] = char16_t(uchar(prefix.at(i).toLatin1()));
+    putDigits(chars + prefix.size(), width, value);
+    return out;
 }
 
 } // namespace
@@ -80,14 +94,10 @@ const QString InvoiceRun::ProcedureName = QString::fromLatin1(testsupport::DemoI
 InvoiceTexts invoiceTexts(int recordNumber)
 {
     InvoiceTexts t;
-    char16_t invoice[10] = {u'I', u'N', u'V'};
-    putDigits(invoice + 3, 7, recordNumber % 10000000);
-    t.invoiceNo = QString(reinterpret_cast<const QChar*>(invoice), 10);
+    t.invoiceNo = numbered(QLatin1StringView("INV"), 7, recordNumber % 10000000);
     t.date = dateTexts()[size_t(recordNumber % DateCycleDays)];
     t.amount = amountText(10000 + (qint64(recordNumber) * 7919) % 990001);
-    char16_t hidden[10] = {u'H', u'i', u'd', u'd', u'e', u'n', u'-'};
-    putDigits(hidden + 7, 3, recordNumber % 1000);
-    t.hidden = QString(reinterpret_cast<const QChar*>(hidden), 10);
+    t.hidden = numbered(QLatin1StringView("Hidden-"), 3, recordNumber % 1000);
     return t;
 }
 

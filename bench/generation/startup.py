@@ -17,18 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-
-def machine():
-    model, cores = "?", 0
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name") and model == "?":
-                model = line.split(":", 1)[1].strip()
-            if line.startswith("processor"):
-                cores += 1
-    with open("/proc/loadavg") as f:
-        load = " ".join(f.read().split()[:3])
-    return model, cores, load
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wholeprocess import machine  # noqa: E402
 
 
 def perf_stat(argv, env, repeats):

@@ -119,6 +119,11 @@ class Bench:
         return [
             ("colvane-run", [self.run, "--pdf", out, "--preview", "print",
                              os.path.join(folder, "run.jsonl")], run_env, out, None),
+            # The same run writing neither the structure tree nor PDF/A's parts, beside the
+            # default tagged PDF/UA-1 and PDF/A-2b file: what tagging costs.
+            ("colvane-run --untagged --no-pdfa",
+             [self.run, "--untagged", "--no-pdfa", "--pdf", out, "--preview", "print",
+              os.path.join(folder, "run.jsonl")], run_env, out, None),
             ("bench_generation whole (in process)", [self.gen, "child", "whole", str(records)],
              base, None, "wholeSeconds"),
             ("QPdfWriter direct", [self.gen, "child", "direct", str(records)], base, None,
