@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace colvane::pdf {
 
@@ -423,6 +424,30 @@ void File::send()
     m_buffer.clear();
 }
 
+namespace {
+
+void putVarint(QByteArray& out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.append(char(0x80 | (v & 0x7F)));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+quint64 takeVarint(const char*& at)
+{
+    quint64 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 b = quint8(*at++);
+        v |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+}
+
+} // namespace
+
 void File::header(QByteArrayView version)
 {
     m_buffer.raw("%PDF-").raw(version).raw("\n%\xE2\xE3\xCF\xD3\n");
@@ -430,13 +455,12 @@ void File::header(QByteArrayView version)
 
 int File::reserve()
 {
-    m_offsets.append(-1);
-    return int(m_offsets.size());
+    return ++m_count;
 }
 
 Syntax& File::beginObject(int number)
 {
-    m_offsets[number - 1] = offset();
+    m_placed.append({number, offset()});
     m_buffer.integer(number).raw(" 0 obj\n");
     return m_syntax;
 }
@@ -475,9 +499,14 @@ void File::flushPacked()
     // "number offset" pairs, then the objects: /First is where the objects begin.
     Buffer& index = m_packedIndex;
     index.clear();
+    putVarint(m_packedLog, quint64(stream));
+    putVarint(m_packedLog, quint64(m_packedNumbers.size()));
     for (qsizetype i = 0; i < m_packedNumbers.size(); ++i) {
-        index.integer(m_packedNumbers.at(i)).ch(' ').integer(m_packedStarts.at(i)).ch(' ');
-        m_offsets[m_packedNumbers.at(i) - 1] = -(2 + qint64(stream) * PackedPerStream + i);
+        const int number = m_packedNumbers.at(i);
+        index.integer(number).ch(' ').integer(m_packedStarts.at(i)).ch(' ');
+        const qint64 delta = qint64(number) - m_lastPacked;
+        putVarint(m_packedLog, delta < 0 ? (quint64(-delta) << 1) - 1 : quint64(delta) << 1);
+        m_lastPacked = number;
     }
     index.raw(m_packed.view());
     const QByteArray data = m_compress(index.view());
@@ -512,47 +541,60 @@ void File::endStream(QByteArrayView data)
     send();
 }
 
+void File::fillEntries(char* rows, qsizetype row, int w) const
+{
+    // Rows of row + 1 bytes, the entry after the predictor's byte; a row left zero is free.
+    const auto put = [&](qint64 number, int type, qint64 field, int last) {
+        char* e = rows + number * (row + 1) + 1;
+        *e++ = char(type);
+        for (int b = w - 1; b >= 0; --b)
+            *e++ = char((field >> (8 * b)) & 0xFF);
+        *e++ = char((last >> 8) & 0xFF);
+        *e = char(last & 0xFF);
+    };
+    put(0, 0, 0, 0xFFFF);
+    for (const Placed& p : m_placed)
+        put(p.number, 1, p.offset, 0);
+    const char* at = m_packedLog.constData();
+    const char* end = at + m_packedLog.size();
+    qint64 number = 0;
+    while (at < end) {
+        const qint64 stream = qint64(takeVarint(at));
+        const quint64 n = takeVarint(at);
+        for (quint64 i = 0; i < n; ++i) {
+            const quint64 z = takeVarint(at);
+            number += (z & 1) ? -qint64((z + 1) >> 1) : qint64(z >> 1);
+            put(number, 2, stream, int(i));
+        }
+    }
+}
+
 Syntax& File::beginTrailer()
 {
     if (m_compress) {
         flushPacked();
         const int self = reserve();
         m_xref = offset();
-        m_offsets[self - 1] = m_xref;
+        m_placed.append({self, m_xref});
         // Entries of 1 + w + 2 bytes: the type (0 free, 1 at an offset, 2 in an object
         // stream), the offset or the stream's number, the generation or the index.
         int w = 1;
         while (w < 8 && (m_xref >> (8 * w)) != 0)
             ++w;
-        const qsizetype count = m_offsets.size() + 1;
-        QByteArray table(count * (3 + w), '\0');
-        char* e = table.data();
-        const auto put = [&](int type, qint64 field, int last) {
-            *e++ = char(type);
-            for (int b = w - 1; b >= 0; --b)
-                *e++ = char((field >> (8 * b)) & 0xFF);
-            *e++ = char((last >> 8) & 0xFF);
-            *e++ = char(last & 0xFF);
-        };
-        put(0, 0, 0xFFFF);
-        for (const qint64 at : std::as_const(m_offsets)) {
-            if (at >= 0)
-                put(1, at, 0);
-            else if (at == -1)
-                put(0, 0, 0);
-            else
-                put(2, (-at - 2) / PackedPerStream, int((-at - 2) % PackedPerStream));
-        }
+        const qsizetype count = qsizetype(m_count) + 1;
         // The PNG predictor "Up" on rows of one entry (a type byte 2, then each byte less the
         // one above it): consecutive entries differ in few bytes, which compress to little.
+        // The entries are written into the rows first, then each row from the last one on
+        // becomes its difference to the row above, which is still whole.
         const qsizetype row = 3 + w;
         QByteArray predicted(count * (row + 1), '\0');
-        for (qsizetype r = 0; r < count; ++r) {
+        fillEntries(predicted.data(), row, w);
+        for (qsizetype r = count - 1; r >= 0; --r) {
             char* out = predicted.data() + r * (row + 1);
-            const char* in = table.constData() + r * row;
             out[0] = 2;
-            for (qsizetype i = 0; i < row; ++i)
-                out[1 + i] = char(quint8(in[i]) - (r ? quint8(in[i - row]) : 0));
+            if (r)
+                for (qsizetype i = 1; i <= row; ++i)
+                    out[i] = char(quint8(out[i]) - quint8(out[i - row - 1]));
         }
         m_xrefData = m_compress(predicted);
         beginObject(self)
@@ -584,8 +626,11 @@ Syntax& File::beginTrailer()
         return m_syntax;
     }
     m_xref = offset();
-    m_buffer.raw("xref\n0 ").integer(m_offsets.size() + 1).raw("\n0000000000 65535 f \n");
-    for (const qint64 at : std::as_const(m_offsets)) {
+    m_buffer.raw("xref\n0 ").integer(m_count + 1).raw("\n0000000000 65535 f \n");
+    std::vector<qint64> offsets(size_t(m_count), -1);
+    for (const Placed& p : std::as_const(m_placed))
+        offsets[size_t(p.number - 1)] = p.offset;
+    for (const qint64 at : offsets) {
         // "nnnnnnnnnn 00000 n \n": ten digits of the offset, as the table's entries have
         char* entry = m_buffer.room(20);
         qint64 digits = std::max<qint64>(0, at);
@@ -595,7 +640,7 @@ Syntax& File::beginTrailer()
         sendIfLarge();
     }
     m_buffer.raw("trailer\n");
-    return m_syntax.beginDict().key("Size").integer(m_offsets.size() + 1);
+    return m_syntax.beginDict().key("Size").integer(m_count + 1);
 }
 
 void File::endTrailer()

@@ -250,7 +250,7 @@ public:
 
     void header(QByteArrayView version); // "%PDF-1.5" and a line of binary bytes
     int reserve();
-    int objectCount() const { return int(m_offsets.size()); }
+    int objectCount() const { return m_count; }
     qint64 offset() const { return m_written + m_buffer.size(); }
 
     // "n 0 obj": the object's syntax follows in syntax(); endObject() ends it and sends it.
@@ -290,9 +290,22 @@ private:
     Buffer m_buffer;
     Syntax m_syntax{m_buffer};
     qint64 m_written = 0;
-    // By object number - 1: the offset of a written object, -1 until written, or for an
-    // object in an object stream -(2 + the stream's number * PackedPerStream + its index).
-    QList<qint64> m_offsets;
+    // The cross-reference entries, kept small since a tagged page has hundreds of objects:
+    // objects at an offset as (number, offset) pairs in the order written; packed objects by
+    // object stream, in m_packedLog: the stream's number, its count, then each object's number
+    // less the one before it (the last one of the stream before for the first), as zigzag
+    // variable-length integers, mostly one byte an object. An object in neither is free.
+    struct Placed
+    {
+        int number;
+        qint64 offset;
+    };
+    QList<Placed> m_placed;
+    QByteArray m_packedLog;
+    int m_lastPacked = 0;
+    int m_count = 0;
+    // The entries of the cross-reference stream: (type, field, last) by object number.
+    void fillEntries(char* rows, qsizetype row, int w) const;
     qint64 m_xref = 0;
     Compress m_compress = nullptr;
     // The open object stream: the objects' bytes, and each object's number and start.

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -317,6 +318,106 @@ private Q_SLOTS:
         QCOMPARE(expected.indexOf("3 0 obj"), 0x0f);
         QCOMPARE(expected.indexOf("4 0 obj"), 0x41);
         QCOMPARE(expected.indexOf("5 0 obj"), 0xcb);
+    }
+
+    // Every entry of the cross-reference stream names where its object is: objects written in
+    // any order of their numbers, packed ones over several object streams with numbers that
+    // jump forward and back by more than one byte of difference, and reserved objects never
+    // written, which are free.
+    void crossReferenceOfManyObjects()
+    {
+        constexpr int count = 3 * pdf::File::PackedPerStream + 57;
+        QList<int> order; // object numbers in the order they are written
+        for (int i = 0; i < count; ++i)
+            order.append(i + 1);
+        // A fixed shuffle: each page of an object stream mixes near and far numbers.
+        for (int i = count - 1; i > 0; --i)
+            order.swapItemsAt(i, (i * 7919 + 13) % (i + 1));
+        QSet<int> unwritten{5, 300, count};
+        QSet<int> streams; // written as stream objects, not packed
+        const QByteArray data = fileBytes(
+            [&](pdf::File& file) {
+                file.header("1.7");
+                for (int i = 0; i < count; ++i)
+                    file.reserve();
+                for (const int n : order) {
+                    if (unwritten.contains(n))
+                        continue;
+                    if (n % 17 == 0) {
+                        streams.insert(n);
+                        file.beginStream(n);
+                        file.endStream("s");
+                        continue;
+                    }
+                    file.beginPacked(n).integer(n);
+                    file.endPacked();
+                }
+                file.beginTrailer().key("Root").ref(1);
+                file.endTrailer();
+            },
+            [](QByteArrayView d) { return d.toByteArray(); });
+
+        // The table: rows of a predictor byte and 1 + w + 2 bytes, each the difference to the
+        // row above.
+        const qsizetype xrefAt = data.lastIndexOf("/Type/XRef");
+        QVERIFY(xrefAt > 0);
+        const QRegularExpressionMatch w = QRegularExpression(QStringLiteral("/W\\[1 (\\d) 2\\]"))
+                                              .match(QString::fromLatin1(data.mid(xrefAt, 200)));
+        QVERIFY(w.hasMatch());
+        const int width = w.captured(1).toInt();
+        const qsizetype row = 3 + width;
+        const QRegularExpressionMatch length =
+            QRegularExpression(QStringLiteral("/Length (\\d+)>>"))
+                .match(QString::fromLatin1(data.mid(xrefAt, 300)));
+        QVERIFY(length.hasMatch());
+        const qsizetype tableAt = data.indexOf("stream\n", xrefAt) + 7;
+        const qsizetype tableEnd = tableAt + length.captured(1).toLongLong();
+        QCOMPARE(data.mid(tableEnd, 11), QByteArray("\nendstream\n"));
+        const int size = count + pdf::File::PackedPerStream; // enough for the streams and itself
+        QList<QByteArray> entries;
+        QByteArray above(row, '\0');
+        for (qsizetype at = tableAt; at < tableEnd; at += row + 1) {
+            QCOMPARE(data.at(at), char(2));
+            QByteArray entry(row, '\0');
+            for (qsizetype i = 0; i < row; ++i)
+                entry[i] = char(quint8(data.at(at + 1 + i)) + quint8(above.at(i)));
+            entries.append(entry);
+            above = entry;
+            QVERIFY(entries.size() <= size);
+        }
+        const auto field = [&](const QByteArray& e) {
+            qint64 v = 0;
+            for (int b = 0; b < width; ++b)
+                v = v * 256 + quint8(e.at(1 + b));
+            return v;
+        };
+        const auto last = [](const QByteArray& e) {
+            return quint8(e.at(e.size() - 2)) * 256 + quint8(e.at(e.size() - 1));
+        };
+        QCOMPARE(entries.at(0).at(0), char(0));
+        QCOMPARE(last(entries.at(0)), 0xFFFF);
+        for (int n = 1; n <= count; ++n) {
+            const QByteArray& e = entries.at(n);
+            if (unwritten.contains(n)) {
+                QCOMPARE(e, QByteArray(row, '\0'));
+            } else if (streams.contains(n)) {
+                QCOMPARE(e.at(0), char(1));
+                QVERIFY(QByteArrayView(data).sliced(field(e)).startsWith(QByteArray::number(n) +
+                                                                         " 0 obj\n"));
+            } else {
+                // In an object stream at an offset: its index names the object at that place.
+                QCOMPARE(e.at(0), char(2));
+                const QByteArray& s = entries.at(field(e));
+                QCOMPARE(s.at(0), char(1));
+                const qint64 at = field(s);
+                QVERIFY(QByteArrayView(data).sliced(at).startsWith(QByteArray::number(field(e)) +
+                                                                   " 0 obj\n"));
+                const qsizetype indexAt = data.indexOf("stream\n", at) + 7;
+                const QList<QByteArray> index =
+                    data.mid(indexAt, 12 * pdf::File::PackedPerStream).split(' ');
+                QCOMPARE(index.at(2 * last(e)), QByteArray::number(n));
+            }
+        }
     }
 
     // A long array is sent in pieces and stays one array: no two tokens run together where
