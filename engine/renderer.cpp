@@ -165,21 +165,48 @@ struct FaceEntry
             const char16_t c = text[i].unicode();
             if (c >= CachedChars)
                 return false;
-            if (state[c] != 0)
-                continue;
-            const QChar ch(c);
-            quint32 g = 0;
-            int count = 1;
-            QPointF a;
-            if (raw.glyphIndexesForChars(&ch, 1, &g, &count) && count == 1 && g != 0 &&
-                raw.advancesForGlyphIndexes(&g, &a, 1, QRawFont::UseDesignMetrics)) {
-                glyph[c] = g;
-                advance[c] = a.x();
-                state[c] = 2;
-            } else {
-                state[c] = 1;
-            }
+            if (state[c] == 0)
+                learnChar(c);
         }
+        return true;
+    }
+    void learnChar(char16_t c)
+    {
+        const QChar ch(c);
+        quint32 g = 0;
+        int count = 1;
+        QPointF a;
+        if (raw.glyphIndexesForChars(&ch, 1, &g, &count) && count == 1 && g != 0 &&
+            raw.advancesForGlyphIndexes(&g, &a, 1, QRawFont::UseDesignMetrics)) {
+            glyph[c] = g;
+            advance[c] = a.x();
+            state[c] = 2;
+        } else {
+            state[c] = 1;
+        }
+    }
+    // covers() and measure() in one pass over the text: false when the face does not show
+    // every character from its cache.
+    bool measureCovered(const QString& text, double* advanceOut, double* pointOffset)
+    {
+        if (!usable || text.isEmpty())
+            return false;
+        double pen = 0;
+        double point = -1;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c >= CachedChars)
+                return false;
+            if (state[c] == 0)
+                learnChar(c);
+            if (state[c] != 2)
+                return false;
+            if (c == u'.' && point < 0)
+                point = pen;
+            pen += advance[c];
+        }
+        *pointOffset = point < 0 ? pen : point;
+        *advanceOut = pen;
         return true;
     }
     // Whether the face shows every character of `text` from its cache (learning those not
@@ -208,14 +235,18 @@ struct FaceEntry
     // A covered text's glyphs, their pen positions on the baseline from `start` and their
     // advances, into arrays of its length.
     void put(const QString& text, QPointF start, quint32* glyphs, QPointF* positions,
-             double* advances) const
+             double* advances, char16_t* chars = nullptr) const
     {
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
         double pen = 0; // from the text's start
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = in[i];
             glyphs[i] = glyph[c];
             positions[i] = QPointF(start.x() + pen, start.y());
             advances[i] = advance[c];
+            if (chars)
+                chars[i] = c;
             pen += advance[c];
         }
     }
@@ -1003,11 +1034,17 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
     // Simple texts are gathered into one run per face: a target such as a PDF pays its
     // per-call cost once per face instead of once per text.
     PageFonts fonts(page.fontFamily, device);
-    QHash<const PageFonts::Entry*, qsizetype> simpleRun; // entry -> index in runs
-    qsizetype pageChars = 0;
-    for (const PageText& t : page.texts)
-        pageChars += t.text.size();
-    QList<PlacedRun> shapedRuns;
+    // Each text's face, and how many characters each face's texts have: a simple run is sized
+    // once for every text it may receive and cut to what it got at the end.
+    thread_local std::vector<PageFonts::Entry*> entriesOfThread;
+    std::vector<PageFonts::Entry*>& entryOf = entriesOfThread;
+    entryOf.assign(size_t(page.texts.size()), nullptr);
+    struct Room
+    {
+        const PageFonts::Entry* entry;
+        qsizetype chars;
+    };
+    QVarLengthArray<Room, 8> rooms;
     for (qsizetype textIndex = 0; textIndex < page.texts.size(); ++textIndex) {
         const PageText& t = page.texts.at(textIndex);
         if (t.text.isEmpty())
@@ -1015,51 +1052,87 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
         PageFonts::Entry& entry = fonts.get(t.weight, pixelSizeFor(t, sy));
         if (!entry.usable)
             continue; // too small for any face to be drawn (or no face can be embedded)
-        const auto simpleRunOf = [&]() -> PlacedRun& {
-            auto it = simpleRun.constFind(&entry);
-            if (it == simpleRun.constEnd()) {
-                it = simpleRun.insert(&entry, runs.size());
+        entryOf[size_t(textIndex)] = &entry;
+        auto room = std::find_if(rooms.begin(), rooms.end(),
+                                 [&](const Room& r) { return r.entry == &entry; });
+        if (room == rooms.end())
+            rooms.append({&entry, t.text.size()});
+        else
+            room->chars += t.text.size();
+    }
+    // The simple runs (the first entries of `runs`) as they are filled.
+    struct Fill
+    {
+        const PageFonts::Entry* entry;
+        quint32* glyphs;
+        QPointF* positions;
+        double* advances;
+        char16_t* chars;
+        qsizetype used;
+    };
+    QVarLengthArray<Fill, 8> fills;
+    qsizetype last = -1; // the fill used last: a page's texts mostly share one face in a row
+    QList<PlacedRun> shapedRuns;
+    for (qsizetype textIndex = 0; textIndex < page.texts.size(); ++textIndex) {
+        PageFonts::Entry* const found = entryOf[size_t(textIndex)];
+        if (!found)
+            continue;
+        PageFonts::Entry& entry = *found;
+        const PageText& t = page.texts.at(textIndex);
+        const auto simpleRunOf = [&]() -> Fill& {
+            if (last >= 0 && fills[last].entry == &entry)
+                return fills[last];
+            last = std::find_if(fills.begin(), fills.end(),
+                                [&](const Fill& f) { return f.entry == &entry; }) -
+                   fills.begin();
+            if (last == fills.size()) {
+                const qsizetype chars =
+                    std::find_if(rooms.begin(), rooms.end(), [&](const Room& r) {
+                        return r.entry == &entry;
+                    })->chars;
                 PlacedRun run;
                 run.font = entry.raw;
-                // Room for every text of the page at once: runs grow without copying.
-                run.glyphs.reserve(pageChars);
-                run.positions.reserve(pageChars);
-                run.advances.reserve(pageChars);
-                run.text.reserve(pageChars);
+                run.glyphs.resize(chars);
+                run.positions.resize(chars);
+                run.advances.resize(chars);
+                run.text.resize(chars);
                 run.textSpans.reserve(page.texts.size());
                 runs.append(std::move(run));
+                PlacedRun& added = runs.last();
+                fills.append({&entry, added.glyphs.data(), added.positions.data(),
+                              added.advances.data(), reinterpret_cast<char16_t*>(added.text.data()),
+                              0});
             }
-            return runs[*it];
+            return fills[last];
         };
         // The common case: every character cached for the face. The same placement as
         // place() below, without building the text's glyphs apart first.
-        if (entry.covers(t.text)) {
-            double pointOffset;
-            const double advance = entry.measure(t.text, &pointOffset);
+        double advance, pointOffset;
+        if (entry.measureCovered(t.text, &advance, &pointOffset)) {
             const double left =
                 alignedLeft(t, origin.x() + t.xMm * sx, t.widthMm * sx, advance, pointOffset, sx);
-            PlacedRun& run = simpleRunOf();
-            const qsizetype at = run.glyphs.size();
-            run.textSpans.append({at, int(textIndex)});
-            run.glyphs.resize(at + t.text.size());
-            run.positions.resize(at + t.text.size());
-            run.advances.resize(at + t.text.size());
+            Fill& fill = simpleRunOf();
+            const qsizetype at = fill.used;
+            runs[last].textSpans.append({at, int(textIndex)});
             entry.put(t.text, QPointF(left, origin.y() + t.yMm * sy + entry.rawAscent),
-                      run.glyphs.data() + at, run.positions.data() + at, run.advances.data() + at);
-            run.text.append(t.text);
+                      fill.glyphs + at, fill.positions + at, fill.advances + at, fill.chars + at);
+            fill.used = at + t.text.size();
             continue;
         }
         Glyphs glyphs;
         Shaped shaped;
         const TextPlacement p = place(t, entry, sx, sy, origin, device, &glyphs, &shaped);
-        if (!glyphs.indexes.isEmpty()) {
-            PlacedRun& run = simpleRunOf();
-            run.textSpans.append({run.glyphs.size(), int(textIndex)});
-            run.glyphs.append(glyphs.indexes);
-            run.advances.append(glyphs.advances);
-            for (const QPointF& pos : std::as_const(glyphs.positions))
-                run.positions.append(p.baseline + pos);
-            run.text.append(t.text);
+        if (!glyphs.indexes.isEmpty()) { // one glyph per character
+            Fill& fill = simpleRunOf();
+            const qsizetype at = fill.used;
+            runs[last].textSpans.append({at, int(textIndex)});
+            std::copy(glyphs.indexes.cbegin(), glyphs.indexes.cend(), fill.glyphs + at);
+            std::copy(glyphs.advances.cbegin(), glyphs.advances.cend(), fill.advances + at);
+            std::transform(glyphs.positions.cbegin(), glyphs.positions.cend(), fill.positions + at,
+                           [&](const QPointF& pos) { return p.baseline + pos; });
+            std::copy_n(reinterpret_cast<const char16_t*>(t.text.constData()), t.text.size(),
+                        fill.chars + at);
+            fill.used = at + glyphs.indexes.size();
             continue;
         }
         for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
@@ -1077,6 +1150,13 @@ QList<PlacedRun> layoutTexts(const PageDescription& page, const QRectF& sheetRec
             run.textSpans.append({0, int(textIndex)});
             shapedRuns.append(run);
         }
+    }
+    for (qsizetype r = 0; r < fills.size(); ++r) {
+        PlacedRun& run = runs[r];
+        run.glyphs.resize(fills[r].used);
+        run.positions.resize(fills[r].used);
+        run.advances.resize(fills[r].used);
+        run.text.resize(fills[r].used);
     }
     runs.append(shapedRuns);
     return runs;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 namespace colvane::pdf {
 
@@ -541,11 +542,13 @@ void File::endStream(QByteArrayView data)
     send();
 }
 
-void File::fillEntries(char* rows, qsizetype row, int w) const
+void File::fillEntries(char* rows, qsizetype row, int w, qint64 first, qint64 count) const
 {
     // Rows of row + 1 bytes, the entry after the predictor's byte; a row left zero is free.
     const auto put = [&](qint64 number, int type, qint64 field, int last) {
-        char* e = rows + number * (row + 1) + 1;
+        if (number < first || number >= first + count)
+            return;
+        char* e = rows + (number - first) * (row + 1) + 1;
         *e++ = char(type);
         for (int b = w - 1; b >= 0; --b)
             *e++ = char((field >> (8 * b)) & 0xFF);
@@ -569,6 +572,56 @@ void File::fillEntries(char* rows, qsizetype row, int w) const
     }
 }
 
+QByteArray File::streamedTable(qsizetype row, int w, qint64 count) const
+{
+    // The rows of a piece of numbers at a time, each pass over the entries taking those of
+    // its piece; the predictor's first row of a piece takes the last entry of the piece
+    // before as the row above. zlib's format at the fastest level, as the file's streams.
+    const qint64 perPiece = std::max<qint64>(1, m_streamedTableFrom / (row + 1));
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray piece;
+    QByteArray above(row + 1, '\0'); // the row above the piece's first, as entered: none at 0
+    bool ok = true;
+    for (qint64 first = 0; ok && first < count; first += perPiece) {
+        const qint64 rows = std::min(perPiece, count - first);
+        piece.fill('\0', rows * (row + 1));
+        fillEntries(piece.data(), row, w, first, rows);
+        const QByteArray last = piece.last(row + 1);
+        for (qint64 r = rows - 1; r >= 0; --r) {
+            char* e = piece.data() + r * (row + 1);
+            const char* up = r ? e - row - 1 : above.constData();
+            e[0] = 2;
+            for (qsizetype i = 1; i <= row; ++i)
+                e[i] = char(quint8(e[i]) - quint8(up[i]));
+        }
+        above = last;
+        const bool end = first + rows >= count;
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = uInt(piece.size());
+        int status = Z_OK;
+        do {
+            const qsizetype had = out.size();
+            out.resize(had + std::max<qsizetype>(64 * 1024, piece.size() / 8));
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+            z.avail_out = uInt(out.size() - had);
+            status = deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
+            out.truncate(out.size() - qsizetype(z.avail_out));
+            if (status == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+        } while (z.avail_in > 0 || (end && status != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    if (!ok)
+        return {};
+    out.squeeze();
+    return out;
+}
+
 Syntax& File::beginTrailer()
 {
     if (m_compress) {
@@ -587,16 +640,20 @@ Syntax& File::beginTrailer()
         // The entries are written into the rows first, then each row from the last one on
         // becomes its difference to the row above, which is still whole.
         const qsizetype row = 3 + w;
-        QByteArray predicted(count * (row + 1), '\0');
-        fillEntries(predicted.data(), row, w);
-        for (qsizetype r = count - 1; r >= 0; --r) {
-            char* out = predicted.data() + r * (row + 1);
-            out[0] = 2;
-            if (r)
-                for (qsizetype i = 1; i <= row; ++i)
-                    out[i] = char(quint8(out[i]) - quint8(out[i - row - 1]));
+        if (count * (row + 1) > m_streamedTableFrom) {
+            m_xrefData = streamedTable(row, w, count);
+        } else {
+            QByteArray predicted(count * (row + 1), '\0');
+            fillEntries(predicted.data(), row, w, 0, count);
+            for (qsizetype r = count - 1; r >= 0; --r) {
+                char* out = predicted.data() + r * (row + 1);
+                out[0] = 2;
+                if (r)
+                    for (qsizetype i = 1; i <= row; ++i)
+                        out[i] = char(quint8(out[i]) - quint8(out[i - row - 1]));
+            }
+            m_xrefData = m_compress(predicted);
         }
-        m_xrefData = m_compress(predicted);
         beginObject(self)
             .beginDict()
             .key("Type")

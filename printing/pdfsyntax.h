@@ -279,6 +279,14 @@ public:
     // compressor both are one cross-reference stream (/Type/XRef) of its own object number.
     Syntax& beginTrailer();
     void endTrailer();
+    // A cross-reference stream whose rows take more than these bytes is made and compressed
+    // piece by piece (zlib's streaming deflate, pieces of about this size), so that only its
+    // compressed bytes are held; a smaller one is made whole and given to the compressor.
+    static constexpr qsizetype StreamedTableFrom = 8 * 1024 * 1024;
+    void setStreamedTableFrom(qsizetype bytes)
+    {
+        m_streamedTableFrom = std::max<qsizetype>(1, bytes);
+    }
 
     Syntax& syntax() { return m_syntax; }
 
@@ -305,7 +313,10 @@ private:
     int m_lastPacked = 0;
     int m_count = 0;
     // The entries of the cross-reference stream: (type, field, last) by object number.
-    void fillEntries(char* rows, qsizetype row, int w) const;
+    // Only the entries of numbers first <= n < first + count go in, the row of first at rows.
+    void fillEntries(char* rows, qsizetype row, int w, qint64 first, qint64 count) const;
+    QByteArray streamedTable(qsizetype row, int w, qint64 count) const;
+    qsizetype m_streamedTableFrom = StreamedTableFrom;
     qint64 m_xref = 0;
     Compress m_compress = nullptr;
     // The open object stream: the objects' bytes, and each object's number and start.

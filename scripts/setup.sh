@@ -32,7 +32,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
-  libcups2-dev libharfbuzz-dev libdeflate-dev libzint-dev
+  libcups2-dev libharfbuzz-dev libdeflate-dev zlib1g-dev libzint-dev
   fonts-liberation fonts-dejavu-core
 )
 # What only the tests and the CI need: a private CUPS scheduler, a virtual X server with a

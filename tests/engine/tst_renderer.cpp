@@ -416,6 +416,58 @@ private Q_SLOTS:
         QCOMPARE(runs.first().glyphs.size(), runs.first().text.size());
     }
 
+    // Texts of two faces in turn, and a shaped text of the first face between them: each
+    // face's simple run holds its own texts only, in page order, each glyph where its text's
+    // span says, and nothing of the shaped text.
+    void simpleRunsHoldTheirFacesTexts()
+    {
+        PageDescription page;
+        const QStringList texts = {QStringLiteral("Invoice 42"), QStringLiteral("Total"),
+                                   QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),
+                                   QStringLiteral("Amount 7.50"), QStringLiteral("Due")};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            PageText t = text(20, 40 + 10 * double(i), 0, TextAlign::Left, texts.at(i));
+            t.weight = i % 2 ? 700 : 400;
+            page.texts.append(t);
+        }
+        QImage device(10, 10, QImage::Format_RGB32);
+        const QList<PlacedRun> runs = layoutTexts(
+            page,
+            QRectF(0, 0, page.paperMm.width() * PixelsPerMm, page.paperMm.height() * PixelsPerMm),
+            &device);
+        QVERIFY(runs.size() >= 2);
+        const struct
+        {
+            QString text;
+            QList<int> texts;
+        } expected[] = {{texts.at(0) + texts.at(4), {0, 4}}, {texts.at(1) + texts.at(3), {1, 3}}};
+        for (int r = 0; r < 2; ++r) {
+            const PlacedRun& run = runs.at(r);
+            QVERIFY(!run.shaped);
+            QCOMPARE(run.text, expected[r].text);
+            QCOMPARE(run.glyphs.size(), run.text.size());
+            QCOMPARE(run.positions.size(), run.text.size());
+            QCOMPARE(run.advances.size(), run.text.size());
+            QCOMPARE(run.textSpans.size(), expected[r].texts.size());
+            qsizetype first = 0;
+            for (qsizetype s = 0; s < run.textSpans.size(); ++s) {
+                const int t = expected[r].texts.at(s);
+                QCOMPARE(run.textSpans.at(s).text, t);
+                QCOMPARE(run.textSpans.at(s).firstGlyph, first);
+                // Each text starts on its own line, at its box's left edge.
+                QVERIFY(qAbs(run.positions.at(first).x() - 20 * PixelsPerMm) < 1e-9);
+                QVERIFY(run.positions.at(first).y() > (40 + 10 * t) * PixelsPerMm);
+                QVERIFY(run.positions.at(first).y() < (50 + 10 * t) * PixelsPerMm);
+                first += page.texts.at(t).text.size();
+            }
+            QVERIFY(!run.glyphs.contains(0u));
+        }
+        for (qsizetype r = 2; r < runs.size(); ++r) {
+            QVERIFY(runs.at(r).shaped);
+            QCOMPARE(runs.at(r).textSpans.first().text, 2);
+        }
+    }
+
     // Several threads, each with its own painter, give the very same pixels.
     void concurrentDrawing()
     {

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <functional>
 
 using namespace colvane;
@@ -323,9 +324,19 @@ private Q_SLOTS:
     // Every entry of the cross-reference stream names where its object is: objects written in
     // any order of their numbers, packed ones over several object streams with numbers that
     // jump forward and back by more than one byte of difference, and reserved objects never
-    // written, which are free.
+    // written, which are free. The same holds for a table made whole and for one made and
+    // compressed in pieces, whose predictor runs across the pieces' bounds.
+    void crossReferenceOfManyObjects_data()
+    {
+        QTest::addColumn<qsizetype>("streamedFrom");
+        QTest::newRow("whole") << pdf::File::StreamedTableFrom;
+        QTest::newRow("pieces of a row") << qsizetype(1);
+        QTest::newRow("pieces of some rows") << qsizetype(100);
+        QTest::newRow("pieces of many rows") << qsizetype(1000);
+    }
     void crossReferenceOfManyObjects()
     {
+        QFETCH(qsizetype, streamedFrom);
         constexpr int count = 3 * pdf::File::PackedPerStream + 57;
         QList<int> order; // object numbers in the order they are written
         for (int i = 0; i < count; ++i)
@@ -337,6 +348,7 @@ private Q_SLOTS:
         QSet<int> streams; // written as stream objects, not packed
         const QByteArray data = fileBytes(
             [&](pdf::File& file) {
+                file.setStreamedTableFrom(streamedFrom);
                 file.header("1.7");
                 for (int i = 0; i < count; ++i)
                     file.reserve();
@@ -370,17 +382,26 @@ private Q_SLOTS:
             QRegularExpression(QStringLiteral("/Length (\\d+)>>"))
                 .match(QString::fromLatin1(data.mid(xrefAt, 300)));
         QVERIFY(length.hasMatch());
-        const qsizetype tableAt = data.indexOf("stream\n", xrefAt) + 7;
-        const qsizetype tableEnd = tableAt + length.captured(1).toLongLong();
-        QCOMPARE(data.mid(tableEnd, 11), QByteArray("\nendstream\n"));
+        const qsizetype streamAt = data.indexOf("stream\n", xrefAt) + 7;
+        const qsizetype streamEnd = streamAt + length.captured(1).toLongLong();
+        QCOMPARE(data.mid(streamEnd, 11), QByteArray("\nendstream\n"));
         const int size = count + pdf::File::PackedPerStream; // enough for the streams and itself
+        // The whole table went through the given compressor, which keeps the bytes; one in
+        // pieces is zlib's.
+        QByteArray table = data.mid(streamAt, streamEnd - streamAt);
+        if (streamedFrom < pdf::File::StreamedTableFrom) {
+            QByteArray sized(4, '\0');
+            qToBigEndian(quint32(size * (row + 1)), sized.data());
+            table = qUncompress(sized + table);
+            QVERIFY(!table.isEmpty());
+        }
         QList<QByteArray> entries;
         QByteArray above(row, '\0');
-        for (qsizetype at = tableAt; at < tableEnd; at += row + 1) {
-            QCOMPARE(data.at(at), char(2));
+        for (qsizetype at = 0; at < table.size(); at += row + 1) {
+            QCOMPARE(table.at(at), char(2));
             QByteArray entry(row, '\0');
             for (qsizetype i = 0; i < row; ++i)
-                entry[i] = char(quint8(data.at(at + 1 + i)) + quint8(above.at(i)));
+                entry[i] = char(quint8(table.at(at + 1 + i)) + quint8(above.at(i)));
             entries.append(entry);
             above = entry;
             QVERIFY(entries.size() <= size);
@@ -418,6 +439,48 @@ private Q_SLOTS:
                 QCOMPARE(index.at(2 * last(e)), QByteArray::number(n));
             }
         }
+    }
+
+    // A document whose cross-reference stream is made in pieces reads clean: a catalog and a
+    // page, and some hundred packed objects over several object streams.
+    void streamedCrossReferenceReadsClean()
+    {
+        if (const QString missing = missingQpdf(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QByteArray data = fileBytes(
+            [](pdf::File& file) {
+                file.setStreamedTableFrom(64);
+                file.header("1.7");
+                const int catalog = file.reserve();
+                const int pages = file.reserve();
+                const int page = file.reserve();
+                pdf::Syntax& c = file.beginPacked(catalog).beginDict();
+                c.key("Type").name("Catalog").key("Pages").ref(pages).endDict();
+                file.endPacked();
+                for (int i = 0; i < 3 * pdf::File::PackedPerStream; ++i) {
+                    file.beginPacked(file.reserve()).integer(i);
+                    file.endPacked();
+                }
+                pdf::Syntax& p = file.beginPacked(pages).beginDict();
+                p.key("Type").name("Pages").key("Count").integer(1);
+                p.key("Kids").beginArray().ref(page).endArray().endDict();
+                file.endPacked();
+                pdf::Syntax& g = file.beginPacked(page).beginDict();
+                g.key("Type").name("Page").key("Parent").ref(pages);
+                g.key("MediaBox").beginArray().integer(0).integer(0).integer(10).integer(10);
+                g.endArray().endDict();
+                file.endPacked();
+                file.beginTrailer().key("Root").ref(catalog);
+                file.endTrailer();
+            },
+            [](QByteArrayView d) { return qCompress(d.toByteArray(), 1).mid(4); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("streamed.pdf"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        out.close();
+        QCOMPARE(qpdfProblems(path), QString());
     }
 
     // A long array is sent in pieces and stays one array: no two tokens run together where
