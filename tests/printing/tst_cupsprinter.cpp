@@ -345,6 +345,7 @@ private Q_SLOTS:
             QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
             joinedWhileFrozen();
         } else {
+            const int threadsBefore = threadCount();
             Result<std::unique_ptr<PrintJob>> job = printer->startJob({QString(), QString()});
             QVERIFY2(job, qPrintable(job.error()));
             job.value()->addPage(pageWith(1, QStringLiteral("Frozen")));
@@ -355,10 +356,13 @@ private Q_SLOTS:
             QCOMPARE(result.reason, reason);
             QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
             // The submission that was given up is still the library's: it is joined, not
-            // left running.
-            const int threadsBefore = threadCount();
+            // left running. (It may end by its own timeout at about the moment the job gives
+            // up, so the count is compared with the one before the job, not after it.)
             joinedWhileFrozen();
-            QVERIFY2(threadCount() < threadsBefore, qPrintable(QString::number(threadsBefore)));
+            QVERIFY2(threadCount() <= threadsBefore,
+                     qPrintable(QStringLiteral("%1 threads after the job, %2 before it")
+                                    .arg(threadCount())
+                                    .arg(threadsBefore)));
         }
     }
 
