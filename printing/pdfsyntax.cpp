@@ -572,6 +572,22 @@ void File::fillEntries(char* rows, qsizetype row, int w, qint64 first, qint64 co
     }
 }
 
+namespace {
+// The PNG predictor "Up" in place on `count` rows of 1 + `row` bytes (the predictor's byte,
+// then the entry): each row from the last one on becomes its difference to the row above,
+// which is still whole; the first row's above is `above` (its entry bytes after its first).
+void predictUp(char* rows, qint64 count, qsizetype row, const char* above)
+{
+    for (qint64 r = count - 1; r >= 0; --r) {
+        char* e = rows + r * (row + 1);
+        const char* up = r ? e - row - 1 : above;
+        e[0] = 2;
+        for (qsizetype i = 1; i <= row; ++i)
+            e[i] = char(quint8(e[i]) - quint8(up[i]));
+    }
+}
+} // namespace
+
 QByteArray File::streamedTable(qsizetype row, int w, qint64 count) const
 {
     // The rows of a piece of numbers at a time, each pass over the entries taking those of
@@ -590,13 +606,7 @@ QByteArray File::streamedTable(qsizetype row, int w, qint64 count) const
         piece.fill('\0', rows * (row + 1));
         fillEntries(piece.data(), row, w, first, rows);
         const QByteArray last = piece.last(row + 1);
-        for (qint64 r = rows - 1; r >= 0; --r) {
-            char* e = piece.data() + r * (row + 1);
-            const char* up = r ? e - row - 1 : above.constData();
-            e[0] = 2;
-            for (qsizetype i = 1; i <= row; ++i)
-                e[i] = char(quint8(e[i]) - quint8(up[i]));
-        }
+        predictUp(piece.data(), rows, row, above.constData());
         above = last;
         const bool end = first + rows >= count;
         z.next_in = reinterpret_cast<Bytef*>(piece.data());
@@ -645,13 +655,8 @@ Syntax& File::beginTrailer()
         } else {
             QByteArray predicted(count * (row + 1), '\0');
             fillEntries(predicted.data(), row, w, 0, count);
-            for (qsizetype r = count - 1; r >= 0; --r) {
-                char* out = predicted.data() + r * (row + 1);
-                out[0] = 2;
-                if (r)
-                    for (qsizetype i = 1; i <= row; ++i)
-                        out[i] = char(quint8(out[i]) - quint8(out[i - row - 1]));
-            }
+            const QByteArray none(row + 1, '\0');
+            predictUp(predicted.data(), count, row, none.constData());
             m_xrefData = m_compress(predicted);
         }
         beginObject(self)
